@@ -14,7 +14,7 @@ namespace sulka {
 namespace {
 
 template <class T = TElement>
-T* ByHandle(int32_t handle) {
+T* TabletByHandle(int32_t handle) {
   TElement* e = ElementByHandle(handle);
   return e ? dynamic_cast<T*>(e) : nullptr;
 }
@@ -84,7 +84,7 @@ void TTabletDialog_Form::Build() {
   }
   if (IControl* b = Make(ControlKind::Button, "b_Test", f, 220, 33, 75, 23, "Test")) {
     b->OnClick = [this] {
-      if (TElement* m = ByHandle(manager_)) m->SetPropertyText("Test", "True");
+      if (TElement* m = TabletByHandle(manager_)) m->SetPropertyText("Test", "True");
     };
   }
   Make(ControlKind::Label, "l_Text", f, 8, 64, 396, 15, "Zatím nic...");
@@ -177,7 +177,7 @@ TTabletManager_Frame::TTabletManager_Frame(TElement* tool) {
   const int32_t h = tool ? HandleOf(tool) : 0;
   auto action = [h](const char* property) {
     return [h, property] {
-      if (TElement* t = ByHandle(h)) t->SetPropertyText(property, "True");
+      if (TElement* t = TabletByHandle(h)) t->SetPropertyText(property, "True");
     };
   };
   // The button itself switches the tablet on and off.

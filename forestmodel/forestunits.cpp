@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUnit = "gis_ForestModel";
 
 template <class T>
-T* OwnerOf(const TElement* e, const ElementClass& collection) {
+T* UnitOwnerOf(const TElement* e, const ElementClass& collection) {
   auto* self = const_cast<TElement*>(e);
   TElement* c = self->FindOwnerByClass(collection);
   return c ? static_cast<T*>(c->FindOwnerByClass(T::StaticClass())) : nullptr;
@@ -40,7 +40,7 @@ std::string StoredName(const TElement* e) { return e->IsNameStored() || e->Is<Tg
 
 // The area of a geometry in square metres, whatever way its ring runs; 0
 // for no area or a failed computation.
-double AreaOf(const TGeometry* g) {
+double UnitAreaOf(const TGeometry* g) {
   const auto* poly = g ? g->As<TAreaElement>() : nullptr;
   if (!poly) return 0;
   const double a = poly->GetArea();
@@ -328,11 +328,11 @@ Tgis_ForestUnit* Tgis_CisloForestUnit::FindItem(int32_t number) const {
 const ElementClass* Tgis_LHC::ItemsClass() const { return &Tgis_LSCollection::StaticClass(); }
 const ElementClass* Tgis_LHC::ItemClass() const { return &Tgis_LS::StaticClass(); }
 
-Tgis_LHC* Tgis_LS::Get_LHC() const { return OwnerOf<Tgis_LHC>(this, Tgis_LSCollection::StaticClass()); }
+Tgis_LHC* Tgis_LS::Get_LHC() const { return UnitOwnerOf<Tgis_LHC>(this, Tgis_LSCollection::StaticClass()); }
 const ElementClass* Tgis_LS::ItemsClass() const { return &Tgis_OddeleniCollection::StaticClass(); }
 const ElementClass* Tgis_LS::ItemClass() const { return &Tgis_Oddeleni::StaticClass(); }
 
-Tgis_LS* Tgis_Oddeleni::Get_LS() const { return OwnerOf<Tgis_LS>(this, Tgis_OddeleniCollection::StaticClass()); }
+Tgis_LS* Tgis_Oddeleni::Get_LS() const { return UnitOwnerOf<Tgis_LS>(this, Tgis_OddeleniCollection::StaticClass()); }
 Tgis_LHC* Tgis_Oddeleni::Get_LHC() const {
   Tgis_LS* ls = Get_LS();
   return ls ? ls->Get_LHC() : nullptr;
@@ -341,7 +341,7 @@ const ElementClass* Tgis_Oddeleni::ItemsClass() const { return &Tgis_DilecCollec
 const ElementClass* Tgis_Oddeleni::ItemClass() const { return &Tgis_Dilec::StaticClass(); }
 
 Tgis_Oddeleni* Tgis_Dilec::Get_Oddeleni() const {
-  return OwnerOf<Tgis_Oddeleni>(this, Tgis_DilecCollection::StaticClass());
+  return UnitOwnerOf<Tgis_Oddeleni>(this, Tgis_DilecCollection::StaticClass());
 }
 Tgis_LS* Tgis_Dilec::Get_LS() const {
   Tgis_Oddeleni* o = Get_Oddeleni();
@@ -365,7 +365,7 @@ const ElementClass* Tgis_Dilec::ItemsClass() const { return &Tgis_PorostCollecti
 const ElementClass* Tgis_Dilec::ItemClass() const { return &Tgis_Porost::StaticClass(); }
 uint8_t Tgis_Dilec::GetOwnChar() const { return FirstChar(StoredName(this)); }
 
-Tgis_Dilec* Tgis_Porost::Get_Dilec() const { return OwnerOf<Tgis_Dilec>(this, Tgis_PorostCollection::StaticClass()); }
+Tgis_Dilec* Tgis_Porost::Get_Dilec() const { return UnitOwnerOf<Tgis_Dilec>(this, Tgis_PorostCollection::StaticClass()); }
 Tgis_Oddeleni* Tgis_Porost::Get_Oddeleni() const {
   Tgis_Dilec* d = Get_Dilec();
   return d ? d->Get_Oddeleni() : nullptr;
@@ -380,7 +380,7 @@ Tgis_LHC* Tgis_Porost::Get_LHC() const {
 }
 
 double Tgis_Porost::GetPlocha() const {
-  if (TGeometry* g = GetGeometry()) return AreaOf(g);
+  if (TGeometry* g = GetGeometry()) return UnitAreaOf(g);
   double sum = 0;  // the stand groups' hectares
   if (Tgis_ForestModelCollection* items = GetItems())
     for (TElement* c : items->Children())
@@ -423,7 +423,7 @@ void Tgis_Porost::SetPorostChar(int32_t c) {
 // --- stand groups ---
 
 Tgis_Porost* Tgis_PorostniSkupina::Get_Porost() const {
-  return OwnerOf<Tgis_Porost>(this, Tgis_PorostniSkupinaCollection::StaticClass());
+  return UnitOwnerOf<Tgis_Porost>(this, Tgis_PorostniSkupinaCollection::StaticClass());
 }
 Tgis_Dilec* Tgis_PorostniSkupina::Get_Dilec() const {
   Tgis_Porost* p = Get_Porost();
@@ -442,7 +442,7 @@ Tgis_LHC* Tgis_PorostniSkupina::Get_LHC() const {
   return o ? o->Get_LHC() : nullptr;
 }
 
-double Tgis_PorostniSkupina::GetPlocha() const { return AreaOf(GetGeometry()) / 10000.0; }
+double Tgis_PorostniSkupina::GetPlocha() const { return UnitAreaOf(GetGeometry()) / 10000.0; }
 
 double Tgis_PorostniSkupina::GetVymera() const {
   TGeometry* g = GetGeometry();
@@ -988,7 +988,7 @@ void Tgis_PorostniSkupina::SetNextZVL_STATUT(const std::string& v) {
 // Links to the parcel model
 
 Tgis_SkupinaParcel* Tgis_Porost::GetSkupinaParcel() const {
-  return OwnerOf<Tgis_SkupinaParcel>(this, TForest_ParcelConnectionEntity::StaticClass());
+  return UnitOwnerOf<Tgis_SkupinaParcel>(this, TForest_ParcelConnectionEntity::StaticClass());
 }
 
 void Tgis_Porost::SetSkupinaParcel(Tgis_SkupinaParcel* group) {
@@ -1012,7 +1012,7 @@ int32_t Tgis_Porost::GetKATPAR_KOD() const {
 }
 
 Tgis_SkupinaParcel* Tgis_PorostniSkupina::OwnSkupinaParcel() const {
-  return OwnerOf<Tgis_SkupinaParcel>(this, TForest_ParcelDetailConnectionEntity::StaticClass());
+  return UnitOwnerOf<Tgis_SkupinaParcel>(this, TForest_ParcelDetailConnectionEntity::StaticClass());
 }
 
 Tgis_SkupinaParcel* Tgis_PorostniSkupina::GetSkupinaParcel() const {

@@ -16,7 +16,7 @@ constexpr const char* kBlockEdit = "ed_Block";
 constexpr const char* kControlEdit = "ed_ControlDir";
 constexpr const char* kBackupBox = "cb_Backup";
 constexpr const char* kBackupEdit = "ed_BackupName";
-constexpr int32_t kFormWidth = 360;
+constexpr int32_t kExportLhcWidth = 360;
 }  // namespace
 
 SULKA_DEFINE_CLASS(TExportLHCDialog, "t_ExportLHCDialog") {
@@ -29,8 +29,8 @@ SULKA_DEFINE_CLASS(TExportLHCDialog, "t_ExportLHCDialog") {
 }
 
 void TExportLHCDialog::CreateForm() {
-  IForm* f = NewDialogForm("TExportLHCDialog_Form", "Export do bloku", kFormWidth, 160, 300, 200);
-  TFormMaker m(f, kFormWidth);
+  IForm* f = NewDialogForm("TExportLHCDialog_Form", "Export do bloku", kExportLhcWidth, 160, 300, 200);
+  TFormMaker m(f, kExportLhcWidth);
   IControl* p = m.Panel("Panel2", 125);
   m.Label("l_Block", p, 8, 8, "Blok :");
   if (IControl* e = m.Edit(kBlockEdit, p, 8, 24, 310)) e->SetTabOrder(0);

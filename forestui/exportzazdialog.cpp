@@ -24,7 +24,7 @@ namespace sulka {
 
 namespace {
 
-constexpr int32_t kWidth = 257, kHeight = 411;
+constexpr int32_t kZazWidth = 257, kZazHeight = 411;
 constexpr const char* kSource = "ed_Revir";
 constexpr const char* kTarget = "ed_ZAZ";
 constexpr const char* kNumber = "ed_Cislo";
@@ -32,7 +32,7 @@ constexpr const char* kUnitCode = "ed_LHC";
 constexpr const char* kPathLabel = "l_ZAZRevirPath";
 constexpr const char* kAllInOne = "cb_AllInOne";
 constexpr const char* kStatus = "st_Text";
-constexpr int32_t kRed = 0x0000FF;  // 0x00BBGGRR
+constexpr int32_t kZazRed = 0x0000FF;  // 0x00BBGGRR
 
 // The step buttons ActiveButton names, by their form names.
 struct StepButton {
@@ -57,7 +57,7 @@ constexpr RangeButton kRangeButtons[] = {
     {"b_OP", "OP1.zof", "OP2.zof", "OP.zof"},     {"b_HOP", "HOP1.zof", "HOP2.zof", "HOP.zof"},
 };
 
-template <class T> T* ByHandle(int32_t handle) {
+template <class T> T* ZazByHandle(int32_t handle) {
   TElement* e = ElementByHandle(handle);
   return e ? e->As<T>() : nullptr;
 }
@@ -96,11 +96,11 @@ void TExportZAZDialog::CreateForm() {
   f->SetCaption("ExportZAZDialog_Form");
   f->SetStayOnTop(true);
   // Placed by the window system, which centres a new window on the screen.
-  f->SetClientSize(kWidth, kHeight);
+  f->SetClientSize(kZazWidth, kZazHeight);
   const int32_t self = HandleOf(this);
   auto on = [self](void (TExportZAZDialog::*m)()) {
     return [self, m] {
-      if (auto* d = ByHandle<TExportZAZDialog>(self)) (d->*m)();
+      if (auto* d = ZazByHandle<TExportZAZDialog>(self)) (d->*m)();
     };
   };
   auto label = [f](const char* name, int32_t l, int32_t t, int32_t w, const char* caption, IControl* parent = nullptr) {
@@ -115,7 +115,7 @@ void TExportZAZDialog::CreateForm() {
     c->SetHint(hint);
     const std::string control = name;
     c->OnClick = [self, control] {
-      if (auto* d = ByHandle<TExportZAZDialog>(self)) d->Press(control);
+      if (auto* d = ZazByHandle<TExportZAZDialog>(self)) d->Press(control);
     };
     return c;
   };
@@ -138,7 +138,7 @@ void TExportZAZDialog::CreateForm() {
   unit->SetValue(0);
   IControl* path = label(kPathLabel, 8, 136, 241, "");
   TControlFont font = path->Font();
-  font.Color = kRed;
+  font.Color = kZazRed;
   font.Style |= fsBold;
   path->SetFont(font);
   button("b_CtiRevir", nullptr, 8, 158, 100, 25, "Načti Revír");
@@ -164,9 +164,9 @@ void TExportZAZDialog::CreateForm() {
   button("b_Vsechno", lhc, 146, 22, 90, 28, "Úplně všechno",
          "Exportuje vše v LHC - ZRO i jednotlivé bloky revíru");
 
-  IControl* bar = CreateControlAt(ControlKind::Panel, "StatusBar", f, 0, kHeight - 22, kWidth, 22);
+  IControl* bar = CreateControlAt(ControlKind::Panel, "StatusBar", f, 0, kZazHeight - 22, kZazWidth, 22);
   bar->SetAlign(TAlign::alBottom);
-  label(kStatus, 4, 3, kWidth - 8, "", bar);
+  label(kStatus, 4, 3, kZazWidth - 8, "", bar);
   f->SetTool(this);
   ConnectFormEvents(f);
   SetForm(f);
@@ -228,7 +228,7 @@ void TExportZAZDialog::SetActiveButton(const std::string& name) {
   for (const StepButton& s : kSteps)
     if (IControl* c = Control(s.control)) {
       TControlFont font = c->Font();
-      font.Color = s.step == name ? kRed : 0;
+      font.Color = s.step == name ? kZazRed : 0;
       c->SetFont(font);
     }
 }
@@ -376,7 +376,7 @@ bool TExportZAZDialog::RunPerBlockFolder(const char* start, const char* work, co
   if (objects) objects->SetNextElement(listing);
   bool alive = RunScript(start);
   std::vector<std::string> blocks;
-  if (auto* l = ByHandle<TDirectoryElement>(listingHandle))
+  if (auto* l = ZazByHandle<TDirectoryElement>(listingHandle))
     for (TElement* e : l->Children()) {
       auto* dir = e ? e->As<TDirectoryElement>() : nullptr;
       if (!dir) continue;
@@ -393,7 +393,7 @@ bool TExportZAZDialog::RunPerBlockFolder(const char* start, const char* work, co
     MessagePump().ProcessMessages();
     alive = RunScript(finish);
   }
-  if (auto* l = ByHandle<TDirectoryElement>(listingHandle)) {
+  if (auto* l = ZazByHandle<TDirectoryElement>(listingHandle)) {
     if (objects && objects->IndexOf(l) >= 0) objects->FreeElement(l);
     else if (!objects) l->Free();
   }

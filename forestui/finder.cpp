@@ -37,10 +37,10 @@ constexpr const char* kSheets[] = {"TabSheet1", "TabSheet2"};
 constexpr int32_t kClientHeight = 150;
 constexpr int32_t kTabHeight = 22;
 // Rounds of pending messages the zoom's redraw takes to be drawn.
-constexpr int kDrawingRounds = 4;
+constexpr int kFinderDrawingRounds = 4;
 
 template <class T>
-T* ByHandle(int32_t handle) {
+T* FinderByHandle(int32_t handle) {
   TElement* e = ElementByHandle(handle);
   return e ? e->As<T>() : nullptr;
 }
@@ -84,7 +84,7 @@ TLHCFinder_Frame::TLHCFinder_Frame(TLHCFinderFrame* tool) : tool_(tool ? HandleO
   b->SetHint("Hledání lesních jednotek a parcel");
   const int32_t h = tool_;
   b->OnClick = [h] {
-    if (auto* t = ByHandle<TLHCFinderFrame>(h); t && t->FinderFrame()) t->FinderFrame()->ButClick();
+    if (auto* t = FinderByHandle<TLHCFinderFrame>(h); t && t->FinderFrame()) t->FinderFrame()->ButClick();
   };
 }
 
@@ -94,7 +94,7 @@ IControl* TLHCFinder_Frame::But() const {
 }
 
 void TLHCFinder_Frame::ButClick() {
-  auto* tool = ByHandle<TLHCFinderFrame>(tool_);
+  auto* tool = FinderByHandle<TLHCFinderFrame>(tool_);
   if (!tool) return;
   // A toggle button: the finder follows the state the click gives it,
   // whether or not the window system has turned the button over yet.
@@ -115,7 +115,7 @@ TLHCFinder_Form::~TLHCFinder_Form() {
 
 IForm* TLHCFinder_Form::Form() const { return dynamic_cast<IForm*>(form_.get()); }
 
-TLHCFinderFrame* TLHCFinder_Form::Tool() const { return ByHandle<TLHCFinderFrame>(tool_); }
+TLHCFinderFrame* TLHCFinder_Form::Tool() const { return FinderByHandle<TLHCFinderFrame>(tool_); }
 
 void TLHCFinder_Form::Build() {
   IForm* f = WidgetFactory().CreateForm("LHCFinder_Form");
@@ -304,8 +304,8 @@ void TLHCFinder_Form::SetParcelModel(Tgis_ParcelModel* model) {
   SetItems("ed_KUNazev", names);
 }
 
-Tgis_ForestModel* TLHCFinder_Form::ForestModel() const { return ByHandle<Tgis_ForestModel>(forest_); }
-Tgis_ParcelModel* TLHCFinder_Form::ParcelModel() const { return ByHandle<Tgis_ParcelModel>(parcels_); }
+Tgis_ForestModel* TLHCFinder_Form::ForestModel() const { return FinderByHandle<Tgis_ForestModel>(forest_); }
+Tgis_ParcelModel* TLHCFinder_Form::ParcelModel() const { return FinderByHandle<Tgis_ParcelModel>(parcels_); }
 
 void TLHCFinder_Form::SetActivePage(int32_t page) {
   if (page != kLHCPage && page != kParcelPage) return;
@@ -526,10 +526,10 @@ void TLHCFinder_Form::ShowOnMap(TElement* target, TElement* highlight, bool high
     // The new view is drawn before the highlight goes over it. The zoom
     // posts a restart, which posts the drawing, which posts its end; each
     // runs in the round after the one that posted it.
-    for (int round = 0; round < kDrawingRounds; ++round) MessagePump().ProcessMessages();
+    for (int round = 0; round < kFinderDrawingRounds; ++round) MessagePump().ProcessMessages();
   }
   // What ran meanwhile may have closed the window or changed the model.
-  map = ByHandle<TGraphicForm>(mapHandle);
+  map = FinderByHandle<TGraphicForm>(mapHandle);
   if (!map || !ElementByHandle(targetHandle)) return;
   if (TElement* h = ElementByHandle(highlightHandle)) map->SetElementForPattern(h);
 }

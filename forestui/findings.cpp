@@ -14,16 +14,16 @@ namespace sulka {
 
 namespace {
 
-constexpr int32_t kWidth = 340;
-constexpr int32_t kHeight = 300;
+constexpr int32_t kFindingsWidth = 340;
+constexpr int32_t kFindingsHeight = 300;
 // The zoom posts a restart, which posts the drawing, which posts its end;
 // each runs in the round after the one that posted it. The highlight goes
 // over the new view only when that has been drawn.
-constexpr int kDrawingRounds = 4;
+constexpr int kFindingsDrawingRounds = 4;
 constexpr const char* kIndent = "    ";
 
 template <class T>
-T* ByHandle(int32_t handle) {
+T* FindingsByHandle(int32_t handle) {
   TElement* e = ElementByHandle(handle);
   return e ? e->As<T>() : nullptr;
 }
@@ -65,16 +65,16 @@ void TFindingsList::DoIt() {
     if (!f) return;
     form_ = f;
     f->SetCaption(Comment.empty() ? std::string("Nálezy kontroly") : "Nálezy: " + Comment);
-    f->SetBounds(40, 40, kWidth, kHeight);
-    f->SetClientSize(kWidth, kHeight);
+    f->SetBounds(40, 40, kFindingsWidth, kFindingsHeight);
+    f->SetClientSize(kFindingsWidth, kFindingsHeight);
     f->SetStayOnTop(true);
-    IControl* list = CreateControlAt(ControlKind::ListBox, "Nalezy", f, 0, 0, kWidth, kHeight);
+    IControl* list = CreateControlAt(ControlKind::ListBox, "Nalezy", f, 0, 0, kFindingsWidth, kFindingsHeight);
     if (list) {
       list->SetAlign(TAlign::alClient);
       list->SetHint("Vyberte nález: mapa se na něj přiblíží a zvýrazní ho");
       const int32_t self = HandleOf(this);
       list->OnChange = [self] {
-        auto* tool = ByHandle<TFindingsList>(self);
+        auto* tool = FindingsByHandle<TFindingsList>(self);
         if (!tool || tool->filling_) return;
         IControl* l = tool->form_ ? tool->form_->FindControl("Nalezy") : nullptr;
         if (l) tool->Choose(l->ItemIndex());
@@ -84,7 +84,7 @@ void TFindingsList::DoIt() {
     // The user's close goes ahead once the window's event is over.
     const int32_t self = HandleOf(this);
     f->OnClose = [self] {
-      if (auto* tool = ByHandle<TFindingsList>(self)) PostMessageTo(tool, MessageCode::HideForm, tool, nullptr);
+      if (auto* tool = FindingsByHandle<TFindingsList>(self)) PostMessageTo(tool, MessageCode::HideForm, tool, nullptr);
     };
   }
   Fill();
@@ -129,9 +129,9 @@ void TFindingsList::Choose(int32_t row) {
   if (TEntity* entity = target->AsEntity(); entity && entity->GetCount() == 0) return;
   const int32_t mapHandle = HandleOf(map), targetHandle = HandleOf(target);
   map->SetElementForProjection(target);
-  for (int round = 0; round < kDrawingRounds; ++round) MessagePump().ProcessMessages();
+  for (int round = 0; round < kFindingsDrawingRounds; ++round) MessagePump().ProcessMessages();
   // What ran meanwhile may have closed the window or freed the finding.
-  map = ByHandle<TGraphicForm>(mapHandle);
+  map = FindingsByHandle<TGraphicForm>(mapHandle);
   target = ElementByHandle(targetHandle);
   if (map && target) map->SetElementForPattern(target);
 }

@@ -39,31 +39,31 @@ SULKA_DEFINE_CLASS(TKatastrPDialog, "t_KatastrPDialog") {
 
 namespace {
 
-constexpr int32_t kRed = 0x0000FF;  // 0x00BBGGRR
-constexpr int32_t kGreen = 0x008000;
-constexpr int32_t kWindowText = 0x000000;
-constexpr int32_t kFormWidth = 335;
-constexpr int32_t kGridRowHeight = 20;
+constexpr int32_t kKatastrRed = 0x0000FF;  // 0x00BBGGRR
+constexpr int32_t kKatastrGreen = 0x008000;
+constexpr int32_t kKatastrWindowText = 0x000000;
+constexpr int32_t kKatastrFormWidth = 335;
+constexpr int32_t kKatastrGridRowHeight = 20;
 constexpr int32_t kValueColumn = 250;
 constexpr const char* kNothing = ".....";
 constexpr const char* kNothingYet = "...............";
 
 // The panels, top to bottom.
-constexpr const char* kPanels[] = {"Panel4",       "Panel_skupina", "Panel_Parcela",
+constexpr const char* kKatastrPanels[] = {"Panel4",       "Panel_skupina", "Panel_Parcela",
                                    "PanelDynamic", "PanelAreaOnly", "Panel1"};
 // What only a parcel part has; hidden in group mode.
 constexpr const char* kPartControls[] = {"Label24", "l_pcNumber", "l_Vymera", "ed_PCVymera", "Label23"};
 
 // "0.####", a missing area as 0.
-std::string AreaText(double v) { return DecimalsText(std::isnan(v) ? 0 : v); }
+std::string KatastrAreaText(double v) { return DecimalsText(std::isnan(v) ? 0 : v); }
 
-int32_t IntOrZero(std::string_view text) { return StrToIntDef(TrimSpaces(text), 0); }
+int32_t KatastrIntOrZero(std::string_view text) { return StrToIntDef(TrimSpaces(text), 0); }
 
 // A number of the model, empty for the -1 that stands for none.
 std::string NumberText(int32_t v) { return v < 0 ? std::string() : IntToStr(v); }
 
 // The strict reading of a number on OK: an integer, or the field named.
-int32_t CheckedNumber(std::string_view text, const char* field) {
+int32_t KatastrCheckedNumber(std::string_view text, const char* field) {
   int32_t v = 0;
   if (TryStrToInt(TrimSpaces(text), v)) return v;
   throw EConvertError(std::string("Pole \"") + field + "\": '" + std::string(text) + "' není platné celé číslo.");
@@ -88,8 +88,8 @@ std::string OwnerText(const Tgis_KatastralElement* e) { return e->GetMAJ_Name() 
 // The form
 
 void TKatastrPDialog::CreateForm() {
-  IForm* f = NewDialogForm("KatastrPDialog_Form", "Parcely", kFormWidth, 372, 613, 156);
-  TFormMaker m(f, kFormWidth);
+  IForm* f = NewDialogForm("KatastrPDialog_Form", "Parcely", kKatastrFormWidth, 372, 613, 156);
+  TFormMaker m(f, kKatastrFormWidth);
   auto check = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
                    std::string_view caption) {
     IControl* c = m.Make(ControlKind::CheckBox, name, parent, l, t, w, 15);
@@ -173,8 +173,8 @@ void TKatastrPDialog::CreateForm() {
     if (c) c->SetTabOrder(order++);
 
   IControl* pd = m.Panel("PanelDynamic", 30);
-  if (IControl* sg = m.Make(ControlKind::Grid, "SG", pd, 1, 1, kFormWidth - 2, 25))
-    FormFocus().SetPlainGrid(sg, kGridRowHeight);
+  if (IControl* sg = m.Make(ControlKind::Grid, "SG", pd, 1, 1, kKatastrFormWidth - 2, 25))
+    FormFocus().SetPlainGrid(sg, kKatastrGridRowHeight);
 
   IControl* pa = m.Panel("PanelAreaOnly", 27);
   if (IControl* cb = check("cb_AreaOnly", pa, 8, 5, 320, "Změny jen pro aktuální geometrickou plochu")) {
@@ -186,7 +186,7 @@ void TKatastrPDialog::CreateForm() {
 
   // The bottom panel of the base form with the third button.
   if (IControl* p1 = f->FindControl("Panel1")) {
-    p1->SetBounds(0, 0, kFormWidth, 43);
+    p1->SetBounds(0, 0, kKatastrFormWidth, 43);
     if (IControl* ok = p1->FindControl("b_OK")) ok->SetBounds(6, 5, 75, 28);
     if (IControl* del = m.Make(ControlKind::Button, "BitBtn1", p1, 88, 5, 75, 28)) {
       del->SetCaption("Z&rušit plochu");
@@ -272,7 +272,7 @@ int32_t TKatastrPDialog::TakeChoice(std::string_view name) {
   return index;
 }
 
-void TKatastrPDialog::Relayout() { StackPanels(GetForm(), kPanels, kFormWidth); }
+void TKatastrPDialog::Relayout() { StackPanels(GetForm(), kKatastrPanels, kKatastrFormWidth); }
 
 // ---------------------------------------------------------------------------
 // Properties and models
@@ -382,7 +382,7 @@ void TKatastrPDialog::Prepare(TAreaElement* area, TElement* feature) {
     f->SetCaption(OldObjectText + Comment);
   }
   const double a = area->GetArea();
-  SetText("l_pcArea", AreaText(std::isnan(a) ? 0.0 : std::abs(a) / 10000.0));
+  SetText("l_pcArea", KatastrAreaText(std::isnan(a) ? 0.0 : std::abs(a) / 10000.0));
   SetText("l_AreaCount", "1");
   SetText("l_Area", "?");
   IControl* areaOnly = Ctl("cb_AreaOnly");
@@ -401,7 +401,7 @@ void TKatastrPDialog::ShowPart(Tgis_ParcelaCast* part) {
   Tgis_Parcela* parcel = part->GetParcela();
   Ctl("cb_AreaOnly")->SetVisible(false);
   if (parcel) {
-    SetText("l_Area", AreaText(parcel->GetPlocha_ha()));
+    SetText("l_Area", KatastrAreaText(parcel->GetPlocha_ha()));
     SetText("ed_Vymera", FloatToStr(parcel->GetVymera()));
   }
   SetText("ed_PCVymera", FloatToStr(part->GetVymera()));
@@ -452,7 +452,7 @@ void TKatastrPDialog::ShowGroup(Tgis_SkupinaParcel* group) {
   SetText("ed_KU", NumberText(group->GetKU_KOD()));
   SetText("ed_SkParc", group->GetName());
   SetText("ed_Kategorie", IntToStr(group->KATPAR_KOD));
-  SetText("l_Area", AreaText(group->GetPlocha_ha()));
+  SetText("l_Area", KatastrAreaText(group->GetPlocha_ha()));
   SetText("l_AreaCount", IntToStr(parts));
   SetText("ed_Vlastnik", group->GetVlastnik());
   SetText("l_KUNazev", group->GetKU_Nazev());
@@ -466,13 +466,13 @@ void TKatastrPDialog::ShowGroup(Tgis_SkupinaParcel* group) {
 
 void TKatastrPDialog::FormShown() {
   IControl* sg = Ctl("SG");
-  sg->SetHeight(static_cast<int32_t>(sg->Items().size()) * (kGridRowHeight + 1) + 4);
+  sg->SetHeight(static_cast<int32_t>(sg->Items().size()) * (kKatastrGridRowHeight + 1) + 4);
   sg->SetColumnWidth(1, kValueColumn);
   sg->SetColumnWidth(0, std::max(20, sg->ClientWidth() - kValueColumn - 1));
   Ctl("PanelDynamic")->SetHeight(sg->Height() + 2);
   Relayout();
   MessagePump().ProcessMessages();
-  SetFontColor("ed_Vlastnik", kWindowText);
+  SetFontColor("ed_Vlastnik", kKatastrWindowText);
 
   Tgis_ParcelModel* m = ParcelModel();
   if (!m) return;
@@ -497,13 +497,13 @@ void TKatastrPDialog::KUChosen(bool sender) {
   Tgis_ParcelModel* m = ParcelModel();
   // Finding only, whatever the model's AutoCreate says: a look-up must not
   // create a territory; it is created on OK.
-  if (sender && m) m->FindKatastr(CheckedNumber(Text("ed_KU"), "Katastr"));
+  if (sender && m) m->FindKatastr(KatastrCheckedNumber(Text("ed_KU"), "Katastr"));
   SetItems("ed_SkParc", {});
   SetItems("ed_Parcela", {});
   parcelItems_.clear();
   Tgis_Katastr* k = m ? m->GetActualKatastr() : nullptr;
   if (k && !k->NoSkupinyParcel()) {
-    const int32_t owner = IntOrZero(Text("ed_Vlastnik"));
+    const int32_t owner = KatastrIntOrZero(Text("ed_Vlastnik"));
     std::vector<std::string> names;
     for (TElement* e : k->GetSkupinyParcel()->Children()) {
       auto* g = e ? e->As<Tgis_SkupinaParcel>() : nullptr;
@@ -533,7 +533,7 @@ void TKatastrPDialog::SkParcChosen() {
   Tgis_ParcelModel* m = ParcelModel();
   if (!m) return;
   // The number stays in the box: it is the group filed on OK in both modes.
-  m->FindSkupinaParcel(CheckedNumber(Text("ed_SkParc"), "Sk.parcel"));
+  m->FindSkupinaParcel(KatastrCheckedNumber(Text("ed_SkParc"), "Sk.parcel"));
 }
 
 void TKatastrPDialog::ParcelaChosen(int32_t index) {
@@ -568,9 +568,9 @@ void TKatastrPDialog::StavebniClicked() {
 void TKatastrPDialog::UpdateKindCode() {
   int32_t code = 3;
   if (!Ctl("cb_NEP")->Checked()) {
-    code = IntOrZero(Text("ed_Cislo")) < 0 ? 1 : 2;
+    code = KatastrIntOrZero(Text("ed_Cislo")) < 0 ? 1 : 2;
     if (Ctl("cb_GP")->Checked()) code += 5;
-    else if (IntOrZero(Text("ed_PKCis")) > 0) code += 3;
+    else if (KatastrIntOrZero(Text("ed_PKCis")) > 0) code += 3;
   }
   SetText("l_PARSKUKN", IntToStr(code));
 }
@@ -585,14 +585,14 @@ void TKatastrPDialog::ShowOwnerHint() {
 void TKatastrPDialog::VlastnikChanged() {
   const std::string number = Text("ed_Vlastnik");
   if (number.empty() || number == "0") {
-    SetFontColor("ed_Vlastnik", kRed);
+    SetFontColor("ed_Vlastnik", kKatastrRed);
     SetText("l_MajName", kNothing);
     ShowOwnerHint();
     return;
   }
   Tgis_Majitele* owners = Owners();
   Tgis_Majitel* owner = owners ? owners->FindMajitel(number) : nullptr;
-  SetFontColor("ed_Vlastnik", owner ? kWindowText : kGreen);
+  SetFontColor("ed_Vlastnik", owner ? kKatastrWindowText : kKatastrGreen);
   SetText("l_MajName", owner ? owner->GetFullName() + " " + owner->Adresa : kNothing);
   ShowOwnerHint();
 }
@@ -619,14 +619,14 @@ void TKatastrPDialog::FileParcel(TAreaElement* area, Tgis_ParcelaCast* part) {
   if (!m) NoModel();
   const double vymera = CheckedArea(Text("ed_Vymera"), "Výměra");
   const double partVymera = CheckedArea(Text("ed_PCVymera"), "Výměra části");
-  const int32_t cislo = IntOrZero(Text("ed_Cislo"));
-  const int32_t podlomeni = IntOrZero(Text("ed_Podlomeni"));
-  const int32_t puv = IntOrZero(Text("ed_KATUZE_KOD_PUV"));
+  const int32_t cislo = KatastrIntOrZero(Text("ed_Cislo"));
+  const int32_t podlomeni = KatastrIntOrZero(Text("ed_Podlomeni"));
+  const int32_t puv = KatastrIntOrZero(Text("ed_KATUZE_KOD_PUV"));
   const std::string group = TrimSpaces(Text("ed_SkParc"));
   const std::string ownerNumber = TrimSpaces(Text("ed_Vlastnik"));
 
-  m->FindOrCreateKatastr(IntOrZero(Text("ed_KU")));
-  if (!group.empty()) m->FindOrCreateSkupinaParcel(IntOrZero(group));
+  m->FindOrCreateKatastr(KatastrIntOrZero(Text("ed_KU")));
+  if (!group.empty()) m->FindOrCreateSkupinaParcel(KatastrIntOrZero(group));
   Tgis_Parcela* parcel = m->FindOrCreateParcela(cislo, podlomeni, puv);
   Tgis_SkupinaParcel* current = m->GetActualSkupinaParcel();
   if (!part) {
@@ -646,20 +646,20 @@ void TKatastrPDialog::FileParcel(TAreaElement* area, Tgis_ParcelaCast* part) {
   parcel->SetCislo(cislo);
   parcel->SetPARPOD(podlomeni);
   parcel->KATUZE_KOD_PUV = puv;
-  part->PKCIS = IntOrZero(Text("ed_PKCis"));
-  part->PKPOD = IntOrZero(Text("ed_PKPod"));
-  part->PK_Dil = IntOrZero(Text("ed_PK_Dil"));
+  part->PKCIS = KatastrIntOrZero(Text("ed_PKCis"));
+  part->PKPOD = KatastrIntOrZero(Text("ed_PKPod"));
+  part->PK_Dil = KatastrIntOrZero(Text("ed_PK_Dil"));
   part->GP = Ctl("cb_GP")->Checked();
   part->NEP = Ctl("cb_NEP")->Checked();
   part->Poznamka = Text("ed_Poznamka");
-  part->KATPAR_KOD = IntOrZero(Text("ed_Kategorie"));
-  parcel->LV = IntOrZero(Text("ed_LV"));
-  part->LVC = IntOrZero(Text("ed_LVC"));
-  parcel->Kultura = IntOrZero(Text("ed_Kultura"));
+  part->KATPAR_KOD = KatastrIntOrZero(Text("ed_Kategorie"));
+  parcel->LV = KatastrIntOrZero(Text("ed_LV"));
+  part->LVC = KatastrIntOrZero(Text("ed_LVC"));
+  parcel->Kultura = KatastrIntOrZero(Text("ed_Kultura"));
   parcel->PUPFL = Ctl("cb_PUPFL")->Checked();
   part->PUPFLc = Ctl("cb_PUPFLc")->Checked();
   part->ParZar = Ctl("cb_PARZAR")->Checked();
-  part->SuperID = IntOrZero(Text("ed_SuperID"));
+  part->SuperID = KatastrIntOrZero(Text("ed_SuperID"));
   part->Znacka = 1;
   part->Barva = Color;
 
@@ -687,11 +687,11 @@ TElement* TKatastrPDialog::FileGroup(TAreaElement* area, Tgis_SkupinaParcel* gro
     if (!group) throw EConvertError("Pole \"Sk.parcel\": nová plocha nemůže být jen přesunem skupiny parcel.");
     if (!m) NoModel();
   } else if (lookUp) {
-    ku = CheckedNumber(kuText, "Katastr");
+    ku = KatastrCheckedNumber(kuText, "Katastr");
     if (!m) NoModel();
   }
   const double vymera = CheckedArea(Text("ed_Vymera"), "Výměra");
-  const int32_t number = IntOrZero(groupText);
+  const int32_t number = KatastrIntOrZero(groupText);
 
   if (OnlyPSKManipulate) {
     Tgis_SkupinaParcel* other = m->FindSkupinaParcel(number);
@@ -732,7 +732,7 @@ TElement* TKatastrPDialog::FileGroup(TAreaElement* area, Tgis_SkupinaParcel* gro
     group->SetGeometry(area);
   }
   group->SetVymera(vymera);
-  group->KATPAR_KOD = IntOrZero(Text("ed_Kategorie"));
+  group->KATPAR_KOD = KatastrIntOrZero(Text("ed_Kategorie"));
   group->Znacka = 1;
   group->Barva = Color;
   return group;

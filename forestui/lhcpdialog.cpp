@@ -65,16 +65,16 @@ SULKA_DEFINE_CLASS(TLHCPDialog, "t_LHCPDialog") {
 namespace {
 
 constexpr int32_t kBlue = 0xFF0000;  // 0x00BBGGRR
-constexpr int32_t kRed = 0x0000FF;
-constexpr int32_t kWindowText = 0x000000;
-constexpr int32_t kFormWidth = 250;
-constexpr int32_t kGridRowHeight = 20;
+constexpr int32_t kLhcpRed = 0x0000FF;
+constexpr int32_t kLhcpWindowText = 0x000000;
+constexpr int32_t kLhcpFormWidth = 250;
+constexpr int32_t kLhcpGridRowHeight = 20;
 
 // The code boxes, top level first.
 constexpr const char* kCodeBoxes[] = {"ed_LHC", "ed_LS", "ed_Oddeleni", "ed_Dilec", "ed_Porost"};
 constexpr const char* kCodeFields[] = {"LHC", "LS", "Oddělení", "Dílec", "Porost"};
 // The panels, top to bottom.
-constexpr const char* kPanels[] = {"Panel4", "Panel_Porost", "Panel_Skupina", "PanelDynamic", "PanelAreaOnly",
+constexpr const char* kLhcpPanels[] = {"Panel4", "Panel_Porost", "Panel_Skupina", "PanelDynamic", "PanelAreaOnly",
                                    "Panel1"};
 
 // The run of decimal digits after any leading blanks.
@@ -100,7 +100,7 @@ std::vector<std::string> ChildNames(const Tgis_ItemsForestUnit* unit) {
   return out;
 }
 
-int32_t IntOrZero(std::string_view text) { return StrToIntDef(TrimSpaces(text), 0); }
+int32_t LhcpIntOrZero(std::string_view text) { return StrToIntDef(TrimSpaces(text), 0); }
 
 // The strict reading of a code on OK: an integer, or the field named.
 int32_t CheckedCode(std::string_view text, const char* field) {
@@ -115,9 +115,9 @@ int32_t CheckedCode(std::string_view text, const char* field) {
 // The form
 
 void TLHCPDialog::CreateForm() {
-  IForm* f = NewDialogForm("LHCPDIalog_Form", "Porostní skupina", kFormWidth, 457, 414, 159);
+  IForm* f = NewDialogForm("LHCPDIalog_Form", "Porostní skupina", kLhcpFormWidth, 457, 414, 159);
   creationOrder_.clear();
-  TFormMaker m(f, kFormWidth, &creationOrder_);
+  TFormMaker m(f, kLhcpFormWidth, &creationOrder_);
 
   IControl* p4 = m.Panel("Panel4", 57);
   m.Label("Label18", p4, 8, 4, "Počet geometrických ploch:", 137);
@@ -162,7 +162,7 @@ void TLHCPDialog::CreateForm() {
   m.Label("Label3", pp, 194, 4, "Vlastník");
   m.Combo("ed_Vlastnik", pp, 183, 20, 62);
   if (IControl* a = m.Make(ControlKind::Panel, "p_Achtung", pp, 54, 2, 190, 17)) {
-    a->SetColor(kRed);
+    a->SetColor(kLhcpRed);
     a->SetVisible(false);
     if (IControl* t = CreateControlAt(ControlKind::Label, "l_Achtung", a, 20, 2, 160, 13)) {
       t->SetCaption("! ! ! SKP nenalezena ! ! !");
@@ -255,7 +255,7 @@ void TLHCPDialog::CreateForm() {
 
   IControl* pd = m.Panel("PanelDynamic", 30);
   if (IControl* sg = m.Make(ControlKind::Grid, "SG", pd, 1, 1, 248, 25)) {
-    FormFocus().SetPlainGrid(sg, kGridRowHeight);
+    FormFocus().SetPlainGrid(sg, kLhcpGridRowHeight);
   }
 
   IControl* pa = m.Panel("PanelAreaOnly", 27);
@@ -269,7 +269,7 @@ void TLHCPDialog::CreateForm() {
   // The bottom panel of the base form, re-laid with the third button.
   if (IControl* p1 = f->FindControl("Panel1")) {
     p1->SetAlign(TAlign::alBottom);
-    p1->SetBounds(0, 0, kFormWidth, 36);
+    p1->SetBounds(0, 0, kLhcpFormWidth, 36);
     if (IControl* ok = p1->FindControl("b_OK")) ok->SetBounds(6, 4, 75, 28);
     if (IControl* del = m.Make(ControlKind::Button, "BitBtn1", p1, 88, 4, 75, 28)) {
       del->SetCaption("Z&rušit plochu");
@@ -373,7 +373,7 @@ bool TLHCPDialog::Shown() const {
   return f && f->Visible();
 }
 
-void TLHCPDialog::Relayout() { StackPanels(GetForm(), kPanels, kFormWidth); }
+void TLHCPDialog::Relayout() { StackPanels(GetForm(), kLhcpPanels, kLhcpFormWidth); }
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -677,10 +677,10 @@ void TLHCPDialog::Prepare(TAreaElement* area, Tgis_ForestUnit* feature) {
       SetText("ed_Srafa", IntToStr(group->Znacka));
       srafaRead_ = Text("ed_Srafa");
       if (group->GetSkupinaParcel() != ElementByHandle(parcelGroup_))
-        for (const char* name : {"l_ku", "l_SKP", "l_katparkod", "l_vlastnik"}) SetLabelColor(name, kRed);
+        for (const char* name : {"l_ku", "l_SKP", "l_katparkod", "l_vlastnik"}) SetLabelColor(name, kLhcpRed);
       const int32_t kval = group->GetKVAL_P();
       SetText("l_Kval", IntToStr(kval));
-      SetLabelColor("l_Kval", kval == 1 ? kBlue : kRed);
+      SetLabelColor("l_Kval", kval == 1 ? kBlue : kLhcpRed);
       SetText("l_Svym", "(" + FloatToStr(group->GetVymera()) + ")");
       SetText("ed_VS", IntToStr(group->VEK_ST));
       SetText("ed_LVS", IntToStr(group->LVS));
@@ -732,7 +732,7 @@ constexpr const char* kListBoxes[] = {"ed_LHC", "ed_LS", "ed_Oddeleni", "ed_Dile
 
 void TLHCPDialog::FormShown() {
   IControl* sg = Ctl("SG");
-  sg->SetHeight(static_cast<int32_t>(sg->Items().size()) * (kGridRowHeight + 1) + 4);
+  sg->SetHeight(static_cast<int32_t>(sg->Items().size()) * (kLhcpGridRowHeight + 1) + 4);
   Ctl("PanelDynamic")->SetHeight(sg->Height() + 2);
   Relayout();
   MessagePump().ProcessMessages();
@@ -786,8 +786,8 @@ void TLHCPDialog::CodeBoxChanged(int level, bool sender) {
   if (m) {
     switch (level) {
       case 0: m->FindLHC(StrToIntDef(TrimSpaces(code), -1)); break;
-      case 1: m->FindLS(IntOrZero(code)); break;
-      case 2: m->FindOddeleni(IntOrZero(code)); break;
+      case 1: m->FindLS(LhcpIntOrZero(code)); break;
+      case 2: m->FindOddeleni(LhcpIntOrZero(code)); break;
       case 3: m->FindDilec(code); break;
       case 4: m->FindPorost(code); break;
     }
@@ -840,7 +840,7 @@ void TLHCPDialog::KATSChanged() {
     if (std::find(known.begin(), known.end(), item) == known.end()) unknown = true;
   IControl* edit = Ctl("ed_KATS");
   TControlFont font = edit->Font();
-  font.Color = unknown ? kRed : kWindowText;
+  font.Color = unknown ? kLhcpRed : kLhcpWindowText;
   edit->SetFont(font);
   filling_ = true;
   // The main category's list offers the categories of the edit.
@@ -1079,8 +1079,8 @@ void TLHCPDialog::File(TAreaElement* area, Tgis_ForestUnit* feature) {
     }
     if (g) {
       g->SetSkupina(name);
-      g->SetVEK_ST(IntOrZero(Text("ed_VS")));
-      g->LVS = static_cast<uint8_t>(IntOrZero(Text("ed_LVS")));
+      g->SetVEK_ST(LhcpIntOrZero(Text("ed_VS")));
+      g->LVS = static_cast<uint8_t>(LhcpIntOrZero(Text("ed_LVS")));
       g->SetKATS(Text("ed_KATS"));
       g->SetZVL_STATUT(Text("ed_ZVL_STATUT"));
       g->SetKAT_Poznamka(Text("ed_KAT_Poznamka"));
@@ -1089,7 +1089,7 @@ void TLHCPDialog::File(TAreaElement* area, Tgis_ForestUnit* feature) {
       // hatchings of their own, those below as plain.
       const std::string srafa = Text("ed_Srafa");
       if (!f || !srafaRead_ || srafa != *srafaRead_) {
-        g->Znacka = IntOrZero(srafa);
+        g->Znacka = LhcpIntOrZero(srafa);
         if (g->Znacka < 999) g->Znacka = 1;
       }
       g->Barva = GetColor();

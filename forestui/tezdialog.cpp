@@ -33,7 +33,7 @@ namespace {
 constexpr const char* kUnit = "t_TezPDialog";
 // The result of "Hranici do SLU": the editor sends the boundary on.
 constexpr int32_t kResultBorderToSlu = 4;
-constexpr int32_t kResultDeleteArea = 3;
+constexpr int32_t kTezResultDeleteArea = 3;
 // The page the pictures are drawn on.
 constexpr TColor kPictureBackground = 15790320;
 constexpr double kPictureScale = 15000;
@@ -194,7 +194,7 @@ void TTezPDialog::SetFrame(TElement* e) { frame_ = e ? HandleOf(e) : 0; }
 
 namespace {
 
-IControl* Ctl(TFenraDialog* d, std::string_view name) {
+IControl* TezControl(TFenraDialog* d, std::string_view name) {
   IControl* c = d->FindFormControl(name);
   // Every control the dialog names is made with the form; a missing one is
   // a fault of the form, not of the user's data.
@@ -202,10 +202,10 @@ IControl* Ctl(TFenraDialog* d, std::string_view name) {
   return c;
 }
 
-std::string Text(TFenraDialog* d, std::string_view name) { return Ctl(d, name)->Caption(); }
+std::string TezText(TFenraDialog* d, std::string_view name) { return TezControl(d, name)->Caption(); }
 
-void SetText(TFenraDialog* d, std::string_view name, std::string_view text) {
-  IControl* c = Ctl(d, name);
+void SetTezText(TFenraDialog* d, std::string_view name, std::string_view text) {
+  IControl* c = TezControl(d, name);
   if (c->Caption() != text) c->SetCaption(text);
 }
 
@@ -286,7 +286,7 @@ void TTezPDialog::CreateForm() {
     if (IControl* st = p1->FindControl("b_Storno")) st->SetBounds(78, 5, 70, 28);
     if (IControl* del = m.Make(ControlKind::Button, "b_Delete", p1, 152, 5, 79, 28)) {
       del->SetCaption("Zrušit plochu");
-      del->SetModalResult(kResultDeleteArea);
+      del->SetModalResult(kTezResultDeleteArea);
       del->SetTabOrder(2);
     }
   }
@@ -329,11 +329,11 @@ void TTezPDialog::SetCarryArea(bool) {
   if (!GetForm()) return;
   TGeometry* geometry = GeometryOf(ElementByHandle(geometry_) ? ElementByHandle(geometry_) : GetInput());
   if (!geometry) {
-    SetText(this, "ed_Area", "000");
+    SetTezText(this, "ed_Area", "000");
     return;
   }
   if (SRFOnly) return;
-  SetText(this, "ed_Area", OfferedArea(geometry));
+  SetTezText(this, "ed_Area", OfferedArea(geometry));
   MessagePump().ProcessMessages();
 }
 
@@ -343,21 +343,21 @@ void TTezPDialog::DoIt() {
   Result = kResultStorno;
   IForm* f = GetForm();
   if (!f) return;
-  Ctl(this, "b_SLU")->SetVisible(BordToSluAllow);
+  TezControl(this, "b_SLU")->SetVisible(BordToSluAllow);
   TElement* in = GetInput();
   if (!in) return;
 
-  IControl* combo = Ctl(this, "ComboSRF");
-  Ctl(this, "ed_Srafa")->SetVisible(!SRFPictures);
+  IControl* combo = TezControl(this, "ComboSRF");
+  TezControl(this, "ed_Srafa")->SetVisible(!SRFPictures);
   combo->SetVisible(SRFPictures);
-  Ctl(this, "cb_SRFPictures")->SetChecked(SRFPictures);
+  TezControl(this, "cb_SRFPictures")->SetChecked(SRFPictures);
   if (SRFPictures && !symbols_) {
     symbols_.reset(new TPrepareARESymbols());
     symbols_->SetCombo(combo);
     symbols_->DoIt();
   }
   for (const char* name : {"b_SetArea", "ed_Nalehavost", "ed_Zpusob", "ed_Area", "Label2", "Label3", "Label5"})
-    Ctl(this, name)->SetVisible(!SRFOnly);
+    TezControl(this, name)->SetVisible(!SRFOnly);
 
   TAreaElement* bare = in->As<TAreaElement>();
   TGeometryElement* feature = bare ? nullptr : in->As<TGeometryElement>();
@@ -371,15 +371,15 @@ void TTezPDialog::DoIt() {
     for (const char* name : {"LHC", "Oddeleni", "Dilec", "Porost"}) heading += big->GetPropertyText(name) + " ";
     heading += big->GetName();
   }
-  SetText(this, "l_Skupina", heading);
-  SetText(this, "l_Area", DecimalsText(MeasuredArea(geometry)));
-  Ctl(this, "cb_ReturnLines")->SetChecked(ReturnLines);
+  SetTezText(this, "l_Skupina", heading);
+  SetTezText(this, "l_Area", DecimalsText(MeasuredArea(geometry)));
+  TezControl(this, "cb_ReturnLines")->SetChecked(ReturnLines);
 
   if (feature) {
     if (!SRFOnly) {
-      SetText(this, "ed_Area", geometry ? geometry->GetPropertyText("FixedArea") : std::string());
-      SetText(this, "ed_Nalehavost", feature->GetPropertyText("NALEHAVOST"));
-      SetText(this, "ed_Zpusob", feature->GetPropertyText("ZPUSOB"));
+      SetTezText(this, "ed_Area", geometry ? geometry->GetPropertyText("FixedArea") : std::string());
+      SetTezText(this, "ed_Nalehavost", feature->GetPropertyText("NALEHAVOST"));
+      SetTezText(this, "ed_Zpusob", feature->GetPropertyText("ZPUSOB"));
     }
     const std::string symbol = feature->GetPropertyText("ZNACKA");
     if (SRFPictures) {
@@ -391,13 +391,13 @@ void TTezPDialog::DoIt() {
         combo->SetCaption(symbol);
       }
     } else {
-      SetText(this, "ed_Srafa", symbol);
+      SetTezText(this, "ed_Srafa", symbol);
     }
   } else if (!SRFOnly) {
-    SetText(this, "ed_Area", OfferedArea(geometry));
+    SetTezText(this, "ed_Area", OfferedArea(geometry));
   }
-  Ctl(this, "b_Delete")->SetEnabled(feature != nullptr);
-  Ctl(this, "cb_ReturnLines")->SetEnabled(feature != nullptr);
+  TezControl(this, "b_Delete")->SetEnabled(feature != nullptr);
+  TezControl(this, "cb_ReturnLines")->SetEnabled(feature != nullptr);
 
   ElementRef<TGeometry> geometryRef(geometry);
   ElementRef<TGeometryElement> featureRef(feature);
@@ -406,8 +406,8 @@ void TTezPDialog::DoIt() {
   // The modal loop runs other messages; one of them may have freed us.
   if (ElementByHandle(self) != this) return;
   geometry_ = 0;
-  ReturnLines = Ctl(this, "cb_ReturnLines")->Checked();
-  SRFPictures = Ctl(this, "cb_SRFPictures")->Checked();
+  ReturnLines = TezControl(this, "cb_ReturnLines")->Checked();
+  SRFPictures = TezControl(this, "cb_SRFPictures")->Checked();
   if (Result != kResultOK) return;
   if ((feature && !featureRef) || (geometry && !geometryRef) || (!feature && !geometry)) {
     // What the dialog was run for went while it was open.
@@ -425,8 +425,8 @@ void TTezPDialog::DoIt() {
 void TTezPDialog::File(TGeometry* geometry, TElement* feature) {
   // Every typed value is checked before anything is written.
   // The symbol comes from the control the user saw this run.
-  const bool pictures = Ctl(this, "ComboSRF")->Visible();
-  const std::string symbol = TrimSpaces(pictures ? Text(this, "ComboSRF") : Text(this, "ed_Srafa"));
+  const bool pictures = TezControl(this, "ComboSRF")->Visible();
+  const std::string symbol = TrimSpaces(pictures ? TezText(this, "ComboSRF") : TezText(this, "ed_Srafa"));
   struct Field {
     const char* attribute;
     const char* caption;
@@ -435,9 +435,9 @@ void TTezPDialog::File(TGeometry* geometry, TElement* feature) {
   };
   std::vector<Field> fields;
   if (!SRFOnly) {
-    fields.push_back({"FixedArea", "Výměra", TrimSpaces(Text(this, "ed_Area")), true});
-    fields.push_back({"NALEHAVOST", "Naléhavost", TrimSpaces(Text(this, "ed_Nalehavost")), false});
-    fields.push_back({"ZPUSOB", "Způsob", TrimSpaces(Text(this, "ed_Zpusob")), false});
+    fields.push_back({"FixedArea", "Výměra", TrimSpaces(TezText(this, "ed_Area")), true});
+    fields.push_back({"NALEHAVOST", "Naléhavost", TrimSpaces(TezText(this, "ed_Nalehavost")), false});
+    fields.push_back({"ZPUSOB", "Způsob", TrimSpaces(TezText(this, "ed_Zpusob")), false});
   }
   fields.push_back({"ZNACKA", "Šrafa", symbol, false});
   for (Field& field : fields) {

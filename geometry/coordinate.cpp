@@ -13,12 +13,12 @@ const char* const kUnit = "G_RectEntity";
 
 // Coordinates travel in the older object files as little-endian IEEE
 // doubles, whatever the host.
-void PutDouble(unsigned char* out, double v) {
+void PutCoordinateDouble(unsigned char* out, double v) {
   const auto bits = std::bit_cast<uint64_t>(v);
   for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
-double TakeDouble(const unsigned char* in) {
+double TakeCoordinateDouble(const unsigned char* in) {
   uint64_t bits = 0;
   for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(in[i]) << (8 * i);
   return std::bit_cast<double>(bits);
@@ -76,15 +76,15 @@ void T2DCoordinate::ReadData(FilerReader& r, TEntity* loader) {
   TCoordinate::ReadData(r, loader);
   unsigned char raw[16];
   r.ReadBuffer(raw, sizeof raw);
-  x_ = TakeDouble(raw);
-  y_ = TakeDouble(raw + 8);
+  x_ = TakeCoordinateDouble(raw);
+  y_ = TakeCoordinateDouble(raw + 8);
 }
 
 void T2DCoordinate::WriteData(FilerWriter& w) {
   TCoordinate::WriteData(w);
   unsigned char raw[16];
-  PutDouble(raw, x_);
-  PutDouble(raw + 8, y_);
+  PutCoordinateDouble(raw, x_);
+  PutCoordinateDouble(raw + 8, y_);
   w.WriteBuffer(raw, sizeof raw);
 }
 

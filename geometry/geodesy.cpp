@@ -8,9 +8,9 @@ namespace sulka {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
-constexpr double kArcSecToRad = kPi / (180.0 * 3600.0);
+constexpr double kGeodesyPi = 3.14159265358979323846;
+constexpr double kDegToRad = kGeodesyPi / 180.0;
+constexpr double kArcSecToRad = kGeodesyPi / (180.0 * 3600.0);
 
 // WGS84.
 constexpr double kWgsA = 6378137.0;
@@ -62,14 +62,14 @@ KrovakConstants MakeKrovak() {
   c.alpha = std::sqrt(1.0 + kBesselE2 * std::pow(cosPhi0, 4) / (1.0 - kBesselE2));
   const double u0 = std::asin(sinPhi0 / c.alpha);
   const double g = std::pow((1.0 + c.e * sinPhi0) / (1.0 - c.e * sinPhi0), c.alpha * c.e / 2.0);
-  c.k = std::tan(u0 / 2.0 + kPi / 4.0) / std::pow(std::tan(kPhi0 / 2.0 + kPi / 4.0), c.alpha) * g;
+  c.k = std::tan(u0 / 2.0 + kGeodesyPi / 4.0) / std::pow(std::tan(kPhi0 / 2.0 + kGeodesyPi / 4.0), c.alpha) * g;
   const double n0 = kBesselA * std::sqrt(1.0 - kBesselE2) / (1.0 - kBesselE2 * sinPhi0 * sinPhi0);
   c.n = std::sin(kS0);
   c.rho0 = kK0 * n0 / std::tan(kS0);
-  const double ad = kPi / 2.0 - kPoleLatitude;
+  const double ad = kGeodesyPi / 2.0 - kPoleLatitude;
   c.cosAd = std::cos(ad);
   c.sinAd = std::sin(ad);
-  c.tanS0Term = std::pow(std::tan(kS0 / 2.0 + kPi / 4.0), c.n);
+  c.tanS0Term = std::pow(std::tan(kS0 / 2.0 + kGeodesyPi / 4.0), c.n);
   return c;
 }
 
@@ -85,12 +85,12 @@ bool KrovakForward(double phi, double lambda, TJTSKPoint& point) {
   const KrovakConstants& c = Krovak();
   const double sinPhi = std::sin(phi);
   const double gPhi = std::pow((1.0 + c.e * sinPhi) / (1.0 - c.e * sinPhi), c.alpha * c.e / 2.0);
-  const double u = 2.0 * (std::atan(c.k * std::pow(std::tan(phi / 2.0 + kPi / 4.0), c.alpha) / gPhi) - kPi / 4.0);
+  const double u = 2.0 * (std::atan(c.k * std::pow(std::tan(phi / 2.0 + kGeodesyPi / 4.0), c.alpha) / gPhi) - kGeodesyPi / 4.0);
   const double dv = c.alpha * (kLambda0 - lambda);
   const double s = std::asin(c.cosAd * std::sin(u) + c.sinAd * std::cos(u) * std::cos(dv));
   const double d = std::asin(std::cos(u) * std::sin(dv) / std::cos(s));
   const double eps = c.n * d;
-  const double rho = c.rho0 * c.tanS0Term / std::pow(std::tan(s / 2.0 + kPi / 4.0), c.n);
+  const double rho = c.rho0 * c.tanS0Term / std::pow(std::tan(s / 2.0 + kGeodesyPi / 4.0), c.n);
   point.Y = rho * std::sin(eps);
   point.X = rho * std::cos(eps);
   return Finite(point.Y, point.X);

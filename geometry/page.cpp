@@ -22,8 +22,8 @@ uint64_t TakeBytes(const unsigned char* in, int count) {
 }
 void PutInt32(unsigned char* out, int32_t v) { PutBytes(out, static_cast<uint32_t>(v), 4); }
 int32_t TakeInt32(const unsigned char* in) { return static_cast<int32_t>(static_cast<uint32_t>(TakeBytes(in, 4))); }
-void PutDouble(unsigned char* out, double v) { PutBytes(out, std::bit_cast<uint64_t>(v), 8); }
-double TakeDouble(const unsigned char* in) { return std::bit_cast<double>(TakeBytes(in, 8)); }
+void PutPageDouble(unsigned char* out, double v) { PutBytes(out, std::bit_cast<uint64_t>(v), 8); }
+double TakePageDouble(const unsigned char* in) { return std::bit_cast<double>(TakeBytes(in, 8)); }
 
 void PutRect(unsigned char* out, const TPixelRect& r) {
   PutInt32(out, r.Left);
@@ -68,8 +68,8 @@ void T_Page::ReadData(FilerReader& r, TEntity* loader) {
   r.ReadBuffer(raw, sizeof raw);
   // Bytes 0 and 1 are reserved.
   Color = TakeInt32(raw + 2);
-  HRes = TakeDouble(raw + 6);
-  VRes = TakeDouble(raw + 14);
+  HRes = TakePageDouble(raw + 6);
+  VRes = TakePageDouble(raw + 14);
   PageRect = TakeRect(raw + 22);
   DrawRect = TakeRect(raw + 38);
   UseDrawRect = raw[54] != 0;
@@ -80,8 +80,8 @@ void T_Page::WriteData(FilerWriter& w) {
   TOwnerElement::WriteData(w);
   unsigned char raw[kPageRecordSize] = {};
   PutInt32(raw + 2, Color);
-  PutDouble(raw + 6, HRes);
-  PutDouble(raw + 14, VRes);
+  PutPageDouble(raw + 6, HRes);
+  PutPageDouble(raw + 14, VRes);
   PutRect(raw + 22, PageRect);
   PutRect(raw + 38, DrawRect);
   raw[54] = UseDrawRect ? 1 : 0;

@@ -16,7 +16,7 @@ SULKA_DEFINE_CLASS(TProjectIntroDialog, "t_ProjectIntroDialog") {}
 
 namespace {
 
-IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top, int32_t width,
+IControl* MakeConfirmControl(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top, int32_t width,
                int32_t height, int32_t tabOrder = 0) {
   IControl* c = CreateControlAt(kind, name, parent, left, top, width, height);
   if (c) c->SetTabOrder(tabOrder);
@@ -42,12 +42,12 @@ void TFenraConfirmDialog::CreateForm() {
   IForm* f = NewDialogForm("FenraConfirmDialog_Form", "Dotaz", kConfirmWidth, kConfirmHeight, 333, 215);
   IControl* panel = f->FindControl("Panel1");
   Place(panel, 0, 104, 265, 42);
-  if (IControl* no = Make(ControlKind::Button, "b_No", panel, 96, 5, 75, 28, 2)) {
+  if (IControl* no = MakeConfirmControl(ControlKind::Button, "b_No", panel, 96, 5, 75, 28, 2)) {
     no->SetCaption("&Ne");
     no->SetModalResult(kResultNo);
   }
-  if (IControl* image = Make(ControlKind::Image, "Image1", f, 0, 0, 265, 104)) image->SetAlign(TAlign::alClient);
-  if (IControl* label = Make(ControlKind::Label, "l_Message", f, 8, kMessageTop, 249, kMessageHeight)) {
+  if (IControl* image = MakeConfirmControl(ControlKind::Image, "Image1", f, 0, 0, 265, 104)) image->SetAlign(TAlign::alClient);
+  if (IControl* label = MakeConfirmControl(ControlKind::Label, "l_Message", f, 8, kMessageTop, 249, kMessageHeight)) {
     label->SetTextAlign(TTextAlign::taCenter);
     label->SetAutoSize(false);
     TControlFont font = label->Font();
@@ -97,12 +97,12 @@ bool FenraConfirm(std::string_view text) { return FenraConfirmEx("?", text) == k
 void TProjectIntroDialog::CreateForm() {
   IForm* f = NewDialogForm("ProjectIntroDialog_Form", "Úvodní dialog projektů", 261, 261, 340, 177);
   f->SetStayOnTop(true);
-  IControl* newProject = Make(ControlKind::RadioButton, "r_NewProject", f, 88, 8, 169, 17, 1);
-  IControl* openProject = Make(ControlKind::RadioButton, "r_OpenProject", f, 88, 49, 169, 17, 2);
-  IControl* lastProject = Make(ControlKind::RadioButton, "r_OpenLastProject", f, 88, 96, 169, 17, 3);
-  IControl* autoLast = Make(ControlKind::CheckBox, "c_AutoLastProject", f, 16, 171, 241, 17, 4);
-  IControl* dontView = Make(ControlKind::CheckBox, "c_DontViewDialog", f, 16, 195, 241, 17, 5);
-  IControl* lastLabel = Make(ControlKind::Label, "l_LastProject", f, 8, 120, 249, 49);
+  IControl* newProject = MakeConfirmControl(ControlKind::RadioButton, "r_NewProject", f, 88, 8, 169, 17, 1);
+  IControl* openProject = MakeConfirmControl(ControlKind::RadioButton, "r_OpenProject", f, 88, 49, 169, 17, 2);
+  IControl* lastProject = MakeConfirmControl(ControlKind::RadioButton, "r_OpenLastProject", f, 88, 96, 169, 17, 3);
+  IControl* autoLast = MakeConfirmControl(ControlKind::CheckBox, "c_AutoLastProject", f, 16, 171, 241, 17, 4);
+  IControl* dontView = MakeConfirmControl(ControlKind::CheckBox, "c_DontViewDialog", f, 16, 195, 241, 17, 5);
+  IControl* lastLabel = MakeConfirmControl(ControlKind::Label, "l_LastProject", f, 8, 120, 249, 49);
   struct Icon {
     const char* name;
     int32_t left, top;
@@ -110,7 +110,7 @@ void TProjectIntroDialog::CreateForm() {
   };
   for (const Icon& i : {Icon{"Image1", 5, 4, "stock:new"}, Icon{"Image2", 20, 42, "stock:open"},
                         Icon{"Image3", 40, 84, "stock:last"}})
-    if (IControl* image = Make(ControlKind::Image, i.name, f, i.left, i.top, 32, 32)) image->SetPicture(i.picture);
+    if (IControl* image = MakeConfirmControl(ControlKind::Image, i.name, f, i.left, i.top, 32, 32)) image->SetPicture(i.picture);
 
   if (newProject) {
     newProject->SetCaption("Vytvořit nový projekt");

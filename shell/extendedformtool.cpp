@@ -43,7 +43,7 @@ IControl* NewControl(ControlKind kind, std::string_view name, IControl* parent) 
   return WidgetFactory().CreateControl(kind, name, parent);
 }
 
-IControl* NewMenuItem(IControl* parent, std::string_view name, std::string_view caption) {
+IControl* NewExtendedMenuItem(IControl* parent, std::string_view name, std::string_view caption) {
   IControl* item = NewControl(ControlKind::MenuItem, name, parent);
   item->SetCaption(caption);
   return item;
@@ -76,13 +76,13 @@ IForm* TExtendedFormTool::NewExtendedForm(std::string_view name, std::string_vie
   f->SetKeyPreview(true);
 
   IControl* menu = NewControl(ControlKind::MainMenu, "MainMenu", f);
-  IControl* view = NewMenuItem(menu, "View", "Zobrazení");
-  IControl* status = NewMenuItem(view, "Statusbar1", "Stavový řádek");
+  IControl* view = NewExtendedMenuItem(menu, "View", "Zobrazení");
+  IControl* status = NewExtendedMenuItem(view, "Statusbar1", "Stavový řádek");
   status->SetChecked(true);
   status->SetHint("Ukázat nebo skrýt stavový řádek");
-  NewMenuItem(view, "Menu1", "Nabídka")->SetChecked(true);
-  NewMenuItem(menu, "Tasks", "Úlohy")->SetVisible(false);
-  NewMenuItem(menu, "TaskTools", "-")->SetVisible(false);
+  NewExtendedMenuItem(view, "Menu1", "Nabídka")->SetChecked(true);
+  NewExtendedMenuItem(menu, "Tasks", "Úlohy")->SetVisible(false);
+  NewExtendedMenuItem(menu, "TaskTools", "-")->SetVisible(false);
 
   IControl* top = NewControl(ControlKind::ControlBar, "TopBar", f);
   top->SetAlign(TAlign::alTop);

@@ -27,7 +27,7 @@ TPageProjection* ProjectionOf(TDeviceTool* tool) {
 }
 
 template <class Tool>
-Tool* ToolByHandle(int32_t handle) {
+Tool* MonitorToolByHandle(int32_t handle) {
   TElement* e = ElementByHandle(handle);
   return e ? e->As<Tool>() : nullptr;
 }
@@ -67,10 +67,10 @@ TCoordMonitor_Frame::TCoordMonitor_Frame(TCoordMonitorFrame* tool) {
   f->SetTool(tool);
   const int32_t h = tool ? HandleOf(tool) : 0;
   auto geographic = [h] {
-    if (auto* t = ToolByHandle<TCoordMonitorFrame>(h); t && t->MonitorFrame()) t->MonitorFrame()->ToggleGeographic();
+    if (auto* t = MonitorToolByHandle<TCoordMonitorFrame>(h); t && t->MonitorFrame()) t->MonitorFrame()->ToggleGeographic();
   };
   auto second = [h] {
-    if (auto* t = ToolByHandle<TCoordMonitorFrame>(h); t && t->MonitorFrame()) t->MonitorFrame()->ToggleSecond();
+    if (auto* t = MonitorToolByHandle<TCoordMonitorFrame>(h); t && t->MonitorFrame()) t->MonitorFrame()->ToggleSecond();
   };
   struct Part {
     const char* name;
@@ -244,7 +244,7 @@ void TScaleMonitor_Frame::SetTool(TScaleMonitorFrame* tool) {
     IControl* button = f->FindControl(scale ? "BitBtn1" : "BitBtn2");
     if (!button) continue;
     button->OnClick = [h, scale] {
-      auto* t = ToolByHandle<TScaleMonitorFrame>(h);
+      auto* t = MonitorToolByHandle<TScaleMonitorFrame>(h);
       if (!t) return;
       if (scale) t->ConfirmScale();
       else t->ConfirmVirtualScale();

@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kGridNames[] = {"sgElementProperties", "sgAscProperties", "sgMethods"};
 constexpr const char* kPageNames[] = {"tsElementProperties", "tsAscProperties", "tsMethods"};
 constexpr const char* kPageCaptions[] = {"El.vlastnosti", "Vlastnosti", "Metody"};
-constexpr int32_t kNameWidth = 151;
+constexpr int32_t kPropertyNameWidth = 151;
 constexpr int32_t kValueWidth = 145;
 
 
@@ -150,7 +150,7 @@ void TObjectPropertyEditor::FitNames() {
   IForm* f = GetForm();
   IControl* active = Grid(activePage_);
   if (!f || !active) return;
-  int32_t names = kNameWidth;
+  int32_t names = kPropertyNameWidth;
   for (int32_t page = 0; page < 3; ++page)
     if (IControl* g = Grid(page)) {
       g->SetColumnWidth(0, -1);

@@ -14,12 +14,12 @@ namespace sulka {
 
 namespace {
 
-constexpr int32_t kIndent = 2;
+constexpr int32_t kTaskIndent = 2;
 // A button showing its caption is wider: a rough measure, the window
 // system sizes the button itself.
-constexpr int32_t kCaptionCharWidth = 6;
+constexpr int32_t kTaskCaptionCharWidth = 6;
 
-int32_t CodePoints(const std::string& s) {
+int32_t TaskCodePoints(const std::string& s) {
   return static_cast<int32_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
@@ -63,7 +63,7 @@ void TTaskForm::CreateForm() {
   IControl* bar = WidgetFactory().CreateControl(ControlKind::ToolBar, "ToolBar", f);
   if (bar) {
     bar->SetAutoSize(true);
-    bar->SetBounds(0, 0, kIndent, buttonHeight_);
+    bar->SetBounds(0, 0, kTaskIndent, buttonHeight_);
   }
   Relayout();
 }
@@ -88,16 +88,16 @@ void TTaskForm::Relayout() {
   IForm* f = GetForm();
   IControl* bar = f ? f->FindControl("ToolBar") : nullptr;
   if (!bar) return;
-  int32_t x = kIndent;
+  int32_t x = kTaskIndent;
   for (int i = 0; i < bar->ChildCount(); ++i) {
     IControl* b = bar->Child(i);
     if (!b->Visible()) continue;
     int32_t w = buttonWidth_;
-    if (showCaptions_ && !b->Caption().empty()) w = std::max(w, CodePoints(b->Caption()) * kCaptionCharWidth + 24);
+    if (showCaptions_ && !b->Caption().empty()) w = std::max(w, TaskCodePoints(b->Caption()) * kTaskCaptionCharWidth + 24);
     b->SetBounds(x, 0, w, buttonHeight_);
     x += w;
   }
-  bar->SetBounds(0, 0, x + kIndent, buttonHeight_);
+  bar->SetBounds(0, 0, x + kTaskIndent, buttonHeight_);
   // The form is as large as its bar.
   f->SetClientSize(bar->Width(), bar->Height());
 }

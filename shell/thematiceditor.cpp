@@ -20,12 +20,12 @@ namespace {
 
 constexpr int32_t kRowWidth = 385;
 
-template <class T> T* ByHandle(int32_t handle) {
+template <class T> T* ThematicByHandle(int32_t handle) {
   TElement* e = ElementByHandle(handle);
   return e ? e->As<T>() : nullptr;
 }
 
-std::string Trim(std::string_view s) {
+std::string ThematicTrim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
@@ -35,14 +35,14 @@ std::string Trim(std::string_view s) {
 }  // namespace
 
 std::string SafeSetupScript(std::string_view text) {
-  const std::string name = Trim(text);
+  const std::string name = ThematicTrim(text);
   if (name.empty()) return std::string();
   if (name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos) return std::string();
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find_first_of("\\/", start);
     if (end == std::string::npos) end = name.size();
-    if (Trim(std::string_view(name).substr(start, end - start)) == "..") return std::string();
+    if (ThematicTrim(std::string_view(name).substr(start, end - start)) == "..") return std::string();
     start = end + 1;
   }
   return name;
@@ -141,7 +141,7 @@ void TThematicLayerEditor_Frame::SetLayer(TThematicLayer* layer) {
     return;
   }
   if (active) active->SetChecked(!layer->SwitchedOff);
-  setupScript_ = Trim(layer->SetupScript);
+  setupScript_ = ThematicTrim(layer->SetupScript);
   if (!setupScript_.empty()) {
     if (panel) panel->SetVisible(false);
     if (useColor) useColor->SetVisible(false);
@@ -194,10 +194,10 @@ void TThematicLayerEditor_Frame::SetConnection(TThematicConnection* connection) 
 std::vector<TThematicLayer*> TThematicLayerEditor_Frame::Targets() const {
   std::vector<TThematicLayer*> out;
   if (connectionMode_) {
-    if (auto* c = ByHandle<TThematicConnection>(connection_))
+    if (auto* c = ThematicByHandle<TThematicConnection>(connection_))
       for (TElement* e : c->Children())
         if (auto* l = e ? e->As<TThematicLayer>() : nullptr) out.push_back(l);
-  } else if (auto* l = ByHandle<TThematicLayer>(layer_)) {
+  } else if (auto* l = ThematicByHandle<TThematicLayer>(layer_)) {
     out.push_back(l);
   }
   return out;
@@ -234,7 +234,7 @@ void TThematicLayerEditor_Frame::UseColorClicked() {
 
 void TThematicLayerEditor_Frame::SetupClicked() {
   if (loading_ || setupScript_.empty()) return;
-  TThematicLayer* l = ByHandle<TThematicLayer>(layer_);
+  TThematicLayer* l = ThematicByHandle<TThematicLayer>(layer_);
   const std::string script = SafeSetupScript(setupScript_);
   if (script.empty()) {
     Ui().ShowError("Skript nastavení vrstvy " + (l ? l->GetName() : std::string()) +
@@ -247,7 +247,7 @@ void TThematicLayerEditor_Frame::SetupClicked() {
 
 void TThematicLayerEditor_Frame::LineOptionClicked() {
   if (loading_) return;
-  auto* l = ByHandle<TThematicLayer>(layer_);
+  auto* l = ThematicByHandle<TThematicLayer>(layer_);
   if (!l) return;
   if (IControl* c = Find("cb_LinePoints")) l->SetLinePoints(c->Checked());
   if (IControl* c = Find("cb_SimpleLines")) l->SetSimpleLines(c->Checked());
@@ -256,13 +256,13 @@ void TThematicLayerEditor_Frame::LineOptionClicked() {
 
 void TThematicLayerEditor_Frame::PropertyNameChanged() {
   if (loading_) return;
-  auto* l = ByHandle<TThematicLayer>(layer_);
+  auto* l = ThematicByHandle<TThematicLayer>(layer_);
   if (IControl* c = Find("ed_PropName"); l && c) l->SetPropertyName(c->Caption());
 }
 
 void TThematicLayerEditor_Frame::SizeChanged() {
   if (loading_) return;
-  auto* l = ByHandle<TThematicLayer>(layer_);
+  auto* l = ThematicByHandle<TThematicLayer>(layer_);
   IControl* c = Find("ed_Size");
   if (!l || !c) return;
   try {
@@ -305,7 +305,7 @@ void TThematicMapsEditor::CreateForm() {
     ok->SetBounds(6, 5, 90, 28);
     const int32_t self = HandleOf(this);
     ok->OnClick = [self] {
-      if (auto* t = ByHandle<TThematicMapsEditor>(self)) {
+      if (auto* t = ThematicByHandle<TThematicMapsEditor>(self)) {
         t->SetPropertyBoolean("Review", true);
         MessagePump().ProcessMessages();
       }
@@ -328,7 +328,7 @@ void TThematicMapsEditor::CreateForm() {
       list->SetAlign(TAlign::alClient);
       const int32_t self = HandleOf(this);
       list->OnChange = [self, list] {
-        if (auto* t = ByHandle<TThematicMapsEditor>(self)) t->SelectMap(list->ItemIndex());
+        if (auto* t = ThematicByHandle<TThematicMapsEditor>(self)) t->SelectMap(list->ItemIndex());
       };
     }
   }

@@ -34,7 +34,7 @@ uint64_t ShortWord(const char* p, size_t n) {
   return w;
 }
 
-bool IsAscii(std::string_view s) {
+bool IsPlainAscii(std::string_view s) {
   size_t i = 0;
   for (; i + 8 <= s.size(); i += 8)
     if (Word(s.data() + i) & kHighBits) return false;
@@ -507,7 +507,7 @@ Field& Dataset::FieldAt(int index) const {
 
 Field* Dataset::FindField(std::string_view name) const {
   if (!impl_->store) return nullptr;
-  if (IsAscii(name)) {
+  if (IsPlainAscii(name)) {
     auto it = impl_->fieldIndex.find(name);
     if (it != impl_->fieldIndex.end()) return impl_->fields[size_t(it->second)].get();
     if (!impl_->otherNames) return nullptr;
@@ -955,7 +955,7 @@ void Dataset::BuildFields() {
   const FieldDefs& defs = impl_->store->Defs;
   for (size_t i = 0; i < defs.size(); ++i) {
     // The first of equal names wins, as in FindFieldDef.
-    if (IsAscii(defs[i].Name)) impl_->fieldIndex.emplace(defs[i].Name, int(i));
+    if (IsPlainAscii(defs[i].Name)) impl_->fieldIndex.emplace(defs[i].Name, int(i));
     else impl_->otherNames = true;
   }
   for (size_t i = 0; i < impl_->store->Defs.size(); ++i)

@@ -22,7 +22,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "t_CheckLinAre";
-constexpr int kPumpStep = 50;
+constexpr int kLineAreaPumpStep = 50;
 // Geometries hang below their feature through a multi-geometry or an area
 // at most; the bound keeps a cycle of links from spinning.
 constexpr int kMaxClimb = 5;
@@ -182,7 +182,7 @@ void TCheck_LIN_ARE::DoIt() {
   Owned<TSpatialAnalysisTool> spatial(new TSpatialAnalysisTool());
   std::vector<TElement*> candidates;
   for (int i = 0; i < lines->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kLineAreaPumpStep == 0) {
       SetProgress(i);
       if (!PumpKeeps(lines) || !areas || !tree_ || i >= lines->GetCount()) break;
     }
@@ -296,7 +296,7 @@ void TCHeckAreaExists::CompareFaces(TRectEntityQTree* areaTreeIn, TRectEntityQTr
   int32_t markers = 0;
   ElementRef<TGeometryElement> carrier(Carrier());
   for (int i = 0; i < faces->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kLineAreaPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!facesRef || !carrier || i >= faces->GetCount()) break;
@@ -340,7 +340,7 @@ bool TCHeckAreaExists::CompareLayer(TEntity* layerIn, TRectEntityQTree* otherIn,
   const bool hadOther = otherIn != nullptr;
   SetProgressMax(layer->GetLastIndex());
   for (int i = 0; i < layer->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kLineAreaPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!layer || !carrier || (hadOther && !other)) return false;
@@ -428,7 +428,7 @@ void TCheck_ARE_LIN_LostLines::DoIt() {
   SetProgressMax(borders->GetLastIndex());
   ProgressText("Line Checking...");
   for (int i = 0; i < borders->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kLineAreaPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!bordersRef || !areas || !lines || i >= borders->GetCount()) break;

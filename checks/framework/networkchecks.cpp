@@ -50,7 +50,7 @@ bool Usable(std::span<const TPointRec> pts) {
 
 // A quadtree of the children of the layer, built by the tool the scripts
 // use, with the check's progress setting.
-Owned<TRectEntityQTree> BuildTree(TTool* owner, TEntity* layer, const char* name) {
+Owned<TRectEntityQTree> BuildNetworkTree(TTool* owner, TEntity* layer, const char* name) {
   Owned<TRectEntityQTree> tree(new TRectEntityQTree());
   tree->SetName(name);
   Owned<TAddEntityToQTree> builder(new TAddEntityToQTree());
@@ -139,7 +139,7 @@ void TCheck_LIN_Approaching::RunCurrent() {
   StartProgress(Comment, 0, lines->GetLastIndex());
   ProgressText("Příprava vrstev...");
   ElementRef<TEntity> layerRef(lines), partnersRef(partners);
-  Owned<TRectEntityQTree> tree = BuildTree(this, partners, "QT");
+  Owned<TRectEntityQTree> tree = BuildNetworkTree(this, partners, "QT");
   lines = layerRef.get();
   if (!lines || !partnersRef.get()) return;
   ProgressText("hop šup...");
@@ -199,7 +199,7 @@ void TCheck_LIN_Approaching::RunOld() {
   StartProgress(Comment, 0, lines->GetLastIndex());
   ProgressText("Příprava vrstev...");
   ElementRef<TEntity> layerRef(lines);
-  Owned<TRectEntityQTree> tree = BuildTree(this, lines, "QT");
+  Owned<TRectEntityQTree> tree = BuildNetworkTree(this, lines, "QT");
   lines = layerRef.get();
   if (!lines) return;
   ProgressText("hop šup...");
@@ -356,7 +356,7 @@ void TCheck_ARE_Overlay::DoIt() {
   StartProgress("Kontrola duplicitních ploch", 0, last);
   ProgressText("příprava ...");
   ElementRef<TEntity> layerRef(areas);
-  Owned<TRectEntityQTree> tree = BuildTree(this, areas, "LEVEL QT");
+  Owned<TRectEntityQTree> tree = BuildNetworkTree(this, areas, "LEVEL QT");
   areas = layerRef.get();
   if (!areas) return;
   // Features already reported, and the parts found inside others.
@@ -499,7 +499,7 @@ void TCheck_PULSLU_Pairs::DoIt() {
     }
     byProperties = level && !level->IsEmpty() && !names.empty();
     if (byProperties) {
-      levelTree = BuildTree(this, level, "BPQT");
+      levelTree = BuildNetworkTree(this, level, "BPQT");
       finder.reset(new TFindRectEntityInQTreeByXY());
       finder->SetInput(levelTree.get());
     }

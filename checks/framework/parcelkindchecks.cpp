@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kParcelUnit = "t_CHeck_Parcely";
 constexpr const char* kKindUnit = "t_ChkDruhy";
-constexpr int kPumpStep = 50;
+constexpr int kParcelKindPumpStep = 50;
 
 bool CarriesMarker(const TGeometry* g) {
   for (int i = 0; i < g->GetOwnersCount(); ++i)
@@ -50,7 +50,7 @@ void TCHeckPARDuplication::DoIt() {
   StartProgress(GetName(), 0, layer->GetLastIndex());
   ElementRef<TOwnerEntity> examined(Examined());
   for (int i = 0; i < layer->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kParcelKindPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!layer || !examined || i >= layer->GetCount()) break;
@@ -103,7 +103,7 @@ void TCheck_Druhy::DoIt() {
   SetProgress(0);
   MessagePump().ProcessMessages();
   for (int i = 0; layer && kindsRef && i < layer->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kParcelKindPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!layer || !kindsRef || i >= layer->GetCount()) break;

@@ -25,22 +25,22 @@ namespace {
 constexpr const char* kUnit = "T_FreeDuplicates";
 // Progress and pending window messages every this many elements: a message
 // a feature would flood the queue on a layer of a hundred thousand.
-constexpr int kPumpStep = 50;
+constexpr int kDuplicatePumpStep = 50;
 
-TGeometry* GeometryOf(TElement* e) {
+TGeometry* DuplicateGeometryOf(TElement* e) {
   auto* f = e ? e->As<TGeometryElement>() : nullptr;
   return f ? f->GetGeometry() : nullptr;
 }
 
-TAreaElement* AreaOf(TElement* e) {
-  TGeometry* g = GeometryOf(e);
+TAreaElement* DuplicateAreaOf(TElement* e) {
+  TGeometry* g = DuplicateGeometryOf(e);
   return g ? g->As<TAreaElement>() : nullptr;
 }
 
 bool IsPointOrText(const TGeometry* g) { return g && (g->Is<TPointElement>() || g->Is<TTextElement>()); }
 
 // The parts of a multi-area, holes left out.
-std::vector<TAreaElement*> PartsOf(TMultiAreaElement* multi) {
+std::vector<TAreaElement*> DuplicatePartsOf(TMultiAreaElement* multi) {
   std::vector<TAreaElement*> parts;
   for (TElement* e : multi->Children())
     if (auto* a = e ? e->As<TAreaElement>() : nullptr; a && !a->GetIsHole()) parts.push_back(a);
@@ -53,9 +53,9 @@ class Pump {
  public:
   Pump(TTool* tool, TEntity* layer) : tool_(tool), handle_(HandleOf(tool)), layer_(layer) {}
   bool Alive() const { return ElementByHandle(handle_) == tool_ && layer_; }
-  // Every kPumpStep-th call; false when the walk must stop.
+  // Every kDuplicatePumpStep-th call; false when the walk must stop.
   bool Step(int done, int position, const std::string& text) {
-    if (done % kPumpStep != 0) return true;
+    if (done % kDuplicatePumpStep != 0) return true;
     tool_->SetProgress(position);
     if (!text.empty()) tool_->ProgressText(text);
     MessagePump().ProcessMessages();
@@ -219,7 +219,7 @@ void TFreeDuplicateGeometryAreas::DoIt() {
     return;
   }
   if (layer->IsEmpty()) return;
-  if (!AreaOf(layer->Children()[0])) {
+  if (!DuplicateAreaOf(layer->Children()[0])) {
     Tell(WithoutPrompt, GetName() + "Vrstva neobsahuje plochy", MsgKind::Warning);
     return;
   }
@@ -242,10 +242,10 @@ void TFreeDuplicateGeometryAreas::DoIt() {
     if (!pump.Step(done, i, text()) || !setsAlive()) return;
     TElement* s = layer->Children()[static_cast<size_t>(i)];
     if (!s || inSets(s)) continue;
-    TGeometry* g = GeometryOf(s);
+    TGeometry* g = DuplicateGeometryOf(s);
     auto* multi = g ? g->As<TMultiAreaElement>() : nullptr;
     if (!multi) continue;
-    std::vector<TAreaElement*> parts = PartsOf(multi);
+    std::vector<TAreaElement*> parts = DuplicatePartsOf(multi);
     if (parts.size() < 2) continue;
     std::vector<char> marked(parts.size(), 0);
     for (size_t b = 0; b + 1 < parts.size(); ++b) {
@@ -276,15 +276,15 @@ void TFreeDuplicateGeometryAreas::DoIt() {
     if (i >= layer->GetCount()) continue;
     auto* s = layer->Children()[static_cast<size_t>(i)]->As<TGeometryElement>();
     if (!s || inSets(s)) continue;
-    TAreaElement* area = AreaOf(s);
+    TAreaElement* area = DuplicateAreaOf(s);
     if (!area) continue;
     sets.tree->ElementsInWindow(s->GetMinX(), s->GetMinY(), s->GetMaxX(), s->GetMaxY(), 1, near);
     for (TElement* a : near) {
       if (a == s || !a || inSets(a)) continue;
-      TAreaElement* other = AreaOf(a);
+      TAreaElement* other = DuplicateAreaOf(a);
       if (!other) continue;
       if (auto* multi = other->As<TMultiAreaElement>()) {
-        const std::vector<TAreaElement*> parts = PartsOf(multi);
+        const std::vector<TAreaElement*> parts = DuplicatePartsOf(multi);
         size_t inside = 0;
         for (TAreaElement* p : parts)
           if (area->IsHit(p->GetX(), p->GetY(), 0)) ++inside;
@@ -326,7 +326,7 @@ void TFreeDuplicateGeometryPoints::DoIt() {
     return;
   }
   if (layer->IsEmpty()) return;
-  TGeometry* first = GeometryOf(layer->Children()[0]);
+  TGeometry* first = DuplicateGeometryOf(layer->Children()[0]);
   if (!IsPointOrText(first)) {
     Tell(WithoutPrompt, GetName() + "Vrstva neobsahuje body nebo texty", MsgKind::Warning);
     return;
@@ -351,13 +351,13 @@ void TFreeDuplicateGeometryPoints::DoIt() {
     if (!pump.Step(done, i, text()) || !setsAlive()) return;
     TElement* s = layer->Children()[static_cast<size_t>(i)];
     if (!s || inSets(s)) continue;
-    TGeometry* g = GeometryOf(s);
+    TGeometry* g = DuplicateGeometryOf(s);
     if (!IsPointOrText(g)) continue;
     const double x = g->GetX(), y = g->GetY();
     sets.tree->ElementsInWindow(x, y, x, y, tolerance, near);
     for (TElement* a : near) {
       if (a == s || !a || inSets(a)) continue;
-      TGeometry* other = GeometryOf(a);
+      TGeometry* other = DuplicateGeometryOf(a);
       if (!IsPointOrText(other) || std::hypot(other->GetX() - x, other->GetY() - y) >= tolerance) continue;
       const bool agree = AttributesAgree(s, a, names);
       sets.Take(a, agree);

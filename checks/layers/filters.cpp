@@ -22,7 +22,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_LayerFilters";
-constexpr int kPumpStep = 50;
+constexpr int kFilterPumpStep = 50;
 constexpr const char* kFilterTree = "Filter QT";
 
 // The output to append to: the one set, or a new set held by the tool
@@ -59,7 +59,7 @@ class OutputSet {
   bool had_ = false;
 };
 
-TGeometry* GeometryOf(TElement* e) {
+TGeometry* FilterGeometryOf(TElement* e) {
   auto* f = e ? e->As<TGeometryElement>() : nullptr;
   return f ? f->GetGeometry() : nullptr;
 }
@@ -102,7 +102,7 @@ bool Selects(TSpatialAnalysisTool* analysis, bool strictly, TGeometry* g, TAreaE
 }
 
 // Frees the tool's children of that name (an earlier run's working data).
-void FreeNamedChildren(TTool* tool, const char* name) {
+void FreeFilterChildren(TTool* tool, const char* name) {
   for (int i = tool->GetCount() - 1; i >= 0; --i) {
     TElement* e = tool->Children()[static_cast<size_t>(i)];
     if (e && e->GetName() == name) tool->FreeElement(e);
@@ -162,7 +162,7 @@ void TSelectGeometryElementsByAreas::DoIt() {
   StartProgress(name, 0, input->GetLastIndex());
   ProgressEnd progressEnd(this);
   ProgressText("Příprava...");
-  FreeNamedChildren(this, kFilterTree);
+  FreeFilterChildren(this, kFilterTree);
   auto* made = new TRectEntityQTree();
   made->SetName(kFilterTree);
   SetNextElement(made);
@@ -180,18 +180,18 @@ void TSelectGeometryElementsByAreas::DoIt() {
   Owned<TSpatialAnalysisTool> analysis(new TSpatialAnalysisTool());
   std::vector<TElement*> candidates;
   for (int i = 0; i < input->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kFilterPumpStep == 0) {
       SetProgress(i);
       // The user may work meanwhile: the layers or the index may go.
       MessagePump().ProcessMessages();
       if (!input || !areas || !tree || i >= input->GetCount()) break;
     }
     TElement* e = input->GetElement(i);
-    TGeometry* g = GeometryOf(e);
+    TGeometry* g = FilterGeometryOf(e);
     if (!g) continue;
     tree->ElementsInWindow(g->GetMinX(), g->GetMinY(), g->GetMaxX(), g->GetMaxY(), 0, candidates);
     for (TElement* c : candidates) {
-      TGeometry* cg = GeometryOf(c);
+      TGeometry* cg = FilterGeometryOf(c);
       auto* filter = cg ? cg->As<TAreaElement>() : nullptr;
       if (!filter || !Selects(analysis.get(), StrictlyInside, g, filter)) continue;
       out.Append(e);
@@ -266,7 +266,7 @@ void TSelectAreasBorders::DoIt() {
   ProgressEnd progressEnd(this);
   int selected = 0;
   for (int i = 0; i < lines->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kFilterPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!lines || !areas || i >= lines->GetCount()) break;
@@ -322,7 +322,7 @@ void TFindLinesForLayerName::DoIt() {
   const std::vector<std::string> names = SplitCommaText(LayerName);
   const std::vector<std::string> notNames = SplitCommaText(NotLayerName);
   for (TElement* e : input->Children()) {
-    TGeometry* g = GeometryOf(e);
+    TGeometry* g = FilterGeometryOf(e);
     if (!g || !g->Is<TPolyLineElement>()) continue;
     bool inside = false, excluded = false;
     for (int k = 0; k < g->GetOwnersCount() && !excluded; ++k) {

@@ -20,7 +20,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_Layer1VS";
-constexpr int kProgressStep = 50;
+constexpr int kAgeClassProgressStep = 50;
 constexpr size_t kMaxParts = 4;
 constexpr int32_t kHatchColour = 14;
 
@@ -129,7 +129,7 @@ void TCreate1VSLayer::DoIt() {
 
   SetProgressMax(det->GetLastIndex());
   for (int i = 0; i < det->GetCount(); ++i) {
-    if (i % kProgressStep == 0) SetProgress(i);
+    if (i % kAgeClassProgressStep == 0) SetProgress(i);
     TElement* e = det->GetElement(i);
     if (!e) continue;
     const AgeClasses a = AgeClassesOf(e->GetName(), BaseValue);
@@ -205,7 +205,7 @@ void TCreate1VSLayer::DoIt() {
   const std::vector<TElement*> list = areas->AsEntity()->Children();
   SetProgressMax(static_cast<int32_t>(list.size()) - 1);
   for (size_t i = 0; i < list.size(); ++i) {
-    if (i % kProgressStep == 0) SetProgress(static_cast<int32_t>(i));
+    if (i % kAgeClassProgressStep == 0) SetProgress(static_cast<int32_t>(i));
     auto* a = list[i] ? list[i]->As<TAreaElement>() : nullptr;
     if (!a || a->GetIsHole()) continue;
     TElement* source = ElementUnder(l1Srf, a);

@@ -28,7 +28,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_Generalize";
-constexpr int kPumpStep = 50;
+constexpr int kGeneralizePumpStep = 50;
 constexpr double kLeastTolerance = 0.001;
 // A chord whose ends lie closer than this has no direction of its own.
 constexpr double kNoChord = 1e-18;
@@ -60,7 +60,7 @@ bool ChordHolds(std::span<const TPointRec> p, size_t s, size_t a, double tol2) {
 
 // The step of the copying tool's progress: a hundredth of the count,
 // between 1 and 50.
-int ProgressStep(int count) { return std::clamp(count / 100, 1, kPumpStep); }
+int ProgressStep(int count) { return std::clamp(count / 100, 1, kGeneralizePumpStep); }
 
 // The interpret the copying tool draws with: the registered class of the
 // name (with or without its leading T), or for no name the universal
@@ -144,7 +144,7 @@ void TGeneralizeLines::DoIt() {
   ProgressEnd progressEnd(this);
   std::unordered_set<int32_t> done;
   for (int i = 0; i < layer->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kGeneralizePumpStep == 0) {
       SetProgress(i);
       // The user may work on the layer meanwhile: it may be gone or shorter.
       MessagePump().ProcessMessages();

@@ -22,7 +22,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_LineCopies";
-constexpr int kPumpStep = 50;
+constexpr int kLineCopiesPumpStep = 50;
 
 // Whether another feature that is a member of the target already has the
 // geometry.
@@ -70,7 +70,7 @@ void WalkSource(TTool* tool, const std::string& name, TEntity* source, TEntity* 
   ElementRef<TEntity> src(source), dst(target);
   tool->StartProgress(name, 0, source->GetLastIndex());
   for (int i = 0; i < src->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kLineCopiesPumpStep == 0) {
       tool->SetProgress(i);
       MessagePump().ProcessMessages();
       if (!src || !dst || i >= src->GetCount()) return;
@@ -232,7 +232,7 @@ void TCreateIslandAreas::DoIt() {
   std::vector<char> keep(all.size(), 0);
   int done = 0;
   for (size_t i = all.size(); i-- > 0; ++done) {
-    if (done % kPumpStep == 0) SetProgress(done);
+    if (done % kLineCopiesPumpStep == 0) SetProgress(done);
     TElement* line = all[i];
     int counting = 0;
     for (int k = 0; line && k < line->GetOwnersCount() && counting < 2; ++k) {

@@ -17,7 +17,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_ClearLines";
-constexpr int kPumpStep = 50;
+constexpr int kNoValidLinesPumpStep = 50;
 // Small layers are cleaned before a progress bar could be seen.
 constexpr int kProgressAbove = 100;
 constexpr double kSamePoint = 1e-8;
@@ -82,7 +82,7 @@ void TClearNoValidLines::DoIt() {
   std::unordered_set<int32_t> doomed;
   int done = 0;
   for (int i = count - 1; i >= 0; --i, ++done) {
-    if (done % kPumpStep == 0) {
+    if (done % kNoValidLinesPumpStep == 0) {
       if (progress) {
         SetProgress(done);
         ProgressText(IntToStr(done) + "/" + IntToStr(static_cast<int64_t>(doomed.size())));

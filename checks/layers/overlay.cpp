@@ -24,7 +24,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_Overlay";
-constexpr int kProgressStep = 50;
+constexpr int kOverlayProgressStep = 50;
 // A piece of less area than this (square metres) is a sliver of the noding
 // that bounds nothing.
 constexpr double kNoArea = 1e-9;
@@ -211,7 +211,7 @@ void TCreateOverlayAreas::DoIt() {
   std::vector<TElement*> near;
   std::vector<TElement*> over;
   for (size_t i = 0; i < all.size(); ++i) {
-    if (i % kProgressStep == 0) {
+    if (i % kOverlayProgressStep == 0) {
       SetProgress(static_cast<int32_t>(i));
       MessagePump().ProcessMessages();
       if (!alive() || !overlayRef || !tree1Ref || (two && !tree2Ref)) return;

@@ -118,7 +118,7 @@ void DropRepeatedMembers(TEntity* lines) {
 }
 
 // Areas from the lines: a new collection nobody holds, nil when none came.
-Owned<TEntity> BuildAreas(TEntity* lines) {
+Owned<TEntity> BuildRepairedAreas(TEntity* lines) {
   Owned<TAreasFromClearLines> builder(new TAreasFromClearLines());
   builder->SetInput(lines);
   builder->DoIt();
@@ -274,7 +274,7 @@ void TRepairSRF::DoIt() {
   FirstPass firstPass(this);
   {
     std::unordered_set<const TElement*> used;
-    Owned<TEntity> areas = BuildAreas(lines);
+    Owned<TEntity> areas = BuildRepairedAreas(lines);
     if (areas)
       for (TElement* e : areas->Children()) {
         auto* a = e ? e->As<TAreaElement>() : nullptr;
@@ -302,7 +302,7 @@ void TRepairSRF::DoIt() {
   if (!phase("Konečná tvorba ploch...")) return;
   std::vector<TGeometryElement*> copies;
   std::vector<ElementRef<TTEZPlocha>> replaced;
-  Owned<TEntity> areas = BuildAreas(lines);
+  Owned<TEntity> areas = BuildRepairedAreas(lines);
   if (areas)
     for (TElement* e : areas->Children()) {
       auto* a = e ? e->As<TAreaElement>() : nullptr;

@@ -18,7 +18,7 @@ namespace {
 
 const char* const kUnitTIN = "e_3D";
 const char* const kUnitTerrain = "e_Terrain";
-constexpr double kPi = std::numbers::pi;
+constexpr double kTerrainPi = std::numbers::pi;
 
 const char* const kContainers[] = {"SameOriginEdges", "Edges", "RealEdges", "VERTEXES", "RealEdgesQTree",
                                    "VertexesQTree"};
@@ -227,11 +227,11 @@ struct Corner {
 double Direction(double dx, double dy) {
   double a;
   if (dx == 0) {
-    a = dy >= 0 ? kPi / 2 : 3 * kPi / 2;
+    a = dy >= 0 ? kTerrainPi / 2 : 3 * kTerrainPi / 2;
   } else {
     a = std::atan2(dy, dx);
   }
-  return a < 0 ? a + 2 * kPi : a;
+  return a < 0 ? a + 2 * kTerrainPi : a;
 }
 
 }  // namespace
@@ -296,14 +296,14 @@ void TTerrainGeometryElement::Calculate() {
   }
   MaxZ = h.z;
   MinZ = l.z;
-  Slope = hh == 0 ? kPi / 2 : std::atan(v / hh);
+  Slope = hh == 0 ? kTerrainPi / 2 : std::atan(v / hh);
   Orientation = m.z >= f.z ? Direction(f.x - qx, f.y - qy) : Direction(qx - f.x, qy - f.y);
 }
 
-double TTerrainGeometryElement::GetSlopeDeg() const { return Slope * 180 / kPi; }
-void TTerrainGeometryElement::SetSlopeDeg(double v) { Slope = v * kPi / 180; }
-double TTerrainGeometryElement::GetOrientationDeg() const { return Orientation * 180 / kPi; }
-void TTerrainGeometryElement::SetOrientationDeg(double v) { Orientation = v * kPi / 180; }
+double TTerrainGeometryElement::GetSlopeDeg() const { return Slope * 180 / kTerrainPi; }
+void TTerrainGeometryElement::SetSlopeDeg(double v) { Slope = v * kTerrainPi / 180; }
+double TTerrainGeometryElement::GetOrientationDeg() const { return Orientation * 180 / kTerrainPi; }
+void TTerrainGeometryElement::SetOrientationDeg(double v) { Orientation = v * kTerrainPi / 180; }
 
 // ---------------------------------------------------------------------------
 // Class records

@@ -38,7 +38,7 @@ enum Col { A = 1, B, C, D, E, F, G, H, I, J, K };
 bool SameText(std::string_view a, std::string_view b) { return CompareTextAscii(a, b) == 0; }
 
 // The first character of a name (a blank for none), whole in UTF-8.
-std::string FirstChar(const std::string& name) {
+std::string FirstLetter(const std::string& name) {
   if (name.empty()) return " ";
   size_t pos = 0;
   Utf8Next(name, pos);
@@ -596,10 +596,10 @@ bool TSoupisLists::GroupParcelRow(Tgis_Parcela* p, Tgis_SkupinaParcel* g, double
     std::string child;
     if (tool_.PRLPorost) {
       Tgis_Porost* stand = s->Get_Porost();
-      child = stand ? FirstChar(stand->GetName()) : " ";
+      child = stand ? FirstLetter(stand->GetName()) : " ";
     } else {
       Tgis_Dilec* d = s->Get_Dilec();
-      child = d ? FirstChar(d->GetName()) : " ";
+      child = d ? FirstLetter(d->GetName()) : " ";
     }
     TUnitNode& node = compartment.FindOrCreate(child);
     const int32_t number = CompartmentNumberOfName(s->GetName()).second;

@@ -75,17 +75,17 @@ constexpr UpperHalf kKamenicky = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-struct ReverseEntry {
+struct CodePageReverseEntry {
   char16_t cp;
   unsigned char byte;
 };
-using Reverse = std::array<ReverseEntry, 128>;
+using Reverse = std::array<CodePageReverseEntry, 128>;
 
 // The upper half ordered by code point, for a bisection.
 constexpr Reverse MakeReverse(const UpperHalf& forward) {
   Reverse r{};
   for (int i = 0; i < 128; ++i) r[i] = {forward[i], static_cast<unsigned char>(0x80 + i)};
-  std::sort(r.begin(), r.end(), [](const ReverseEntry& a, const ReverseEntry& b) { return a.cp < b.cp; });
+  std::sort(r.begin(), r.end(), [](const CodePageReverseEntry& a, const CodePageReverseEntry& b) { return a.cp < b.cp; });
   return r;
 }
 
@@ -95,7 +95,7 @@ constexpr Reverse kKamenickyReverse = MakeReverse(kKamenicky);
 
 int Lookup(const Reverse& reverse, char32_t cp) {
   const auto it = std::lower_bound(reverse.begin(), reverse.end(), cp,
-                                   [](const ReverseEntry& e, char32_t v) { return e.cp < v; });
+                                   [](const CodePageReverseEntry& e, char32_t v) { return e.cp < v; });
   if (it == reverse.end() || it->cp != cp) return -1;
   return it->byte;
 }

@@ -39,14 +39,14 @@ AtomicFile CreateObjectFile(const std::string& name) {
   }
 }
 // Large enough that a file of a million elements takes a few dozen system calls.
-constexpr size_t kStreamBuffer = 1024 * 1024;
-constexpr int32_t kProgressStep = 500;
+constexpr size_t kObjectFileStreamBuffer = 1024 * 1024;
+constexpr int32_t kObjectFileProgressStep = 500;
 // How many siblings ahead the walks ask for elements to be fetched.
 constexpr size_t kMarkAhead = 16;
 constexpr size_t kWriteAhead = 4;
 
 // Removes a child the tool held for one run.
-template <class T> void DropChild(TEntity* owner, T*& field) {
+template <class T> void DropOwnedChild(TEntity* owner, T*& field) {
   T* old = field;
   field = nullptr;
   if (old) owner->FreeElement(old);
@@ -73,7 +73,7 @@ void RegisterObjectFileModule() {
 // TFenraSaver
 
 void TFenraSaver::DoIt() {
-  DropChild(this, binder_);
+  DropOwnedChild(this, binder_);
   binder_ = new TFenraInstance();
   SetNextElement(binder_);
   TElement* input = GetInput();
@@ -83,8 +83,8 @@ void TFenraSaver::DoIt() {
   try {
     PrepareClasses();
     // The marking walk counted the elements for the progress bar.
-    const int64_t count = input->AsEntity() ? marked_ : kProgressStep;
-    progress_ = count > kProgressStep;
+    const int64_t count = input->AsEntity() ? marked_ : kObjectFileProgressStep;
+    progress_ = count > kObjectFileProgressStep;
     if (progress_)
       StartProgress(fmt::format("Ukládání modelu do souboru {} -celkem {} Elementů", FileName, count), 0,
                     static_cast<int>(std::min<int64_t>(count, INT32_MAX)));
@@ -151,7 +151,7 @@ void TFenraSaver::PrepareClasses() {
     }
   }
   allMarked_ = !input || !input->AsEntity();
-  DropChild(this, classes_);
+  DropOwnedChild(this, classes_);
   classes_ = new TFenraClasses();
   SetNextElement(classes_);
   listed_.clear();
@@ -239,7 +239,7 @@ void TFenraSaver::Process(TElement* e) {
   if (!onPath_.empty() && e->AsEntity() && onPath_.contains(e)) return;  // met again inside itself
   e->ID = counter_++;
   byNumber_.push_back(e);
-  if (counter_ % kProgressStep == 0) {
+  if (counter_ % kObjectFileProgressStep == 0) {
     if (progress_) {
       SetProgress(counter_);
       ProgressText(fmt::format("Uloženo {} elementů", counter_));
@@ -449,7 +449,7 @@ void TFenraSaver::ReportOutsideReference(int position, TElement* value) {
 
 void TStreamSaver::DoIt() {
   AtomicFile file = CreateObjectFile(FileName);
-  ValueWriter writer(file.Fd(), file.Target(), kStreamBuffer);
+  ValueWriter writer(file.Fd(), file.Target(), kObjectFileStreamBuffer);
   writer_ = &writer;
   try {
     TFenraSaver::DoIt();
@@ -583,7 +583,7 @@ void TStreamSaver::WriteElementValue(int position, TElement* value) {
 void TSaver::DoIt() {
   WaitCursor wait;
   AtomicFile file = CreateObjectFile(name_);
-  ValueWriter writer(file.Fd(), file.Target(), kStreamBuffer);
+  ValueWriter writer(file.Fd(), file.Target(), kObjectFileStreamBuffer);
   writer_ = &writer;
   counter_ = 0;
   generation_ = VisitGeneration();

@@ -21,6 +21,7 @@
 #include "editing/annotation/annotationinterpret.h"
 #include "editing/annotation/createannotation.h"
 #include "editing/editors/levelscript.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/overlay.h"
 #include "forestui/dialogcommon.h"
 #include "geometry/features.h"
@@ -52,7 +53,7 @@ constexpr int32_t kStateAreas = 3;
 constexpr int32_t kStateLeaders = 4;
 
 constexpr uint8_t kLeft = 0;
-constexpr uint8_t kRight = 1;
+constexpr uint8_t kAnnotationRight = 1;
 
 // The overlay grey, the grey a pressed label is painted in, the colour of
 // a label made by a copy or a detach, and the background.
@@ -71,8 +72,6 @@ const char* const kNothingToAdd = "Není co přidávat!!!";
 const char* const kNothingToDetach = "Není co odpojit, zbyla jen jedna plocha!!!";
 const char* const kFontError = "Annotation Text interpret - FontError !";
 const char* const kLostCollection = "Annotation Text interpret - Lost collection !";
-
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
 
 bool IsExactlyAbscissa(const TElement* e) {
   return e && &e->ClassType() == &TAnnotationAbscissa::StaticClass();
@@ -107,7 +106,7 @@ TElement* AnchorOf(TGeometryTextAnnotation* label, bool noGeometry) {
   return FirstGeometry(label);
 }
 
-void AppendTo(TEntity* container, TElement* e) {
+void AppendToContainer(TEntity* container, TElement* e) {
   if (auto* rect = container->As<TRectEntity>()) rect->AddElement(e);
   else container->SetNextElement(e);
 }
@@ -651,7 +650,7 @@ void TGeometryTextAnnotationEditor::Reindex(TGeometryTextAnnotation* label) {
     // leaves it without a holder.
     SetNextElement(label);
     layer->SetElementToRemove(label);
-    AppendTo(layer, label);
+    AppendToContainer(layer, label);
     SetElementToRemove(label);
   }
   if (TRectEntityQTree* tree = levelTree_.get()) tree->AddElement(label);
@@ -679,7 +678,7 @@ void TGeometryTextAnnotationEditor::OnMouseUp(TFenraMessage*& msg, bool& handled
     return;
   }
   if (EditState == kStateRotate) {
-    if (e->Button == kRight) {
+    if (e->Button == kAnnotationRight) {
       label->Angle = savedAngle_;
       e->Button = kLeft;
     } else if (e->Button == kLeft) {
@@ -695,7 +694,7 @@ void TGeometryTextAnnotationEditor::OnMouseUp(TFenraMessage*& msg, bool& handled
   }
   EditState = kStatePick;
   DrawEdited();
-  if (e->Button == kRight && GetDialog()) {
+  if (e->Button == kAnnotationRight && GetDialog()) {
     RunDialog(e);
     return;
   }
@@ -894,7 +893,7 @@ void TGeometryTextAnnotationEditor::ApplyArea() {
       auto* copy = made ? made->As<TGeometryTextAnnotation>() : nullptr;
       if (copy && layer) {
         made.release();
-        AppendTo(layer, copy);
+        AppendToContainer(layer, copy);
         copy->SetNextElement(area);
         copy->SetX(area->GetX());
         copy->SetY(area->GetY());
@@ -937,7 +936,7 @@ void TGeometryTextAnnotationEditor::CopyLabel() {
     if (!copy || !fromLayer) return nullptr;
     made.release();
     TElement* anchor = AnchorOf(from, NoGeometry);
-    AppendTo(fromLayer, copy);
+    AppendToContainer(fromLayer, copy);
     if (anchor) copy->SetNextElement(anchor);
     copy->OffsetBounds(kCopyOffset, kCopyOffset);
     if (TRectEntityQTree* tree = levelTree_.get()) tree->AddElement(copy);

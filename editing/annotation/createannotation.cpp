@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kUnit = "t_Annotation";
 
 // Every this many elements a pass moves the bar and lets the window run.
-constexpr int32_t kProgressStep = 50;
+constexpr int32_t kCreateProgressStep = 50;
 
 // Font text attributes of a label: styled by its kind.
 constexpr uint8_t kLabelAttributes = kOkT | kT30;
@@ -35,7 +35,7 @@ constexpr double kLeaderHitTolerance = 2.0;
 
 bool IsTextAnnotation(const TElement* e) { return e && e->Is<TGeometryTextAnnotation>(); }
 
-bool IsExactlyAbscissa(const TElement* e) {
+bool IsPlainAbscissa(const TElement* e) {
   return e && &e->ClassType() == &TAnnotationAbscissa::StaticClass();
 }
 
@@ -98,7 +98,7 @@ TQuickEntity* TCreateTextAnnotation::Scratch() {
 }
 
 bool TCreateTextAnnotation::Step(int32_t index, const RunHold& hold) {
-  if (index % kProgressStep != 0) return true;
+  if (index % kCreateProgressStep != 0) return true;
   SetProgress(index);
   MessagePump().ProcessMessages();
   return Holds(this, hold);
@@ -464,7 +464,7 @@ void TCreateTextAnnotation::UpdateLeaders(TGeometryTextAnnotation* label) {
     const int index = label->IndexOf(geometry);
     if (index < 0) continue;
     TElement* before = index > 0 ? label->GetElement(index - 1) : nullptr;
-    auto* leader = IsExactlyAbscissa(before) ? static_cast<TAnnotationAbscissa*>(before) : nullptr;
+    auto* leader = IsPlainAbscissa(before) ? static_cast<TAnnotationAbscissa*>(before) : nullptr;
     double ax = geometry->GetX(), ay = geometry->GetY();
     if (leader) {
       ax = leader->X1;

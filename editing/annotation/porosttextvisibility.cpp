@@ -16,7 +16,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "t_Annotation";
-constexpr int kProgressStep = 50;
+constexpr int kVisibilityProgressStep = 50;
 
 const char* const kDefaultOutput = "Set porost text visibility";
 const char* const kDefaultSolved = "Solved";
@@ -28,7 +28,7 @@ const std::string& Or(const std::string& text, const std::string& fallback) {
   return text.empty() ? fallback : text;
 }
 
-TGeometry* FirstGeometry(TGeometryTextAnnotation* label) {
+TGeometry* FirstGeometryOf(TGeometryTextAnnotation* label) {
   for (TElement* c : label->Children())
     if (auto* g = c->As<TGeometry>()) return g;
   return nullptr;
@@ -115,7 +115,7 @@ void TSetPorostTextVisibility::DoIt() {
   std::vector<TGeometry*> geometries;
   std::vector<TGeometryTextAnnotation*> labels;
   for (int i = 0; i < layer->GetCount(); ++i) {
-    if (i % kProgressStep == 0) {
+    if (i % kVisibilityProgressStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       // The window may have closed the tool or the layer meanwhile.
@@ -123,7 +123,7 @@ void TSetPorostTextVisibility::DoIt() {
       if (done_.get() != done || solved_.get() != solved || touched_.get() != touched) return;
     }
     auto* label = layer->Children()[size_t(i)]->As<TGeometryTextAnnotation>();
-    TGeometry* first = label ? FirstGeometry(label) : nullptr;
+    TGeometry* first = label ? FirstGeometryOf(label) : nullptr;
     if (!first) continue;
     auto* group = static_cast<Tgis_PorostniSkupina*>(first->FindUpByClass(Tgis_PorostniSkupina::StaticClass()));
     Tgis_Porost* stand = group ? group->Get_Porost() : nullptr;

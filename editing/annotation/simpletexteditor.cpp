@@ -13,6 +13,7 @@
 #include "core/files/objectloader.h"
 #include "editing/annotation/texttools.h"
 #include "editing/editors/levelscript.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/overlay.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/geomath.h"
@@ -36,14 +37,14 @@ constexpr const char* kUnit = "t_Annotation";
 
 // The cursors, in the order they are registered.
 constexpr int32_t kCursorNewText = 0;
-constexpr int32_t kCursorEditText = 1;
+constexpr int32_t kTextCursorEditText = 1;
 
-constexpr int32_t kStateNotReady = 0;
-constexpr int32_t kStatePicking = 1;
+constexpr int32_t kTextStateNotReady = 0;
+constexpr int32_t kTextStatePicking = 1;
 constexpr int32_t kStateRotating = 4;
 
-constexpr uint8_t kLeft = 0;
-constexpr uint8_t kRight = 1;
+constexpr uint8_t kTextLeft = 0;
+constexpr uint8_t kTextRight = 1;
 
 constexpr int32_t kXorColor = 9474192;
 constexpr int32_t kBlack = 0;
@@ -51,26 +52,24 @@ constexpr int32_t kWhite = 16777215;
 constexpr int32_t kCopyColor = 11141375;
 
 // A copy lies this far beyond its source in X and in Y.
-constexpr double kCopyOffset = 10;
+constexpr double kTextCopyOffset = 10;
 // The redraw region grows about the text's box by this zoom factor.
 constexpr double kRedrawZoom = 1.5;
 // The attributes of a new text.
 constexpr uint8_t kNewTextAttributes = 10;
 
 const char* const kNewText = "Nový text";
-const char* const kFontError = "Annotation Text interpret - FontError !";
+const char* const kTextFontError = "Annotation Text interpret - FontError !";
 const char* const kNoLayerForNewText = ": vrstva textů chybí, nový text nelze uložit.";
 
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
-
-TTextElement* TextGeometry(TMavelTextElement* text) {
+TTextElement* TextGeometryOf(TMavelTextElement* text) {
   TGeometry* g = text ? text->GetGeometry() : nullptr;
   return g ? g->As<TTextElement>() : nullptr;
 }
 
 // The text geometry's box follows its reference point onto the start point.
 void BoxOntoStart(TMavelTextElement* text) {
-  TTextElement* g = TextGeometry(text);
+  TTextElement* g = TextGeometryOf(text);
   if (!g) return;
   const TCoordinate* start = text->GetStartPoint();
   g->SetX(start->GetX());
@@ -144,12 +143,12 @@ void TSimpleTextEditor::Activate() {
   const int32_t self = HandleOf(this);
   levelReported_ = false;
   {
-    EditStep step(*this, kStateNotReady);
+    EditStep step(*this, kTextStateNotReady);
     SetHighActivity(true);
     if (!GetActive()) PrepareLevels();
     if (ElementByHandle(self) != this) return;
-    step.Leave(kStatePicking);
-    EditState = kStatePicking;
+    step.Leave(kTextStatePicking);
+    EditState = kTextStatePicking;
     GetPointFinder()->SetBusy(false);
     TGraphicEditor::Activate();
     if (ElementByHandle(self) != this) return;
@@ -223,10 +222,10 @@ void TSimpleTextEditor::OnMouseMove(TFenraMessage*& msg, bool& handled) {
   // stays the drag's origin and the text under it stays picked.
   if (!e || (e->Shift & (ssLeft | ssRight | ssMiddle)) != 0) return;
   if (!ModelPoint(e->X, e->Y) || !GetActive()) return;
-  if (EditState == kStatePicking) {
+  if (EditState == kTextStatePicking) {
     if (GetPointFinder()->GetBusy()) return;
     PickUnderMouse();
-    SetCursorIndex(Edited() ? kCursorEditText : kCursorNewText);
+    SetCursorIndex(Edited() ? kTextCursorEditText : kCursorNewText);
   } else if (EditState == kStateRotating) {
     TMavelTextElement* text = Edited();
     if (!text) return;
@@ -242,7 +241,7 @@ void TSimpleTextEditor::OnMouseDown(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TFenraMouseEvent* e = MouseOf(msg);
   TMavelTextElement* text = Edited();
-  if (!e || !text || EditState == kStateNotReady) return;
+  if (!e || !text || EditState == kTextStateNotReady) return;
   ModelPoint(e->X, e->Y);
   TRectEntity* r = RedrawRect();
   r->GetRectangle()->Reset();
@@ -270,7 +269,7 @@ void TSimpleTextEditor::OnDragOver(TFenraMessage*& msg, bool& handled) {
   if (!p) return;
   double x = 0, y = 0;
   p->PageToModelPoint(e->X, e->Y, x, y);
-  if (EditState == kStatePicking) {
+  if (EditState == kTextStatePicking) {
     DrawEdited();
     TCoordinate* start = text->GetStartPoint();
     start->SetX(start->GetX() + x - lastX_);
@@ -293,8 +292,8 @@ void TSimpleTextEditor::OnEndDrag(TFenraMessage*& msg, bool& handled) {
   TEntity* project = nullptr;
   if (EditState == kStateRotating) {
     DrawEdited();
-    EditState = kStatePicking;
-  } else if (EditState == kStatePicking) {
+    EditState = kTextStatePicking;
+  } else if (EditState == kTextStatePicking) {
     TEntity* layer = nullptr;
     LayerOf(text, layer, project);
     Reinsert(text, layer);
@@ -308,26 +307,26 @@ void TSimpleTextEditor::OnEndDrag(TFenraMessage*& msg, bool& handled) {
 void TSimpleTextEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TFenraMouseEvent* e = MouseOf(msg);
-  if (!e || EditState == kStateNotReady) return;
+  if (!e || EditState == kTextStateNotReady) return;
   const bool shift = (e->Shift & ssShift) != 0;
   const bool ctrl = (e->Shift & ssCtrl) != 0;
   const bool alt = (e->Shift & ssAlt) != 0;
   TMavelTextElement* text = Edited();
   if (EditState == kStateRotating) {
     if (!text) {
-      EditState = kStatePicking;
+      EditState = kTextStatePicking;
       return;
     }
     TEntity *layer = nullptr, *project = nullptr;
     LayerOf(text, layer, project);
     Announce(project, true, true);
     Reinsert(text, layer);
-    EditState = kStatePicking;
+    EditState = kTextStatePicking;
     Paint(text, kBlack);
     return;
   }
-  EditState = kStatePicking;
-  if ((e->Button == kRight || !text) && GetDialog() && (e->Button == kLeft || e->Button == kRight)) {
+  EditState = kTextStatePicking;
+  if ((e->Button == kTextRight || !text) && GetDialog() && (e->Button == kTextLeft || e->Button == kTextRight)) {
     RunDialog(shift, ctrl, alt);
     return;
   }
@@ -378,7 +377,7 @@ void TSimpleTextEditor::RunDialog(bool shift, bool ctrl, bool alt) {
       LayerOf(text, layer, project);
       Announce(nullptr, false, true);
       // The wording stays UTF-8; its code page says how it is stored.
-      if (TTextElement* g = TextGeometry(text)) g->Text = typed;
+      if (TTextElement* g = TextGeometryOf(text)) g->Text = typed;
       text->Druh = static_cast<int16_t>(style);
       Reinsert(text, layer);
     }
@@ -454,7 +453,7 @@ TMavelTextElement* TSimpleTextEditor::NewText(int32_t style, const std::string& 
 }
 
 void TSimpleTextEditor::CopyText(TMavelTextElement* source) {
-  TTextElement* sg = TextGeometry(source);
+  TTextElement* sg = TextGeometryOf(source);
   if (!sg) return;
   Owned<TElement> copied = CopyElement(sg);
   auto* g = copied ? copied->As<TTextElement>() : nullptr;
@@ -478,10 +477,10 @@ void TSimpleTextEditor::CopyText(TMavelTextElement* source) {
   Paint(source, kBlack);
   TEntity *layer = nullptr, *project = nullptr;
   LayerOf(source, layer, project);
-  g->OffsetBounds(kCopyOffset, kCopyOffset);
+  g->OffsetBounds(kTextCopyOffset, kTextCopyOffset);
   const TCoordinate* start = source->GetStartPoint();
-  copy->GetStartPoint()->SetX(start->GetX() + kCopyOffset);
-  copy->GetStartPoint()->SetY(start->GetY() + kCopyOffset);
+  copy->GetStartPoint()->SetX(start->GetX() + kTextCopyOffset);
+  copy->GetStartPoint()->SetY(start->GetY() + kTextCopyOffset);
   if (layer) {
     Append(copy, layer);
   } else {
@@ -561,7 +560,7 @@ void TSimpleTextEditor::Announce(TEntity* project, bool modified, bool region) {
 }
 
 void TSimpleTextEditor::DrawEdited() {
-  if (EditState == kStateNotReady) return;
+  if (EditState == kTextStateNotReady) return;
   DrawText(Edited(), true, kXorColor);
 }
 
@@ -574,7 +573,7 @@ void TSimpleTextEditor::DrawText(TMavelTextElement* text, bool reversible, int32
   TCheckMavelTextRectangle* measurer = Measurer();
   TBGIFont* font = measurer->Font();
   if (font->OpenErrorShown()) {
-    PostText(this, MessageCode::ProtocolText, kFontError);
+    PostText(this, MessageCode::ProtocolText, kTextFontError);
     return;
   }
   try {

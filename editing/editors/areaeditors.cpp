@@ -12,6 +12,7 @@
 #include "core/files/objectloader.h"
 #include "editing/editors/areatools.h"
 #include "editing/editors/levelscript.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/overlay.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -31,14 +32,12 @@ namespace {
 
 const char* const kUnit = "t_PolyLineAreaEdit";
 // The dialog's "Zrušit plochu": the old area goes.
-constexpr int32_t kResultDelete = 3;
-
-TFenraMouseEvent* MouseEvent(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
+constexpr int32_t kAreaResultDelete = 3;
 
 // The model point of a release the editor takes: the left button's, while
 // it is ready.
 bool TakenRelease(TGraphicEditor& editor, TFenraMessage* msg, double& x, double& y) {
-  TFenraMouseEvent* e = MouseEvent(msg);
+  TFenraMouseEvent* e = MouseOf(msg);
   TDevice* d = editor.GetDevice();
   TPageProjection* p = d ? d->GetProjection() : nullptr;
   if (!e || editor.EditState == 0 || e->Button != 0 || !p) return false;
@@ -540,7 +539,7 @@ void TPolyLineAreaEditorNoFrame::OnMouseUp(TFenraMessage*& msg, bool& handled) {
     PostToOwners(this, MessageCode::RedrawRegion, answer);
     PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
     MessagePump().ProcessMessages();
-  } else if (result == kResultDelete && !isNew) {
+  } else if (result == kAreaResultDelete && !isNew) {
     DeleteOldArea();
   }
 }

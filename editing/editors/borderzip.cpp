@@ -12,6 +12,7 @@
 #include "core/elements/messagecodes.h"
 #include "core/elements/owned.h"
 #include "editing/editors/levelscript.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/overlay.h"
 #include "geometry/projection.h"
 #include "geometry/spatial/nodes.h"
@@ -24,15 +25,13 @@ namespace sulka {
 
 namespace {
 
-constexpr TColor kDefaultColor = 0xC0C0C0;
+constexpr TColor kZipDefaultColor = 0xC0C0C0;
 constexpr double kNodeMarker = 7;
 constexpr double kVertexMarker = 5;
 // How far beyond its pick a numeral stands, in pixels.
 constexpr double kNumeralOffset = 25;
 constexpr const char* kLineError = "Select Error: Line";
 constexpr const char* kPointError = "Select Error: Point";
-
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
 
 }  // namespace
 
@@ -112,7 +111,7 @@ void TLineBorderZip::Activate() {
     hit_ = Hit{};
     step_ = 1;
     GetPointFinder()->SetBusy(false);
-    if (Color == 0) Color = static_cast<int32_t>(kDefaultColor);
+    if (Color == 0) Color = static_cast<int32_t>(kZipDefaultColor);
     TGraphicEditor::Activate();
     if (ElementByHandle(self) != this) return;
     step.Leave(kReady);

@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kUnit = "t_LineDialog";
 constexpr const char* kMavelUnit = "t_MavelLineDialog";
 constexpr const char* kCodes = "DRUHY";
-constexpr int32_t kWidth = 118;
+constexpr int32_t kLineDialogWidth = 118;
 constexpr int32_t kButtonHeight = 23;
 constexpr int32_t kButtonStep = 25;
 
@@ -65,7 +65,7 @@ const std::vector<const char*>& TLineDialog::LinePanels() {
 }
 
 void TLineDialog::BuildLineControls(IForm* f) {
-  TFormMaker m(f, kWidth);
+  TFormMaker m(f, kLineDialogWidth);
   if (IControl* p = m.Panel("p_Line", 36)) {
     m.Label("Label1", p, 4, 3, "Délka:");
     if (IControl* l = m.Label("l_length", p, 40, 3, "", 74)) l->SetTextAlign(TTextAlign::taRightJustify);
@@ -87,7 +87,7 @@ void TLineDialog::BuildLineControls(IForm* f) {
   IControl* p1 = f->FindControl("Panel1");
   if (!p1) return;
   // The client area is 327 high with the two panels above.
-  p1->SetBounds(0, 0, kWidth, 327 - 36 - 78);
+  p1->SetBounds(0, 0, kLineDialogWidth, 327 - 36 - 78);
   struct Button {
     const char* name;
     const char* caption;
@@ -110,14 +110,14 @@ void TLineDialog::BuildLineControls(IForm* f) {
     IControl* c = p1->FindControl(b.name);
     if (!c) c = m.Make(ControlKind::Button, b.name, p1, 0, 0, 0, 0);
     if (!c) continue;
-    c->SetBounds(4, 2 + b.row * kButtonStep, kWidth - 8, kButtonHeight);
+    c->SetBounds(4, 2 + b.row * kButtonStep, kLineDialogWidth - 8, kButtonHeight);
     c->SetCaption(b.caption);
     c->SetModalResult(b.result);
     c->SetTabOrder(tab++);
   }
   // The copy stands where the vertex and ring buttons are, which it never
   // shows together with.
-  if (IControl* c = m.Make(ControlKind::Button, "b_CreateCopy", p1, 4, 2 + 3 * kButtonStep, kWidth - 8,
+  if (IControl* c = m.Make(ControlKind::Button, "b_CreateCopy", p1, 4, 2 + 3 * kButtonStep, kLineDialogWidth - 8,
                            kButtonStep + kButtonHeight)) {
     c->SetCaption("vytvořit kopii linie");
     c->SetModalResult(kLineResultCreateCopy);
@@ -127,9 +127,9 @@ void TLineDialog::BuildLineControls(IForm* f) {
 }
 
 void TLineDialog::CreateForm() {
-  IForm* f = NewDialogForm("LineDialog_Form", "Linie", kWidth, 327, 600, 120);
+  IForm* f = NewDialogForm("LineDialog_Form", "Linie", kLineDialogWidth, 327, 600, 120);
   BuildLineControls(f);
-  StackPanels(f, LinePanels(), kWidth);
+  StackPanels(f, LinePanels(), kLineDialogWidth);
   AdoptForm(f);
 }
 
@@ -226,10 +226,10 @@ SULKA_DEFINE_CLASS(TMavelLineDialog, kMavelUnit) {
 }
 
 void TMavelLineDialog::CreateForm() {
-  IForm* f = NewDialogForm("MavelLineDialog_Form", "Linie", kWidth, 327, 600, 120);
-  TFormMaker m(f, kWidth);
+  IForm* f = NewDialogForm("MavelLineDialog_Form", "Linie", kLineDialogWidth, 327, 600, 120);
+  TFormMaker m(f, kLineDialogWidth);
   if (IControl* p = m.Panel("p_Druh", 98)) {
-    if (IControl* cb = m.Combo("cb_Druh", p, 4, 4, kWidth - 8)) {
+    if (IControl* cb = m.Combo("cb_Druh", p, 4, 4, kLineDialogWidth - 8)) {
       cb->SetHint("Druh linie");
       cb->OnChange = [this] { ApplyKind(); };
     }
@@ -248,7 +248,7 @@ void TMavelLineDialog::CreateForm() {
     }
   }
   if (IControl* p = m.Panel("p_Grid", 84)) {
-    if (IControl* g = m.Make(ControlKind::Grid, "sg_Props", p, 1, 1, kWidth - 2, 82)) {
+    if (IControl* g = m.Make(ControlKind::Grid, "sg_Props", p, 1, 1, kLineDialogWidth - 2, 82)) {
       FormFocus().SetPlainGrid(g, 18);
       g->SetColumnWidth(0, 56);
       g->SetColumnWidth(1, 56);
@@ -263,7 +263,7 @@ void TMavelLineDialog::CreateForm() {
 void TMavelLineDialog::Restack(IForm* f) {
   std::vector<const char*> panels{"p_Druh", "p_Grid"};
   panels.insert(panels.end(), LinePanels().begin(), LinePanels().end());
-  StackPanels(f, panels, kWidth);
+  StackPanels(f, panels, kLineDialogWidth);
 }
 
 TIntegerListElement* TMavelLineDialog::Codes() const {

@@ -6,6 +6,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/classinfo.h"
 #include "core/elements/message.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/overlay.h"
 #include "geometry/features.h"
 #include "geometry/geomath.h"
@@ -16,10 +17,8 @@ namespace sulka {
 
 namespace {
 
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
-
 // The marker half-sizes of the vertices and of the split vertex.
-constexpr double kVertexMarker = 2;
+constexpr double kDividerVertexMarker = 2;
 constexpr double kSplitMarker = 4;
 
 }  // namespace
@@ -98,7 +97,7 @@ void TPolyLineDivider::DrawEdited() {
     drawing.SetPen(Color, 1);
   }
   d->Polyline(w);
-  for (int i = 0; i < n; ++i) drawing.Square(w->GetCoordX(i), w->GetCoordY(i), kVertexMarker);
+  for (int i = 0; i < n; ++i) drawing.Square(w->GetCoordX(i), w->GetCoordY(i), kDividerVertexMarker);
   if (split) drawing.Square(w->GetCoordX(SplitIndex), w->GetCoordY(SplitIndex), kSplitMarker);
 }
 

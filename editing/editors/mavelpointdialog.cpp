@@ -25,14 +25,14 @@ namespace sulka {
 
 namespace {
 constexpr const char* kUnit = "t_MavelPointDialog";
-constexpr const char* kCodes = "DRUHY";
+constexpr const char* kMavelCodes = "DRUHY";
 constexpr const char* kAngleCodes = "DRUHYANGLE";
 // Wide enough for a kind's name with its code and for each caption beside
 // its field: the simple dialog's 118 pixels cut both.
-constexpr int32_t kWidth = 200;
-constexpr int32_t kCaptionWidth = 76;
+constexpr int32_t kMavelWidth = 200;
+constexpr int32_t kMavelCaptionWidth = 76;
 constexpr int32_t kFieldLeft = 84;
-constexpr int32_t kFieldWidth = kWidth - kFieldLeft - 6;
+constexpr int32_t kFieldWidth = kMavelWidth - kFieldLeft - 6;
 constexpr int32_t kKindHeight = 98;
 constexpr int32_t kGridHeight = 84;
 // The base form: the value's label and edit above the button panel.
@@ -54,31 +54,31 @@ void TMavelPointDialog::CreateForm() {
   IForm* f = GetForm();
   if (!f) return;
   f->SetName("MavelPointDialog_Form");
-  TFormMaker m(f, kWidth);
+  TFormMaker m(f, kMavelWidth);
   if (IControl* p = m.Panel("PanelDruh", kKindHeight)) {
-    if (IControl* cb = m.Combo("ComboDruh", p, 4, 4, kWidth - 8)) {
+    if (IControl* cb = m.Combo("ComboDruh", p, 4, 4, kMavelWidth - 8)) {
       cb->SetHint("Druh linie");
       cb->OnChange = [this] { KindChanged(); };
     }
-    m.Label("Label4", p, 4, 32, "Barva:", kCaptionWidth);
+    m.Label("Label4", p, 4, 32, "Barva:", kMavelCaptionWidth);
     if (IControl* c = m.Make(ControlKind::Panel, "ColorPanel", p, kFieldLeft, 29, kFieldWidth, 19)) {
       ShowColorCode(c, 0);
       c->OnClick = [this] { PickColorCode(this, FindFormControl("ColorPanel")); };
     }
-    m.Label("Label5", p, 4, 54, "Značka:", kCaptionWidth);
+    m.Label("Label5", p, 4, 54, "Značka:", kMavelCaptionWidth);
     if (IControl* s = m.Make(ControlKind::SpinEdit, "ed_Znacka", p, kFieldLeft, 51, kFieldWidth, 21))
       s->SetRange(0, 100000);
-    m.Label("Label6", p, 4, 77, "Atr.původu:", kCaptionWidth);
+    m.Label("Label6", p, 4, 77, "Atr.původu:", kMavelCaptionWidth);
     if (IControl* s = m.Make(ControlKind::SpinEdit, "ed_AtrPuv", p, kFieldLeft, 74, kFieldWidth, 21)) {
       s->SetRange(0, 10);
       s->SetHint("Atribut původu (přesnost) linie");
     }
   }
   if (IControl* p = m.Panel("PanelDynamic", kGridHeight)) {
-    if (IControl* g = m.Make(ControlKind::Grid, "SG", p, 1, 1, kWidth - 2, kGridHeight - 2)) {
+    if (IControl* g = m.Make(ControlKind::Grid, "SG", p, 1, 1, kMavelWidth - 2, kGridHeight - 2)) {
       FormFocus().SetPlainGrid(g, 18);
-      g->SetColumnWidth(0, (kWidth - 6) / 2);
-      g->SetColumnWidth(1, (kWidth - 6) / 2);
+      g->SetColumnWidth(0, (kMavelWidth - 6) / 2);
+      g->SetColumnWidth(1, (kMavelWidth - 6) / 2);
     }
   }
   Restack();
@@ -91,32 +91,32 @@ void TMavelPointDialog::Restack() {
   for (const char* name : {"PanelDruh", "PanelDynamic"}) {
     IControl* p = f->FindControl(name);
     if (!p || !p->Visible()) continue;
-    p->SetBounds(0, top, kWidth, p->Height());
+    p->SetBounds(0, top, kMavelWidth, p->Height());
     top += p->Height();
   }
   // The simple dialog's value and buttons, centred across the wider form.
-  if (IControl* c = f->FindControl("Label1")) c->SetBounds(2, top + 6, kWidth - 4, c->Height());
-  if (IControl* c = f->FindControl("ed_Value")) c->SetBounds((kWidth - c->Width()) / 2, top + 24, c->Width(), c->Height());
+  if (IControl* c = f->FindControl("Label1")) c->SetBounds(2, top + 6, kMavelWidth - 4, c->Height());
+  if (IControl* c = f->FindControl("ed_Value")) c->SetBounds((kMavelWidth - c->Width()) / 2, top + 24, c->Width(), c->Height());
   top += kValueHeight;
   if (IControl* p = f->FindControl("Panel1")) {
-    p->SetBounds(0, top, kWidth, kButtonsHeight);
+    p->SetBounds(0, top, kMavelWidth, kButtonsHeight);
     for (const char* name : {"b_OK", "b_Delete", "b_Angle", "b_Storno"})
-      if (IControl* b = p->FindControl(name)) b->SetBounds((kWidth - b->Width()) / 2, b->Top(), b->Width(), b->Height());
+      if (IControl* b = p->FindControl(name)) b->SetBounds((kMavelWidth - b->Width()) / 2, b->Top(), b->Width(), b->Height());
   }
-  f->SetClientSize(kWidth, top + kButtonsHeight);
+  f->SetClientSize(kMavelWidth, top + kButtonsHeight);
 }
 
 std::string TMavelPointDialog::GetDruhyList() const {
-  return CodeListText(CodeListChild(const_cast<TMavelPointDialog*>(this), kCodes, false));
+  return CodeListText(CodeListChild(const_cast<TMavelPointDialog*>(this), kMavelCodes, false));
 }
 
 void TMavelPointDialog::SetDruhyList(const std::string& text) {
-  SetCodeListText(CodeListChild(this, kCodes, true), text);
+  SetCodeListText(CodeListChild(this, kMavelCodes, true), text);
   TMavelDruhy* kinds = ObjectModelKinds();
   if (!kinds) return;
   IControl* box = FindFormControl("ComboDruh");
   if (!box) return;
-  entries_.Fill(box, kinds->GetB(), CodeListChild(this, kCodes, false));
+  entries_.Fill(box, kinds->GetB(), CodeListChild(this, kMavelCodes, false));
   box->SetItemIndex(activeIndex_);
   KindChanged();
 }

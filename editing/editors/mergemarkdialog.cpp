@@ -12,8 +12,8 @@ namespace sulka {
 
 namespace {
 constexpr const char* kUnit = "t_SluckovaniDialog";
-constexpr int32_t kWidth = 106;
-constexpr int32_t kHeight = 165;
+constexpr int32_t kMergeDialogWidth = 106;
+constexpr int32_t kMergeDialogHeight = 165;
 constexpr int32_t kBoxHeight = 30;
 constexpr int32_t kResultAngle = 3;
 constexpr int32_t kResultPosition = 4;
@@ -25,9 +25,9 @@ SULKA_DEFINE_CLASS(TSluckovaniDialog, kUnit) {
 }
 
 void TSluckovaniDialog::CreateForm() {
-  IForm* f = NewDialogForm("TSluckovaniDialog_Form", "Slučka", kWidth, kHeight, 400, 200);
-  TFormMaker m(f, kWidth);
-  if (IControl* box = m.Make(ControlKind::CheckBox, "cb_Slucka", f, 6, 7, kWidth - 10, 17)) {
+  IForm* f = NewDialogForm("TSluckovaniDialog_Form", "Slučka", kMergeDialogWidth, kMergeDialogHeight, 400, 200);
+  TFormMaker m(f, kMergeDialogWidth);
+  if (IControl* box = m.Make(ControlKind::CheckBox, "cb_Slucka", f, 6, 7, kMergeDialogWidth - 10, 17)) {
     box->SetCaption("Zobrazit slučku");
     box->SetChecked(true);
     box->SetTabOrder(0);
@@ -36,7 +36,7 @@ void TSluckovaniDialog::CreateForm() {
   // The buttons stand one under the other: the form is too narrow for two
   // side by side.
   if (IControl* panel = f->FindControl("Panel1")) {
-    panel->SetBounds(0, kBoxHeight, kWidth, kHeight - kBoxHeight);
+    panel->SetBounds(0, kBoxHeight, kMergeDialogWidth, kMergeDialogHeight - kBoxHeight);
     if (IControl* ok = panel->FindControl("b_OK")) ok->SetBounds(12, 4, 82, 25);
     if (IControl* angle = m.Make(ControlKind::Button, "b_Angle", panel, 12, 36, 82, 25)) {
       angle->SetCaption("Úhel slučky");

@@ -17,6 +17,7 @@
 #include "editing/editors/blockdialogparts.h"
 #include "editing/editors/levelscript.h"
 #include "editing/editors/mergemarkdialog.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/overlay.h"
 #include "exchange/block/blockelements.h"
@@ -40,9 +41,9 @@ namespace {
 
 constexpr const char* kUnit = "t_Sluckovani";
 constexpr const char* kKinds = "Druhy";
-constexpr int32_t kDefaultColor = 12632256;  // C0C0C0
+constexpr int32_t kMergeDefaultColor = 12632256;  // C0C0C0
 constexpr int32_t kReady = 2;
-constexpr uint8_t kLeft = 0;
+constexpr uint8_t kMergeLeft = 0;
 constexpr double kQuarterTurn = std::numbers::pi / 2;
 // The colour a pair gets when none is set.
 constexpr int16_t kDefaultGroupColor = 13;
@@ -67,8 +68,6 @@ enum MergeCursor : int32_t {
 
 // The cursors of TPulslucky.
 enum HalfCursor : int32_t { kHalfNone = 0, kHalfFirst = 1, kHalfSecond = 2, kHalfNew = 3, kHalfOld = 4 };
-
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
 
 // The line of a line or of a feature holding one; nil for anything else.
 TPolyLineElement* LineOf(TElement* e) {
@@ -135,7 +134,7 @@ SULKA_DEFINE_CLASS(TMarkLayersEditor, kUnit) {
   b.Integer<&C::Slucka, &C::Slucka>("Slucka");
 }
 
-TMarkLayersEditor::TMarkLayersEditor() { Color = kDefaultColor; }
+TMarkLayersEditor::TMarkLayersEditor() { Color = kMergeDefaultColor; }
 
 TMarkLayersEditor::TMarkLayersEditor(RawInit r) : TGraphicEditor(r) {}
 
@@ -456,7 +455,7 @@ void TSluckovani::OnMouseMove(TFenraMessage*& msg, bool& handled) {
 void TSluckovani::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TFenraMouseEvent* e = MouseOf(msg);
-  if (!e || e->Button != kLeft || EditState == 0) return;
+  if (!e || e->Button != kMergeLeft || EditState == 0) return;
   const int32_t self = HandleOf(this);
   if (subMode_ != kPicking) {
     // The click ends the adjustment where the last move left the mark.
@@ -843,7 +842,7 @@ void TPulslucky::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   const int32_t self = HandleOf(this);
   switch (subState_) {
     case kIdle:
-      if (e->Button != kLeft) return;
+      if (e->Button != kMergeLeft) return;
       if (snapped_) {
         SetHighActivity(true);
         SetCursorIndex(kHalfFirst);
@@ -858,7 +857,7 @@ void TPulslucky::OnMouseUp(TFenraMessage*& msg, bool& handled) {
       }
       return;
     case kFirstPlaced:
-      if (e->Button != kLeft) {
+      if (e->Button != kMergeLeft) {
         Drop();
         return;
       }
@@ -871,7 +870,7 @@ void TPulslucky::OnMouseUp(TFenraMessage*& msg, bool& handled) {
       Show();
       return;
     case kSecondPlaced:
-      if (e->Button != kLeft) {
+      if (e->Button != kMergeLeft) {
         Drop();
         return;
       }

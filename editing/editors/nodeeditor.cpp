@@ -13,6 +13,7 @@
 #include "core/elements/owned.h"
 #include "editing/editors/levelscript.h"
 #include "editing/editors/linenetwork.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/overlay.h"
 #include "geometry/features.h"
@@ -37,7 +38,7 @@ int32_t HandleOfConst(const TElement* e) { return HandleOf(const_cast<TElement*>
 
 // The cursors, in the order they are registered.
 enum Cursor : int32_t {
-  kNoSelect = 0,
+  kNodeNoSelect = 0,
   kPointOld = 1,
   kNodeOld = 2,
   kPointSelected = 4,
@@ -49,12 +50,10 @@ enum Cursor : int32_t {
   kSelectVar = 13,
 };
 
-constexpr TColor kDefaultColor = 0xC0C0C0;
+constexpr TColor kNodeDefaultColor = 0xC0C0C0;
 constexpr TColor kBandColor = 255;
-constexpr double kNodeMarker = 7;
-constexpr double kVertexMarker = 5;
-
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
+constexpr double kNodeMarkerSize = 7;
+constexpr double kNodeVertexMarker = 5;
 
 }  // namespace
 
@@ -181,7 +180,7 @@ void TNodeEditor::Activate() {
     if (!GetActive()) PrepareLayers();
     if (ElementByHandle(self) != this) return;
     GetPointFinder()->SetBusy(false);
-    if (Color == 0) Color = static_cast<int32_t>(kDefaultColor);
+    if (Color == 0) Color = static_cast<int32_t>(kNodeDefaultColor);
     TGraphicEditor::Activate();
     if (ElementByHandle(self) != this) return;
     step.Leave(kReady);
@@ -281,13 +280,13 @@ void TNodeEditor::HitTest() {
 }
 
 void TNodeEditor::ChooseCursor() {
-  int32_t cursor = kNoSelect;
+  int32_t cursor = kNodeNoSelect;
   if (ctrl_) {
-    cursor = hit_.kind == kHitVertex ? kPointDelete : hit_.kind == kHitSegment ? kPointNew : kNoSelect;
+    cursor = hit_.kind == kHitVertex ? kPointDelete : hit_.kind == kHitSegment ? kPointNew : kNodeNoSelect;
   } else {
     const int32_t base = hit_.kind == kHitNode ? kNodeOld : hit_.kind == kHitVertex ? kPointOld : 0;
     if (base > 0) {
-      if (!shift_) cursor = !hasSelection_ || hit_.selected ? base + 6 : kNoSelect;
+      if (!shift_) cursor = !hasSelection_ || hit_.selected ? base + 6 : kNodeNoSelect;
       else cursor = hit_.selected ? base + 3 : base;
     }
   }
@@ -479,8 +478,8 @@ void TNodeEditor::Drop() {
   if (drawn_) DrawEdited();
   ClearSelection();
   EditState = kReady;
-  cursor_ = kNoSelect;
-  SetCursorIndex(kNoSelect);
+  cursor_ = kNodeNoSelect;
+  SetCursorIndex(kNodeNoSelect);
 }
 
 // ---------------------------------------------------------------------------
@@ -569,7 +568,7 @@ void TNodeEditor::DrawEdited() {
   std::vector<TPointRec> centers;
   for (const ElementRef<TNode>& n : selNodes_)
     if (TNode* node = n.get()) centers.push_back({node->GetNodeX(), node->GetNodeY()});
-  drawing.Squares(centers, kNodeMarker);
+  drawing.Squares(centers, kNodeMarkerSize);
   centers.clear();
   for (const LineSelection& s : selLines_) {
     TPolyLineElement* line = s.line.get();
@@ -578,7 +577,7 @@ void TNodeEditor::DrawEdited() {
     for (int32_t i : s.indexes)
       if (i > 0 && i < last) centers.push_back({line->GetCoordX(i), line->GetCoordY(i)});
   }
-  drawing.Squares(centers, kVertexMarker);
+  drawing.Squares(centers, kNodeVertexMarker);
 }
 
 // ---------------------------------------------------------------------------

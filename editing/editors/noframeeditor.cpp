@@ -11,6 +11,7 @@
 #include "core/files/objectloader.h"
 #include "editing/editors/levelscript.h"
 #include "editing/editors/linedivider.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/overlay.h"
 #include "geometry/features.h"
 #include "geometry/geomath.h"
@@ -36,10 +37,8 @@ constexpr int32_t kCursorNothing = 5;
 constexpr int kThinAbove = 100;
 constexpr double kAroundMargin = 1.0;
 
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
-
 // The line of a line or of a feature drawn as one; nil for anything else.
-const TPolyElement* LineOf(const TElement* e) {
+const TPolyElement* FrameLineOf(const TElement* e) {
   if (!e) return nullptr;
   if (const auto* line = e->As<TPolyElement>()) return line;
   const auto* feature = e->As<TGeometryElement>();
@@ -113,7 +112,7 @@ SULKA_DEFINE_CLASS(TPolyLineEditorNoFrame, "t_PolyEdit") {
   b.Boolean<&C::Mavelogy, &C::Mavelogy>("Mavelogy");
 }
 
-bool TPolyLineEditorNoFrame::IsLine(const TElement* e) { return LineOf(e) != nullptr; }
+bool TPolyLineEditorNoFrame::IsLine(const TElement* e) { return FrameLineOf(e) != nullptr; }
 
 void TPolyLineEditorNoFrame::SetLevelName(const std::string& line) {
   levelName_ = line;
@@ -258,7 +257,7 @@ TElement* TPolyLineEditorNoFrame::PickAt() {
   std::vector<TElement*> near;
   tree->ElementsInWindow(X, Y, X, Y, t, near);
   for (TElement* e : near) {
-    const TPolyElement* line = LineOf(e);
+    const TPolyElement* line = FrameLineOf(e);
     if (line && LineHit(line, X, Y, t)) return e;
   }
   return nullptr;

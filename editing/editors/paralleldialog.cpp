@@ -22,7 +22,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "t_MultiParalelLineDialog";
-constexpr int32_t kWidth = 118;
+constexpr int32_t kParallelDialogWidth = 118;
 constexpr const char* kCodeLists[2] = {"DRUHY", "DRUHY1"};
 constexpr const char* kBoxes[2] = {"ComboDruh", "ComboDruh1"};
 
@@ -70,12 +70,12 @@ bool TMultiParalelLineDialog::IsNumberText(const std::string& text) {
 }
 
 void TMultiParalelLineDialog::CreateForm() {
-  IForm* f = NewDialogForm("MultiParalelLineDialog_Form", "Linie", kWidth, 327, 600, 120);
-  TFormMaker m(f, kWidth);
+  IForm* f = NewDialogForm("MultiParalelLineDialog_Form", "Linie", kParallelDialogWidth, 327, 600, 120);
+  TFormMaker m(f, kParallelDialogWidth);
   if (IControl* p = m.Panel("p_Druhy", 104)) {
     m.Label("l_1", p, 4, 2, "Osová linie:");
     for (int which = 0; which < 2; ++which) {
-      if (IControl* cb = m.Combo(kBoxes[which], p, 4, 16 + which * 40, kWidth - 8)) {
+      if (IControl* cb = m.Combo(kBoxes[which], p, 4, 16 + which * 40, kParallelDialogWidth - 8)) {
         cb->SetHint("Druh linie");
         cb->OnChange = [this, which] { Follow(which); };
       }
@@ -108,7 +108,7 @@ void TMultiParalelLineDialog::CreateForm() {
   }
   std::vector<const char*> panels{"p_Druhy", "p_Distance", "p_ArcStep"};
   panels.insert(panels.end(), LinePanels().begin(), LinePanels().end());
-  StackPanels(f, panels, kWidth);
+  StackPanels(f, panels, kParallelDialogWidth);
   AdoptForm(f);
 }
 

@@ -15,6 +15,7 @@
 #include "core/files/objectloader.h"
 #include "editing/editors/levelscript.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/overlay.h"
 #include "editing/editors/paralleldialog.h"
 #include "exchange/block/blockelements.h"
@@ -32,7 +33,7 @@ namespace sulka {
 
 namespace {
 
-constexpr double kAroundMargin = 1.0;
+constexpr double kParallelAroundMargin = 1.0;
 constexpr int32_t kLeftButton = 0;
 constexpr int32_t kRightButton = 1;
 // The collection of the lines around a new axis; any other name stands for
@@ -41,8 +42,6 @@ constexpr const char* kNewLineAround = "1";
 constexpr const char* kPickedLineAround = "2";
 
 const char* const kNoDistance = "Vzdálenost paralelních linií musí být větší než nula: linie zůstává rozpracovaná.";
-
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
 
 // The collection's box: that of all the vertices of the lines.
 void CoverLines(TRectEntity* box, std::initializer_list<std::span<const TPointRec>> lines) {
@@ -472,7 +471,7 @@ void TMultiParalelLineEditor::CleanAround(TElement* stored, TGeometryElementColl
   const int32_t self = HandleOf(this);
   const int32_t aroundHandle = HandleOf(around);
   std::vector<TElement*> near;
-  tree->ElementsInWindow(around->GetMinX(), around->GetMinY(), around->GetMaxX(), around->GetMaxY(), kAroundMargin,
+  tree->ElementsInWindow(around->GetMinX(), around->GetMinY(), around->GetMaxX(), around->GetMaxY(), kParallelAroundMargin,
                          near);
   for (TElement* e : near)
     if (!e->IsOwnedBy(around)) around->AddElement(e);

@@ -12,6 +12,7 @@
 #include "core/elements/owned.h"
 #include "core/files/objectloader.h"
 #include "editing/editors/levelscript.h"
+#include "editing/editors/mouseof.h"
 #include "editing/editors/overlay.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/features.h"
@@ -41,22 +42,20 @@ constexpr int32_t kCursorOld = 1;
 constexpr int32_t kCursorNewMove = 2;
 constexpr int32_t kCursorOldMove = 3;
 
-constexpr int32_t kStateNotReady = 0;
-constexpr int32_t kStatePlacing = 1;
+constexpr int32_t kPointStateNotReady = 0;
+constexpr int32_t kPointStatePlacing = 1;
 constexpr int32_t kStateTurning = 4;
 
-constexpr int32_t kResultDelete = 3;
+constexpr int32_t kPointResultDelete = 3;
 constexpr int32_t kResultTurn = 4;
 
-constexpr uint8_t kLeft = 0;
-constexpr uint8_t kRight = 1;
+constexpr uint8_t kPointLeft = 0;
+constexpr uint8_t kPointRight = 1;
 constexpr int32_t kTabletClick = 1;
 
-constexpr double kQuarterTurn = 1.5707963267948966;
+constexpr double kPointQuarterTurn = 1.5707963267948966;
 
-const char* const kBadTabletPoint = "Bod z tabletu nemá platné souřadnice.";
-
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
+const char* const kPointBadTabletPoint = "Bod z tabletu nemá platné souřadnice.";
 
 bool ShiftHeld(const TFenraMouseEvent* e) { return e && (e->Shift & ssShift) != 0; }
 
@@ -129,7 +128,7 @@ void TPointEditor::Activate() {
     return;
   }
   {
-    EditStep step(*this, kStateNotReady);
+    EditStep step(*this, kPointStateNotReady);
     // A point still held from before (the tool was put away while turning
     // it) goes back as it was.
     PutBackEdited(true);
@@ -155,7 +154,7 @@ void TPointEditor::Activate() {
     GetPointFinder()->SetBusy(false);
     TGraphicEditor::Activate();
     if (ElementByHandle(self) != this) return;
-    step.Leave(kStatePlacing);
+    step.Leave(kPointStatePlacing);
   }
   SetHighActivity(false);
 }
@@ -179,7 +178,7 @@ void TPointEditor::OnMouseMove(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TFenraMouseEvent* e = MouseOf(msg);
   if (!e || !ModelPoint(e->X, e->Y)) return;
-  if (EditState == kStatePlacing) {
+  if (EditState == kPointStatePlacing) {
     if (GetPointFinder()->GetBusy()) return;
     FindUnderMouse();
     SetCursorIndex(found_.get() ? kCursorOld : kCursorNew);
@@ -198,14 +197,14 @@ void TPointEditor::OnMouseDown(TFenraMessage*& msg, bool& handled) {
 }
 
 void TPointEditor::Press(uint8_t button) {
-  if (EditState == kStateNotReady || EditState == kStateTurning || GetZeroActivity()) return;
-  if (button != kLeft && button != kRight) return;
+  if (EditState == kPointStateNotReady || EditState == kStateTurning || GetZeroActivity()) return;
+  if (button != kPointLeft && button != kPointRight) return;
   // A point still in edit (a drop that did not finish it) is settled
   // before another is taken.
   if (edited_.get()) return;
   SetHighActivity(true);
   saved_ = false;
-  if (button == kRight) {
+  if (button == kPointRight) {
     DefaultAttributes();
     SetHighActivity(false);
     return;
@@ -421,13 +420,13 @@ void TPointEditor::OnDragDrop(TFenraMessage*& msg, bool& handled) {
 void TPointEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TFenraMouseEvent* e = MouseOf(msg);
-  if (!e || e->Button != kLeft) return;
+  if (!e || e->Button != kPointLeft) return;
   ModelPoint(e->X, e->Y);
   Release(ShiftHeld(e));
 }
 
 void TPointEditor::Release(bool silent) {
-  if (EditState == kStateNotReady) return;
+  if (EditState == kPointStateNotReady) return;
   if (GetZeroActivity() && !GetHighActivity()) return;
   if (busy_) {
     releaseWaiting_ = true;
@@ -436,7 +435,7 @@ void TPointEditor::Release(bool silent) {
   }
   const int32_t self = HandleOf(this);
   if (EditState == kStateTurning) {
-    EditState = kStatePlacing;
+    EditState = kPointStatePlacing;
     Finish(silent);
   } else if (edited_.get()) {
     if (TFenraDialog* dialog = GetDialog()) {
@@ -478,7 +477,7 @@ void TPointEditor::TurnToTarget() {
   DrawEdited();
   double distance = 0, angle = 0;
   GeoMath::PolarDiff({g->GetX(), g->GetY()}, {targetX_, targetY_}, distance, angle);
-  g->Angle = angle - kQuarterTurn;
+  g->Angle = angle - kPointQuarterTurn;
   DrawEdited();
 }
 
@@ -509,7 +508,7 @@ void TPointEditor::Finish(bool silent) {
   DrawEdited();
   switch (result) {
     case kResultOK: Store(point, true); break;
-    case kResultDelete:
+    case kPointResultDelete:
       // A new point was never in the layer; an existing one was taken out
       // of it at the press and now goes for good.
       edited_ = nullptr;
@@ -602,7 +601,7 @@ void TPointEditor::LetGo() {
 void TPointEditor::OnExternalDeviceEvent(TFenraMessage*& msg, bool& handled) {
   handled = true;
   auto* e = msg ? msg->As<TFenraExternalDeviceEvent>() : nullptr;
-  if (!e || EditState == kStateNotReady) return;
+  if (!e || EditState == kPointStateNotReady) return;
   int32_t button = 0;
   double x = 0, y = 0;
   ReadTabletPoint(e->Values, button, x, y);
@@ -610,15 +609,15 @@ void TPointEditor::OnExternalDeviceEvent(TFenraMessage*& msg, bool& handled) {
   if (!std::isfinite(x) || !std::isfinite(y)) {
     // A puck read wrong: no box for every point it sends.
     Desktop().Play(DesktopSound::Exclamation);
-    PostTextToOwners(this, MessageCode::StatusText, kBadTabletPoint);
+    PostTextToOwners(this, MessageCode::StatusText, kPointBadTabletPoint);
     return;
   }
   X = x;
   Y = y;
   const int32_t self = HandleOf(this);
-  if (EditState == kStatePlacing) {
+  if (EditState == kPointStatePlacing) {
     FindUnderMouse();
-    Press(kLeft);
+    Press(kPointLeft);
     if (ElementByHandle(self) != this) return;
   } else if (EditState == kStateTurning) {
     targetX_ = x;

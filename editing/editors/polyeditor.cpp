@@ -11,6 +11,7 @@
 #include "core/elements/classinfo.h"
 #include "core/elements/message.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/mouseof.h"
 #include "geometry/features.h"
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
@@ -60,8 +61,6 @@ std::span<const TPointRec> PointsOf(const TPolyElement* g, std::vector<TPointRec
   g->GetPoints(gathered);
   return gathered;
 }
-
-TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "core/elements/owned.h"
 #include "core/files/objectloader.h"
 #include "editing/editors/levelscript.h"
+#include "editing/editors/mouseof.h"
 #include "geometry/features.h"
 #include "geometry/projection.h"
 #include "geometry/spatial/pickup.h"
@@ -28,12 +29,10 @@ namespace sulka {
 namespace {
 
 const char* const kUnit = "t_GraphicSelect";
-constexpr const char* kNoSelect = "NOSELECT";
+constexpr const char* kNoSelectCursor = "NOSELECT";
 constexpr const char* kTreeName = "LEVEL QT";
 // The band: pure red, one solid pixel wide.
-constexpr int32_t kBandColor = 255;
-
-TFenraMouseEvent* MouseEvent(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
+constexpr int32_t kSelectorBandColor = 255;
 
 // Removes the element from the container, which keeps it no longer; the
 // element stays in its other containers.
@@ -238,7 +237,7 @@ void TGraphicSelector::DrawBand() {
   if (!d) return;
   TDevicePen pen;
   pen.Mode = TPenMode::pmXor;
-  pen.Color = kBandColor;
+  pen.Color = kSelectorBandColor;
   pen.Width = 1;
   pen.Style = TPenStyle::psSolid;
   d->SetPen(pen);
@@ -259,7 +258,7 @@ void TGraphicSelector::DrawBand() {
 }
 
 void TGraphicSelector::OnMouseDown(TFenraMessage*& msg, bool& handled) {
-  TFenraMouseEvent* e = MouseEvent(msg);
+  TFenraMouseEvent* e = MouseOf(msg);
   handled = e != nullptr;
   if (!e || !MultiSelect) return;
   // A band a lost release left on the picture goes first.
@@ -280,7 +279,7 @@ void TGraphicSelector::OnStartDrag(TFenraMessage*&, bool& handled) {
 
 void TGraphicSelector::OnDragOver(TFenraMessage*& msg, bool& handled) {
   handled = true;
-  TFenraMouseEvent* e = MouseEvent(msg);
+  TFenraMouseEvent* e = MouseOf(msg);
   if (!e || !bandActive_) return;
   if (bandShown_) DrawBand();
   band_[2] = e->X;
@@ -293,7 +292,7 @@ void TGraphicSelector::OnEndDrag(TFenraMessage*& msg, bool& handled) {
   if (!bandActive_) return;
   bandActive_ = false;
   if (bandShown_) DrawBand();
-  TFenraMouseEvent* e = MouseEvent(msg);
+  TFenraMouseEvent* e = MouseOf(msg);
   const uint8_t shift = e ? e->Shift : 0;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   if (!ModelPoint(band_[0], band_[1], x1, y1) || !ModelPoint(band_[2], band_[3], x2, y2)) return;
@@ -305,7 +304,7 @@ void TGraphicSelector::OnEndDrag(TFenraMessage*& msg, bool& handled) {
 // Frame selectors
 
 void TFrameGraphicSelector::OnMouseUp(TFenraMessage*& msg, bool& handled) {
-  TFenraMouseEvent* e = MouseEvent(msg);
+  TFenraMouseEvent* e = MouseOf(msg);
   if (!e || e->Button != 0) {
     handled = false;
     return;
@@ -361,7 +360,7 @@ TPickUpGeometry* TPointSelector::NewWalker() const { return new TPickUpPointElem
 
 void TGraphicSelectorNoFrame::RegisterCursors() {
   for (const std::string* name : {&Cursor0Name, &Cursor1Name, &Cursor2Name})
-    SetNextCursorName(name->empty() ? kNoSelect : *name);
+    SetNextCursorName(name->empty() ? kNoSelectCursor : *name);
 }
 
 TRectEntityQTree* TGraphicSelectorNoFrame::LevelTree() const { return tree_.get(); }
@@ -452,11 +451,11 @@ void TGraphicSelectorNoFrame::LookAt(int32_t px, int32_t py) {
 
 void TGraphicSelectorNoFrame::OnMouseMove(TFenraMessage*& msg, bool& handled) {
   handled = true;
-  if (TFenraMouseEvent* e = MouseEvent(msg); e && Ready()) LookAt(e->X, e->Y);
+  if (TFenraMouseEvent* e = MouseOf(msg); e && Ready()) LookAt(e->X, e->Y);
 }
 
 void TGraphicSelectorNoFrame::OnMouseUp(TFenraMessage*& msg, bool& handled) {
-  TFenraMouseEvent* e = MouseEvent(msg);
+  TFenraMouseEvent* e = MouseOf(msg);
   handled = e != nullptr;
   if (!e || !Ready()) return;
   if (e->Button != 0) {
@@ -582,7 +581,7 @@ void TGraphicSelectorNoFrame::SelectInRect(int32_t mode, const TRectRec& rect) {
 bool TPolyLineSelectorNoFrame::Ready() const { return Layer() && FoundSelection(); }
 
 void TPolyLineSelectorNoFrame::RegisterCursors() {
-  for (const char* name : {kNoSelect, "LINESELECT", "LINESELECTED"}) SetNextCursorName(name);
+  for (const char* name : {kNoSelectCursor, "LINESELECT", "LINESELECTED"}) SetNextCursorName(name);
 }
 
 }  // namespace sulka

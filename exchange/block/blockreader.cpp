@@ -29,7 +29,7 @@ namespace sulka {
 namespace {
 const char* const kUnit = "C_MavelReader";
 constexpr int kMaxWalkSteps = 10000;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kBlockReadPi = 3.14159265358979323846;
 
 std::string FileIn(const std::string& dir, const char* name) {
   std::string d = dir;
@@ -513,7 +513,7 @@ TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
       ToModel(r->RefPoint, x, y);
       g->SetMinX(x);
       g->SetMinY(y);
-      g->Angle = r->Angle + kPi / 2;
+      g->Angle = r->Angle + kBlockReadPi / 2;
       p->SetGeometry(g);
       p->Cislo = i;
       p->Druh = r->Druh;
@@ -966,7 +966,7 @@ TTextCollection* TMaveLBlokReader::ReadTexts() {
         t->MavelFont = r.MavelFont;
         t->Height = r.Height;
         t->WidthCoef = r.WidthCoef;
-        t->Slope = std::fabs(r.Slope) > 1 ? r.Slope * kPi / 180 : 0;
+        t->Slope = std::fabs(r.Slope) > 1 ? r.Slope * kBlockReadPi / 180 : 0;
         t->Distance = r.Distance;
         t->CodePage = info_.CodePage;
         ApplyOverrides(t);

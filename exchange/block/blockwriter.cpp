@@ -22,9 +22,9 @@ namespace sulka {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kBlockWritePi = 3.14159265358979323846;
 
-std::string FileIn(const std::string& dir, const char* name) {
+std::string BlockFileIn(const std::string& dir, const char* name) {
   std::string d = dir;
   AddBackslash(d);
   return ResolvePath(d + name);
@@ -68,17 +68,17 @@ void CreateNewBlock(const std::string& dir, bool gaussKruger, TCodePage page) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (!std::filesystem::is_directory(path)) throw Exception("Nelze vytvořit složku bloku " + dir);
-  ReplaceFileContents(FileIn(dir, "TN.CRD"), std::string(kCrdRecordSize, '\0'));
-  ReplaceFileContents(FileIn(dir, "TN.LIN"), LinHeader());
-  ReplaceFileContents(FileIn(dir, "TN.ARE"), AreHeader());
-  ReplaceFileContents(FileIn(dir, "TN.PNT"), PntHeader());
-  ReplaceFileContents(FileIn(dir, "TN.TBX"), TbxHeader());
-  ReplaceFileContents(FileIn(dir, "TN.TTX"),
+  ReplaceFileContents(BlockFileIn(dir, "TN.CRD"), std::string(kCrdRecordSize, '\0'));
+  ReplaceFileContents(BlockFileIn(dir, "TN.LIN"), LinHeader());
+  ReplaceFileContents(BlockFileIn(dir, "TN.ARE"), AreHeader());
+  ReplaceFileContents(BlockFileIn(dir, "TN.PNT"), PntHeader());
+  ReplaceFileContents(BlockFileIn(dir, "TN.TBX"), TbxHeader());
+  ReplaceFileContents(BlockFileIn(dir, "TN.TTX"),
                       Utf8ToBlockText("Fenra-export pro Mavel (2002) ... soubor textu pro blok " + dir, page) + "\r\n");
   BlockInfo info;
   info.GaussKruger = gaussKruger;
   info.CodePage = page;
-  ReplaceFileContents(FileIn(dir, "INFO.TXT"), info.Format());
+  ReplaceFileContents(BlockFileIn(dir, "INFO.TXT"), info.Format());
 }
 
 BlockWriter::BlockWriter(const std::string& dir, BlockKinds newFiles) : dir_(dir), newFiles_(newFiles) {
@@ -119,7 +119,7 @@ BlockWriter::~BlockWriter() {
 }
 
 void BlockWriter::Load(File& f, const char* name, int recordSize, bool empty) {
-  f.path = FileIn(dir_, name);
+  f.path = BlockFileIn(dir_, name);
   f.recordSize = recordSize;
   if (!empty && !ReadFileBytes(f.path, f.bytes)) f.bytes.clear();
   // A partial last record is no record.
@@ -331,7 +331,7 @@ bool BlockWriter::WriteText(const TMavelTextElement* e) {
   r.Height = e->Height;
   r.WidthCoef = e->WidthCoef;
   r.Distance = e->Distance;
-  r.Slope = e->Slope * 180 / kPi;
+  r.Slope = e->Slope * 180 / kBlockWritePi;
   r.Written = 1;
   try {
     const std::string rec = Encoded<kTbxRecordSize>(r);
@@ -352,7 +352,7 @@ std::vector<StagedFile> BlockWriter::Stage() {
   std::vector<std::pair<std::string, const std::string*>> out;
   for (File* f : {&crd_, &lin_, &are_, &pnt_, &tbx_})
     if (f->changed) out.emplace_back(f->path, &f->bytes);
-  if (textsStarted_) out.emplace_back(FileIn(dir_, "TN.TTX"), &ttx_);
+  if (textsStarted_) out.emplace_back(BlockFileIn(dir_, "TN.TTX"), &ttx_);
   if (haveBox_) {
     const FilePair a = FromModel(minX_, minY_);
     const FilePair b = FromModel(maxX_, maxY_);
@@ -367,7 +367,7 @@ std::vector<StagedFile> BlockWriter::Stage() {
     info_.Rect = box;
   }
   const std::string info = info_.Format();
-  out.emplace_back(FileIn(dir_, "INFO.TXT"), &info);
+  out.emplace_back(BlockFileIn(dir_, "INFO.TXT"), &info);
   std::vector<StagedFile> staged;
   try {
     for (const auto& [target, bytes] : out) {

@@ -28,7 +28,7 @@ using GeoMath::kTwoPi;
 
 namespace {
 constexpr const char* kUnit = "X_DxfImport";
-constexpr size_t kBufferBytes = 1 << 16;
+constexpr size_t kDxfBufferBytes = 1 << 16;
 // A line longer than this is no line of a drawing.
 constexpr size_t kMaxLineBytes = 4096;
 // Coordinates beyond this are damaged numbers, not a drawing.
@@ -149,7 +149,7 @@ bool TDxfImport::ReadLine(std::string& line) {
   bool tooLong = false;
   for (;;) {
     if (at_ == used_) {
-      used_ = std::fread(buffer_.get(), 1, kBufferBytes, file_);
+      used_ = std::fread(buffer_.get(), 1, kDxfBufferBytes, file_);
       at_ = 0;
       if (used_ == 0) {
         if (std::ferror(file_)) throw std::runtime_error("Soubor " + FileName + " nelze dočíst");
@@ -253,7 +253,7 @@ void TDxfImport::DoIt() {
     Report("Soubor \"" + FileName + "\" nelze otevřít");
     return;
   }
-  buffer_.reset(new char[kBufferBytes]);
+  buffer_.reset(new char[kDxfBufferBytes]);
   used_ = at_ = 0;
   // A binary drawing starts with its sentinel; its bytes are no text pairs.
   char head[22] = {};

@@ -23,7 +23,7 @@ namespace sulka {
 namespace {
 constexpr const char* kUnit = "T_ExportMavel";
 
-TEntity* EntityOf(TElement* e) { return e ? e->AsEntity() : nullptr; }
+TEntity* MavelEntityOf(TElement* e) { return e ? e->AsEntity() : nullptr; }
 
 TMavelLineElement* BlockLine(TElement* e) { return e ? e->As<TMavelLineElement>() : nullptr; }
 TMavelAreaElement* BlockArea(TElement* e) { return e ? e->As<TMavelAreaElement>() : nullptr; }
@@ -76,7 +76,7 @@ void FreeGathered(TElement* list) {
   list->Free();
 }
 
-std::string Describe(const TElement* e) {
+std::string DescribeMavel(const TElement* e) {
   std::string name = e->GetName();
   if (name.empty()) name = e->ClassName();
   return fmt::format("{} {}", name, e->ID);
@@ -221,7 +221,7 @@ SULKA_DEFINE_CLASS(TExtractLinesForAreas, kUnit) {}
 // Lines
 
 void TPrepareExportLinesToMavel::DoIt() {
-  TEntity* input = EntityOf(GetInput());
+  TEntity* input = MavelEntityOf(GetInput());
   if (!input) return;
   int32_t n = 0;
   for (TElement* c : input->Children())
@@ -268,7 +268,7 @@ void TPrepareExportLinesToMavel::DoIt() {
 
 void TExportLinesToMavel::DoIt() {
   succeeded_ = false;
-  TEntity* input = EntityOf(GetInput());
+  TEntity* input = MavelEntityOf(GetInput());
   if (!input || GetBlockName().empty()) return;
   Owned<TPrepareExportLinesToMavel> prepare(new TPrepareExportLinesToMavel());
   prepare->SetNoLinks(noLinks_);
@@ -325,7 +325,7 @@ void TPrepareExportAreasToMavel::Destroying() {
 }
 
 void TPrepareExportAreasToMavel::DoIt() {
-  TEntity* input = EntityOf(GetInput());
+  TEntity* input = MavelEntityOf(GetInput());
   if (!input || !GetLines()) return;
   for (TElement* c : input->Children())
     if (TMavelAreaElement* area = BlockArea(c)) {
@@ -376,7 +376,7 @@ void TExportAreasToMavel::Checked() const {
 
 int32_t TExportAreasToMavel::AreaNumberOnSide(const TMavelLineElement* line, int bit) const {
   const TPolyLineElement* g = LineGeometry(line);
-  const TEntity* input = EntityOf(GetInput());
+  const TEntity* input = MavelEntityOf(GetInput());
   if (!g || !input) return -1;
   for (int i = 0; i < g->GetOwnersCount(); ++i) {
     TElement* owner = const_cast<TPolyLineElement*>(g)->GetOwner(i);
@@ -389,7 +389,7 @@ int32_t TExportAreasToMavel::AreaNumberOnSide(const TMavelLineElement* line, int
 
 void TExportAreasToMavel::DoIt() {
   succeeded_ = false;
-  TEntity* input = EntityOf(GetInput());
+  TEntity* input = MavelEntityOf(GetInput());
   if (!input || GetBlockName().empty()) return;
   WaitCursor hourglass;
   HeldLayers layers;
@@ -419,7 +419,7 @@ void TExportAreasToMavel::DoIt() {
     prepare->SetLines(lines_.get());
     prepare->Druh = DruhPloch;
     prepare->DoIt();
-    TEntity* lines = EntityOf(prepare->GetLines());
+    TEntity* lines = MavelEntityOf(prepare->GetLines());
     lines_ = lines;
     if (!lines) return;
     layers.Hold(lines);
@@ -434,7 +434,7 @@ void TExportAreasToMavel::DoIt() {
 }
 
 void TExportAreasToMavel::ExportLines() {
-  TEntity* lines = EntityOf(lines_.get());
+  TEntity* lines = MavelEntityOf(lines_.get());
   if (!lines) return;
   std::unique_ptr<BlockWriter> own;
   BlockWriter* writer = writer_;
@@ -481,7 +481,7 @@ void TExportAreasToMavel::ExportLines() {
 }
 
 void TExportAreasToMavel::ExportAreas() {
-  TEntity* input = EntityOf(GetInput());
+  TEntity* input = MavelEntityOf(GetInput());
   if (!input) return;
   std::unique_ptr<BlockWriter> own;
   BlockWriter* writer = writer_;
@@ -489,7 +489,7 @@ void TExportAreasToMavel::ExportAreas() {
     own = std::make_unique<BlockWriter>(GetBlockName(), BlockKinds::Areas);
     writer = own.get();
   }
-  const std::unordered_map<const TElement*, int32_t> ids = NumbersByGeometry(EntityOf(lines_.get()));
+  const std::unordered_map<const TElement*, int32_t> ids = NumbersByGeometry(MavelEntityOf(lines_.get()));
   ProgressText("Export ploch...");
   SetProgressMax(input->GetLastIndex());
   Checked();
@@ -510,7 +510,7 @@ void TExportAreasToMavel::ExportAreas() {
       firstSeen = true;
       if (auto it = ids.find(member); it != ids.end()) first = it->second;
     });
-    if (first < 0) Log().Add(kAreaWithoutLines, Describe(area));
+    if (first < 0) Log().Add(kAreaWithoutLines, DescribeMavel(area));
     if (!writer->WriteArea(area, first)) {
       LogNotWritten(this, *writer);
       continue;
@@ -552,7 +552,7 @@ void TExportAreasToMavelPropsFromAreaQTree::ExportObject(TElement* element) {
         if (p && !p->GetName().empty()) WriteNamedValue(e, p->GetName(), props->GetPropertyText(p->GetName()));
     }
   } catch (const std::exception& ex) {
-    Log().Add(kExportFailed, Describe(e) + ": " + ex.what());
+    Log().Add(kExportFailed, DescribeMavel(e) + ": " + ex.what());
   }
 }
 
@@ -593,7 +593,7 @@ void TExportPointsToMavel::DoIt() {
 }
 
 void TExportPointsToMavel::ExportPoints() {
-  TEntity* input = EntityOf(GetInput());
+  TEntity* input = MavelEntityOf(GetInput());
   if (!input) return;
   BlockWriter writer(GetBlockName(), BlockKinds::Points);
   succeeded_ = ExportEach(this, writer, input, "Export bodu do " + GetBlockName(), nullptr, [&](int i, TElement* child) {
@@ -651,7 +651,7 @@ TMavelLineElement* TExtractAnyLines::HolderOf(TPolyLineElement* member) {
 }
 
 void TExtractBoundaryLinesForArea::DoIt() {
-  TEntity* input = EntityOf(GetInput());
+  TEntity* input = MavelEntityOf(GetInput());
   if (input && !input->Is<TMavelAreaElement>()) return;
   auto* ring = input ? AreaGeometry(BlockArea(input)) : nullptr;
   auto* lineRing = ring ? ring->As<TPolyLineAreaElement>() : nullptr;
@@ -668,7 +668,7 @@ void TExtractBoundaryLinesForArea::DoIt() {
 }
 
 void TExtractLinesForAreas::DoIt() {
-  TEntity* input = EntityOf(GetInput());
+  TEntity* input = MavelEntityOf(GetInput());
   if (!input) return;
   GetLines();
   for (TElement* c : input->Children())

@@ -32,7 +32,7 @@ constexpr const char* kUnit = "T_CreateFeatureModels";
 // What the runs' logs say, one line each.
 // Layers hold every kind of feature; those of other kinds are for other
 // builders, so the protocol notes them and the user is not asked to look.
-constexpr const char* kOtherGroup = "prvky jiného druhu, než určuje AreasGroup, ponechány stranou";
+constexpr const char* kFeatureOtherGroup = "prvky jiného druhu, než určuje AreasGroup, ponechány stranou";
 constexpr const char* kOtherHighGroup = "plochy jiného druhu, než určují LHCGroup, OddeleniGroup a DilecGroup, ponechány stranou";
 constexpr const char* kNoGeometry = "prvky bez geometrie nepřevzal žádný prvek modelu";
 constexpr const char* kTezWithoutGroup =
@@ -56,7 +56,7 @@ TGeometry* GeometryOrLog(BuildLog& log, const TGeometryElement* feature) {
 // group, with a geometry; else null with the reason logged.
 TGeometry* AreaGeometry(BuildLog& log, const TGeometryElement* feature, int32_t areasGroup) {
   if (feature->GetGroup() != areasGroup) {
-    log.Add(kOtherGroup, FeatureLabel(feature), true);
+    log.Add(kFeatureOtherGroup, FeatureLabel(feature), true);
     return nullptr;
   }
   return GeometryOrLog(log, feature);

@@ -27,15 +27,15 @@ namespace {
 constexpr const char* kUnit = "T_CreateForestModel";
 
 // What the run's log says, one line each.
-constexpr const char* kOtherGroup = "prvky jiného druhu, než určují SkupinaGroup a PorostGroup, ponechány stranou";
-constexpr const char* kNoGeometry = "prvky bez geometrie nepřevzala žádná jednotka";
-constexpr const char* kNoUnit = "pro prvky nešlo najít ani založit jednotku";
+constexpr const char* kBuilderOtherGroup = "prvky jiného druhu, než určují SkupinaGroup a PorostGroup, ponechány stranou";
+constexpr const char* kBuilderNoGeometry = "prvky bez geometrie nepřevzala žádná jednotka";
+constexpr const char* kBuilderNoUnit = "pro prvky nešlo najít ani založit jednotku";
 constexpr const char* kPointOutside = "popisné body mimo všechny plochy nepřevzala žádná jednotka";
 constexpr const char* kPointTwice = "popisné body v ploše, kterou už pojmenoval dřívější bod, nepřevzala žádná jednotka";
 constexpr const char* kNoGroupName = "porostní skupina bez jména (atribut SkupinaPropertyName je prázdný)";
 constexpr const char* kAreaUnnamed = "plochy z linií bez popisného bodu nepřevzala žádná jednotka";
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetterChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool SameBox(const TRectEntity* a, const TRectEntity* b) {
   return a->GetMinX() == b->GetMinX() && a->GetMinY() == b->GetMinY() && a->GetMaxX() == b->GetMaxX() &&
@@ -71,7 +71,7 @@ bool SameShape(const TGeometry* a, const TGeometry* b) {
 void NormaliseForestKeys(ForestKeys& keys, bool labelPoint) {
   if (keys.ls < 1) keys.ls = 1;
   if (keys.porost.empty()) keys.porost = "a";
-  if (keys.dilec.empty() || !IsAsciiLetter(keys.dilec[0])) keys.dilec = UpperCase(keys.porost);
+  if (keys.dilec.empty() || !IsAsciiLetterChar(keys.dilec[0])) keys.dilec = UpperCase(keys.porost);
   if (labelPoint) keys.porost = LowerCase(keys.porost);
 }
 
@@ -160,7 +160,7 @@ Tgis_ForestUnit* TCreateForestModel::UnitFor(TGeometryElement* feature, bool lab
   if (!isSkupina && group != PorostGroup) {
     // Layers hold every kind of area; the others are for other builders,
     // so the protocol notes them and the user is not asked to look.
-    Log().Add(kOtherGroup, FeatureLabel(feature), true);
+    Log().Add(kBuilderOtherGroup, FeatureLabel(feature), true);
     return nullptr;
   }
   Tgis_ForestModel* model = GetForestModel();
@@ -180,7 +180,7 @@ Tgis_ForestUnit* TCreateForestModel::UnitFor(TGeometryElement* feature, bool lab
       unit = stand;
     }
   }
-  if (!unit) Log().Add(kNoUnit, FeatureLabel(feature));
+  if (!unit) Log().Add(kBuilderNoUnit, FeatureLabel(feature));
   return unit;
 }
 
@@ -322,7 +322,7 @@ void TCreateForestModel::AreaMode() {
     if (!feature) continue;
     TGeometry* geometry = feature->GetGeometry();
     if (!geometry) {
-      Log().Add(kNoGeometry, FeatureLabel(feature));
+      Log().Add(kBuilderNoGeometry, FeatureLabel(feature));
       continue;
     }
     Tgis_ForestUnit* unit = UnitFor(feature, false);

@@ -22,7 +22,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_ForestConnection";
-constexpr int kPumpStep = 50;
+constexpr int kConnectionPumpStep = 50;
 
 // The first character of a UTF-8 name; empty for an empty name.
 std::string FirstCharacter(const std::string& name) {
@@ -105,7 +105,7 @@ void TCheckForestConnection::DoIt() {
   };
 
   for (int i = 0; i < layer->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kConnectionPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!alive()) return;

@@ -23,7 +23,7 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_ForestParcelConnection";
-constexpr int kPumpStep = 50;
+constexpr int kParcelConnectionPumpStep = 50;
 
 }  // namespace
 
@@ -95,7 +95,7 @@ void TCheckForestParcelDetailConnection::DoIt() {
   };
 
   for (int i = 0; i < layer->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kParcelConnectionPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!alive()) return;

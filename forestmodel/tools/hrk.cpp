@@ -23,8 +23,8 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_CreateHRK";
-constexpr const char* kCrLf = "\r\n";
-constexpr int kPumpStep = 50;
+constexpr const char* kHrkCrLf = "\r\n";
+constexpr int kHrkPumpStep = 50;
 
 // The area a line's owner stands for: a hole stands for the area holding it.
 TAreaElement* BoundingArea(TElement* owner) {
@@ -109,9 +109,9 @@ void FirstTwoBranches(TNode* node, TNodeBranch*& b1, TNodeBranch*& b2) {
   }
 }
 
-struct ProgressEnd {
+struct HrkProgressEnd {
   TTool* t;
-  ~ProgressEnd() { t->EndProgress(); }
+  ~HrkProgressEnd() { t->EndProgress(); }
 };
 
 }  // namespace
@@ -164,7 +164,7 @@ void TCreateHRK::FindBorders() {
   SetProgressMax(GetLines_Source()->GetLastIndex());
   TPolyLineCollection* dilec = nullptr;
   for (int i = 0;; ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kHrkPumpStep == 0) {
       SetProgress(i);
       if (i > 0 && Stop()) return;
     }
@@ -229,7 +229,7 @@ void TCreateHRK::CopyCollections() {
     const ElementRef<TPolyLineCollection> copiesRef(NewCollection(names[k]));
     SetProgressMax(old->GetLastIndex());
     for (int i = 0;; ++i) {
-      if (i % kPumpStep == 0) {
+      if (i % kHrkPumpStep == 0) {
         SetProgress(i);
         if (i > 0 && Stop()) return;
       }
@@ -279,7 +279,7 @@ void TCreateHRK::ResetAttributes() {
   for (const auto& [collection, kind] : kinds) {
     SetProgressMax(collection->GetLastIndex());
     for (int i = 0; i < collection->GetCount(); ++i) {
-      if (i % kPumpStep == 0) SetProgress(i);
+      if (i % kHrkPumpStep == 0) SetProgress(i);
       auto* f = collection->Children()[static_cast<size_t>(i)]->As<TMavelLineElement>();
       if (!f) continue;
       f->Druh = kind.druh;
@@ -308,7 +308,7 @@ void TCreateHRK::JoinLines(TPolyLineCollection* lines) {
   // pass: freeing each at once would search every collection holding it.
   std::vector<ElementRef<TElement>> absorbed;
   for (int i = 0;; ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kHrkPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
     }
@@ -416,13 +416,13 @@ void TCreateHRK::DoIt() {
   if (!GetLines_HRK()) missing.push_back("vrstva hranic Lines_HRK");
   if (!missing.empty()) {
     std::string text = "Hranice nevytvořeny, chybí:";
-    for (const std::string& m : missing) text += std::string(kCrLf) + "  " + m;
+    for (const std::string& m : missing) text += std::string(kHrkCrLf) + "  " + m;
     Report(text);
     return;
   }
   {
     StartProgress(Comment, 0, 0);
-    ProgressEnd end{this};
+    HrkProgressEnd end{this};
     // A new run starts from fresh collections.
     for (ElementRef<TPolyLineCollection>* slot : {&dilec_, &oddeleni_, &les_, &all_})
       if (TPolyLineCollection* old = slot->get()) old->Free();
@@ -452,12 +452,12 @@ void TCreateHRK::DoIt() {
 
   std::string text = "Hranice: dílců " + IntToStr(counts_.dilec) + ", oddělení " + IntToStr(counts_.oddeleni) +
                      ", lesa " + IntToStr(counts_.les);
-  text += std::string(kCrLf) + "spojení linií: " + IntToStr(counts_.joined);
-  text += std::string(kCrLf) + "přidáno do vrstvy hranic: " + IntToStr(counts_.added) +
+  text += std::string(kHrkCrLf) + "spojení linií: " + IntToStr(counts_.joined);
+  text += std::string(kHrkCrLf) + "přidáno do vrstvy hranic: " + IntToStr(counts_.added) +
           ", už v ní bylo: " + IntToStr(counts_.present);
   if (counts_.withoutGeometry > 0)
-    text += std::string(kCrLf) + "linií bez geometrie nezkopírováno: " + IntToStr(counts_.withoutGeometry);
-  if (interrupted_) text += std::string(kCrLf) + "přerušeno: vrstva linií byla během běhu uvolněna";
+    text += std::string(kHrkCrLf) + "linií bez geometrie nezkopírováno: " + IntToStr(counts_.withoutGeometry);
+  if (interrupted_) text += std::string(kHrkCrLf) + "přerušeno: vrstva linií byla během běhu uvolněna";
   Report(text, interrupted_ ? MsgKind::Warning : MsgKind::Information);
   if (!interrupted_) Error = 0;
 }

@@ -26,16 +26,16 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_LHCGeometry";
-constexpr int kPumpStep = 50;
-constexpr const char* kCrLf = "\r\n";
+constexpr int kLhcPumpStep = 50;
+constexpr const char* kLhcCrLf = "\r\n";
 // Owners between a line-bounded area and its stand group are few (area,
 // multi-area, group); a bound keeps a cycle of links from spinning.
-constexpr int kMaxClimb = 4;
+constexpr int kLhcMaxClimb = 4;
 // Levels of the forest model: a longer way up is a cycle of links.
-constexpr int kMaxLevels = 8;
+constexpr int kLhcMaxLevels = 8;
 
 Tgis_PorostniSkupina* ClimbToGroup(TElement* e, int depth) {
-  if (!e || depth > kMaxClimb) return nullptr;
+  if (!e || depth > kLhcMaxClimb) return nullptr;
   if (auto* g = e->As<Tgis_PorostniSkupina>()) return g;
   if (!e->Is<TAreaElement>()) return nullptr;
   for (int i = 0; i < e->GetOwnersCount(); ++i)
@@ -57,7 +57,7 @@ Tgis_ForestUnit* ParentUnit(Tgis_ForestUnit* u) {
 // The units of the level, in model order: a unit of exactly the class, or
 // the children of a unit whose children are of it, or further down.
 void CollectUnits(Tgis_ForestUnit* u, const ElementClass* cls, std::vector<Tgis_ForestUnit*>& out, int depth) {
-  if (!u || depth > kMaxLevels) return;
+  if (!u || depth > kLhcMaxLevels) return;
   if (&u->ClassType() == cls) {
     out.push_back(u);
     return;
@@ -85,7 +85,7 @@ bool SameBox(TAreaElement* a, TAreaElement* b) {
 }  // namespace
 
 Tgis_ForestUnit* ForestUnitOfClass(Tgis_ForestUnit* u, const ElementClass* unitClass) {
-  for (int i = 0; u && i <= kMaxLevels; ++i, u = ParentUnit(u))
+  for (int i = 0; u && i <= kLhcMaxLevels; ++i, u = ParentUnit(u))
     if (&u->ClassType() == unitClass) return u;
   return nullptr;
 }
@@ -135,7 +135,7 @@ void TCreateLHCGeometry::SetForestModel(Tgis_ForestModel* m) { model_ = m; }
 void TCreateLHCGeometry::DoIt() {
   UpdatedUnits = BoundaryLines = AssignedAreas = DroppedAreas = 0;
   UnitsWithoutGeometry.clear();
-  auto tell = [&](const std::string& text, MsgKind kind) { Report(Comment + kCrLf + text, kind); };
+  auto tell = [&](const std::string& text, MsgKind kind) { Report(Comment + kLhcCrLf + text, kind); };
 
   std::string missing;
   Error = layers::MissingParameter({{GetLIN_DET() != nullptr, 1, "LIN_DET"},
@@ -190,7 +190,7 @@ void TCreateLHCGeometry::DoIt() {
   SetProgress(0);
   MessagePump().ProcessMessages();
   for (int i = 0; i < count; ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kLhcPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!alive() || i >= linDet->GetCount()) return;
@@ -300,13 +300,13 @@ void TCreateLHCGeometry::DoIt() {
   if (WithoutFinishPrompt) return;
   std::string text = bare.empty() ? "Operace se podařila (patrně)..."
                                   : "Operace skončila, ale některé jednotky PRL nemají geometrii.";
-  text += std::string(kCrLf) + "jednotek PRL s novou geometrií: " + IntToStr(UpdatedUnits) + " z " +
+  text += std::string(kLhcCrLf) + "jednotek PRL s novou geometrií: " + IntToStr(UpdatedUnits) + " z " +
           IntToStr(static_cast<int64_t>(present.size()));
-  text += std::string(kCrLf) + "hraničních linií: " + IntToStr(BoundaryLines);
+  text += std::string(kLhcCrLf) + "hraničních linií: " + IntToStr(BoundaryLines);
   if (DroppedAreas > 0)
-    text += std::string(kCrLf) + "ploch mimo porostní skupiny, vynechány: " + IntToStr(DroppedAreas);
+    text += std::string(kLhcCrLf) + "ploch mimo porostní skupiny, vynechány: " + IntToStr(DroppedAreas);
   if (!bare.empty())
-    text += std::string(kCrLf) + "jednotek PRL bez geometrie: " + IntToStr(static_cast<int64_t>(bare.size())) +
+    text += std::string(kLhcCrLf) + "jednotek PRL bez geometrie: " + IntToStr(static_cast<int64_t>(bare.size())) +
             layers::Listed(bare);
   Report(text, bare.empty() ? MsgKind::Information : MsgKind::Warning);
 }

@@ -18,8 +18,8 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_LHCLineJoin";
-constexpr int kPumpStep = 50;
-constexpr const char* kCrLf = "\r\n";
+constexpr int kLineJoinPumpStep = 50;
+constexpr const char* kLineJoinCrLf = "\r\n";
 constexpr size_t kListed = 20;
 
 TPolyLineElement* LineOfFeature(TElement* e) {
@@ -46,7 +46,7 @@ bool TJoinLHCLines::JoinLayer(TEntity* layer, TRectEntityQTree* tree, bool maste
   const ElementRef<TEntity> layerRef(layer);
   auto* boxLayer = master ? nullptr : layer->As<TRectEntity>();
   for (int i = 0;; ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kLineJoinPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
     }
@@ -123,16 +123,16 @@ void TJoinLHCLines::DoIt() {
   std::string text = "Připojení linií: prodlouženo hlavních linií " + IntToStr(counts_.masterLines) + " (konců " +
                      IntToStr(counts_.masterEnds) + ")";
   if (slave)
-    text += std::string(kCrLf) + "prodlouženo vedlejších linií " + IntToStr(counts_.slaveLines) + " (konců " +
+    text += std::string(kLineJoinCrLf) + "prodlouženo vedlejších linií " + IntToStr(counts_.slaveLines) + " (konců " +
             IntToStr(counts_.slaveEnds) + ")";
   if (counts_.withoutLine > 0) {
-    text += std::string(kCrLf) + "prvků bez liniové geometrie vynecháno: " + IntToStr(counts_.withoutLine);
+    text += std::string(kLineJoinCrLf) + "prvků bez liniové geometrie vynecháno: " + IntToStr(counts_.withoutLine);
     for (size_t i = 0; i < passedOver_.size() && i < kListed; ++i)
-      text += std::string(kCrLf) + "  č. " + IntToStr(passedOver_[i]);
+      text += std::string(kLineJoinCrLf) + "  č. " + IntToStr(passedOver_[i]);
     if (passedOver_.size() > kListed)
-      text += std::string(kCrLf) + "  ... a další " + IntToStr(static_cast<int32_t>(passedOver_.size() - kListed));
+      text += std::string(kLineJoinCrLf) + "  ... a další " + IntToStr(static_cast<int32_t>(passedOver_.size() - kListed));
   }
-  if (!whole) text += std::string(kCrLf) + "přerušeno: vrstva linií byla během běhu uvolněna";
+  if (!whole) text += std::string(kLineJoinCrLf) + "přerušeno: vrstva linií byla během běhu uvolněna";
   Report(text, whole ? MsgKind::Information : MsgKind::Warning);
   if (whole) Error = 0;
 }

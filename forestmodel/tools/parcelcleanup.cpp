@@ -20,18 +20,18 @@ namespace {
 
 constexpr const char* kUnit = "T_ParcelCleanup";
 
-Tgis_ParcelModel* ModelOf(TElement* e) { return e ? e->As<Tgis_ParcelModel>() : nullptr; }
+Tgis_ParcelModel* ParcelModelOf(TElement* e) { return e ? e->As<Tgis_ParcelModel>() : nullptr; }
 
 using layers::MembersOf;
 
-std::vector<Tgis_Katastr*> AreasOf(Tgis_ParcelModel* model) { return MembersOf<Tgis_Katastr>(model); }
+std::vector<Tgis_Katastr*> CadastreAreasOf(Tgis_ParcelModel* model) { return MembersOf<Tgis_Katastr>(model); }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // TSolveParcelModelMishMash
 
-Tgis_ParcelModel* TSolveParcelModelMishMash::GetParcelModel() const { return ModelOf(GetInput()); }
+Tgis_ParcelModel* TSolveParcelModelMishMash::GetParcelModel() const { return ParcelModelOf(GetInput()); }
 void TSolveParcelModelMishMash::SetParcelModel(Tgis_ParcelModel* m) { SetInput(m); }
 
 void TSolveParcelModelMishMash::DoIt() {
@@ -58,7 +58,7 @@ void TSolveParcelModelMishMash::DoIt() {
     ++FreedOwners;
   };
 
-  std::vector<Tgis_Katastr*> areas = AreasOf(model);
+  std::vector<Tgis_Katastr*> areas = CadastreAreasOf(model);
   for (auto ka = areas.rbegin(); ka != areas.rend(); ++ka) {
     Tgis_Katastr* k = *ka;
     std::vector<Tgis_Parcela*> parcels = MembersOf<Tgis_Parcela>(k->GetParcely());
@@ -142,14 +142,14 @@ void TSolveParcelModelMishMash::DoIt() {
 // ---------------------------------------------------------------------------
 // TRenumberSkupinyParcel
 
-Tgis_ParcelModel* TRenumberSkupinyParcel::GetParcelModel() const { return ModelOf(model_.get()); }
+Tgis_ParcelModel* TRenumberSkupinyParcel::GetParcelModel() const { return ParcelModelOf(model_.get()); }
 void TRenumberSkupinyParcel::SetParcelModel(Tgis_ParcelModel* m) { model_ = m; }
 
 void TRenumberSkupinyParcel::DoIt() {
   FreedGroups = RenumberedGroups = 0;
   Tgis_ParcelModel* model = GetParcelModel();
   if (!model) return;
-  for (Tgis_Katastr* k : AreasOf(model)) {
+  for (Tgis_Katastr* k : CadastreAreasOf(model)) {
     Tgis_SkupinyParcel* list = k->GetSkupinyParcel();
     if (!list || list->GetCount() == 0) continue;
     std::vector<Tgis_SkupinaParcel*> groups = MembersOf<Tgis_SkupinaParcel>(list);
@@ -182,14 +182,14 @@ void TRenumberSkupinyParcel::DoIt() {
 // ---------------------------------------------------------------------------
 // TSetPSKColorByKatastr
 
-Tgis_ParcelModel* TSetPSKColorByKatastr::GetParcelModel() const { return ModelOf(model_.get()); }
+Tgis_ParcelModel* TSetPSKColorByKatastr::GetParcelModel() const { return ParcelModelOf(model_.get()); }
 void TSetPSKColorByKatastr::SetParcelModel(Tgis_ParcelModel* m) { model_ = m; }
 
 void TSetPSKColorByKatastr::DoIt() {
   Tgis_ParcelModel* model = GetParcelModel();
   if (!model) return;
   int32_t code = 1;
-  for (Tgis_Katastr* k : AreasOf(model)) {
+  for (Tgis_Katastr* k : CadastreAreasOf(model)) {
     for (Tgis_SkupinaParcel* g : MembersOf<Tgis_SkupinaParcel>(k->GetSkupinyParcel())) g->Barva = code;
     code = NextColour(code);
   }

@@ -31,10 +31,10 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_ParcelGroups";
-constexpr int kPumpStep = 50;
-constexpr const char* kCrLf = "\r\n";
+constexpr int kGroupsPumpStep = 50;
+constexpr const char* kGroupsCrLf = "\r\n";
 
-std::vector<Tgis_Katastr*> AreasOf(Tgis_ParcelModel* model) {
+std::vector<Tgis_Katastr*> GroupAreasOf(Tgis_ParcelModel* model) {
   std::vector<Tgis_Katastr*> out;
   for (TElement* e : model->Children())
     if (auto* k = e ? e->As<Tgis_Katastr>() : nullptr) out.push_back(k);
@@ -42,7 +42,7 @@ std::vector<Tgis_Katastr*> AreasOf(Tgis_ParcelModel* model) {
 }
 
 std::vector<ElementRef<Tgis_Katastr>> AreaRefsOf(Tgis_ParcelModel* model) {
-  const std::vector<Tgis_Katastr*> areas = AreasOf(model);
+  const std::vector<Tgis_Katastr*> areas = GroupAreasOf(model);
   return {areas.begin(), areas.end()};
 }
 
@@ -101,7 +101,7 @@ bool GroupGeometryStep::Run() {
   const int count = linPar_->GetCount();
   tool_.SetProgressMax(count - 1);
   for (int i = 0; i < count; ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kGroupsPumpStep == 0) {
       tool_.SetProgress(i);
       MessagePump().ProcessMessages();
       if (!alive() || i >= linPar_->GetCount()) return false;
@@ -198,13 +198,13 @@ void GroupGeometryStep::Split(Tgis_SkupinaParcel* group, TAreaElement* area) {
 // The closing lines both tools give of the geometry step.
 std::string GeometryLines(const GroupGeometryCounts& c) {
   std::string t;
-  t += std::string(kCrLf) + "hraničních linií skupin: " + IntToStr(c.boundaryLines);
-  t += std::string(kCrLf) + "ploch přiřazených skupinám: " + IntToStr(c.assignedAreas) + " z " +
+  t += std::string(kGroupsCrLf) + "hraničních linií skupin: " + IntToStr(c.boundaryLines);
+  t += std::string(kGroupsCrLf) + "ploch přiřazených skupinám: " + IntToStr(c.assignedAreas) + " z " +
        IntToStr(c.builtAreas);
   if (c.splitGroups > 0)
-    t += std::string(kCrLf) + "skupin oddělených jako další ostrov (komentář s \"+\"): " + IntToStr(c.splitGroups);
+    t += std::string(kGroupsCrLf) + "skupin oddělených jako další ostrov (komentář s \"+\"): " + IntToStr(c.splitGroups);
   if (c.droppedAreas > 0)
-    t += std::string(kCrLf) + "ploch bez skupiny (mezery mezi parcelami, části mimo plán), vynechány: " +
+    t += std::string(kGroupsCrLf) + "ploch bez skupiny (mezery mezi parcelami, části mimo plán), vynechány: " +
          IntToStr(c.droppedAreas);
   return t;
 }
@@ -212,7 +212,7 @@ std::string GeometryLines(const GroupGeometryCounts& c) {
 // The groups of the model that ended without geometry.
 std::vector<std::string> GroupsWithoutGeometry(Tgis_ParcelModel* model) {
   std::vector<std::string> out;
-  for (Tgis_Katastr* k : AreasOf(model))
+  for (Tgis_Katastr* k : GroupAreasOf(model))
     for (auto* g : MembersOf<Tgis_SkupinaParcel>(k->GetSkupinyParcel()))
       if (g->GetNoGeometry())
         out.push_back("katastr " + k->GetName() + ", skupina " + IntToStr(g->GetCislo()) +
@@ -294,7 +294,7 @@ std::string TCreateSKPfromPAR::GroupingKey(TElement* e) {
 
 void TCreateSKPfromPAR::DoIt() {
   DroppedLinks.clear();
-  auto tell = [&](const std::string& text, MsgKind kind) { Report(Comment + kCrLf + text, kind); };
+  auto tell = [&](const std::string& text, MsgKind kind) { Report(Comment + kGroupsCrLf + text, kind); };
 
   // Every check that can fail comes first: a run that ends on one has
   // changed nothing.
@@ -316,7 +316,7 @@ void TCreateSKPfromPAR::DoIt() {
   ProgressEnd progressEnd(this);
 
   if (!SimpleKatparMode && (!GetFrameAreas() || GetFrameAreas()->IsEmpty()))
-    tell(std::string("Nebyly nalezeny žádné referenční plochy (Revíry)") + kCrLf +
+    tell(std::string("Nebyly nalezeny žádné referenční plochy (Revíry)") + kGroupsCrLf +
              "skupiny budou tvořeny pouze na zákl. KATPAR_KOD a Katastru",
          MsgKind::Warning);
 
@@ -329,7 +329,7 @@ void TCreateSKPfromPAR::DoIt() {
   SetProgressMax(arePar->GetLastIndex());
   int withoutArea = 0;
   for (int i = 0; i < arePar->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kGroupsPumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!alive()) return;
@@ -395,7 +395,7 @@ void TCreateSKPfromPAR::DoIt() {
     // its groups, so a key met before is answered here.
     std::unordered_map<std::string, ElementRef<Tgis_SkupinaParcel>> byKey;
     for (size_t i = 0; i < parcels.size(); ++i) {
-      if (i % kPumpStep == 0) {
+      if (i % kGroupsPumpStep == 0) {
         SetProgress(static_cast<int32_t>(i));
         MessagePump().ProcessMessages();
         if (!alive()) return;
@@ -505,18 +505,18 @@ void TCreateSKPfromPAR::DoIt() {
   model->SetUpdateAll(true);
 
   std::string text = "Skupiny parcel vytvořeny: " + IntToStr(groupCount) + " v " +
-                     IntToStr(AreasOf(model.get()).size()) + " katastrech";
-  text += std::string(kCrLf) + "částí mimo plán (skupina 0): " + IntToStr(outsidePlan);
+                     IntToStr(GroupAreasOf(model.get()).size()) + " katastrech";
+  text += std::string(kGroupsCrLf) + "částí mimo plán (skupina 0): " + IntToStr(outsidePlan);
   if (geometry) text += GeometryLines(counts);
-  else text += std::string(kCrLf) + "geometrie skupin nevytvořena: chybí vrstva LIN_PAR";
+  else text += std::string(kGroupsCrLf) + "geometrie skupin nevytvořena: chybí vrstva LIN_PAR";
   if (withoutArea > 0)
-    text += std::string(kCrLf) + "částí bez katastru, nezařazeny: " + IntToStr(withoutArea);
+    text += std::string(kGroupsCrLf) + "částí bez katastru, nezařazeny: " + IntToStr(withoutArea);
   if (geometry) {
     const std::vector<std::string> bare = GroupsWithoutGeometry(model.get());
-    if (!bare.empty()) text += std::string(kCrLf) + "skupin bez geometrie: " + IntToStr(bare.size()) + Listed(bare);
+    if (!bare.empty()) text += std::string(kGroupsCrLf) + "skupin bez geometrie: " + IntToStr(bare.size()) + Listed(bare);
   }
   if (!dropped.empty())
-    text += std::string(kCrLf) + "zrušené vazby původních skupin na porosty a porostní skupiny: " +
+    text += std::string(kGroupsCrLf) + "zrušené vazby původních skupin na porosty a porostní skupiny: " +
             IntToStr(dropped.size()) + Listed(dropped);
   Report(text, MsgKind::Information);
   PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
@@ -532,7 +532,7 @@ Tgis_ParcelModel* TCreateSKPGeometry::GetParcelModel() const {
 void TCreateSKPGeometry::SetParcelModel(Tgis_ParcelModel* m) { model_ = m; }
 
 void TCreateSKPGeometry::DoIt() {
-  auto tell = [&](const std::string& text, MsgKind kind) { Report(Comment + kCrLf + text, kind); };
+  auto tell = [&](const std::string& text, MsgKind kind) { Report(Comment + kGroupsCrLf + text, kind); };
   std::string missing;
   Error = layers::MissingParameter({{GetLIN_PAR() != nullptr, 1, "LIN_PAR"},
                                     {GetARE_SKP() != nullptr, 2, "ARE_SKP"},
@@ -545,7 +545,7 @@ void TCreateSKPGeometry::DoIt() {
   }
   ElementRef<TEntity> linPar(GetLIN_PAR()), areSkp(GetARE_SKP()), linSkp(GetLIN_SKP());
   ElementRef<Tgis_ParcelModel> model(GetParcelModel());
-  if (AreasOf(model.get()).empty()) {
+  if (GroupAreasOf(model.get()).empty()) {
     Error = 5;
     tell("Model parcel není modelem parcel nebo neobsahuje žádné katastry!", MsgKind::Error);
     return;
@@ -555,7 +555,7 @@ void TCreateSKPGeometry::DoIt() {
     return;
   // The question's window lets other messages run.
   if (!linPar || !areSkp || !linSkp || !model) return;
-  const std::vector<Tgis_Katastr*> areas = AreasOf(model.get());
+  const std::vector<Tgis_Katastr*> areas = GroupAreasOf(model.get());
 
   StartProgress(Comment, 0, 0);
   ProgressEnd progressEnd(this);
@@ -603,13 +603,13 @@ void TCreateSKPGeometry::DoIt() {
 
   std::string text = "Geometrie skupin parcel vytvořena.";
   text += GeometryLines(step.counts);
-  if (moved > 0) text += std::string(kCrLf) + "částí mimo plán přesunutých do skupiny 0: " + IntToStr(moved);
-  if (freed > 0) text += std::string(kCrLf) + "zrušených prázdných skupin: " + IntToStr(freed);
+  if (moved > 0) text += std::string(kGroupsCrLf) + "částí mimo plán přesunutých do skupiny 0: " + IntToStr(moved);
+  if (freed > 0) text += std::string(kGroupsCrLf) + "zrušených prázdných skupin: " + IntToStr(freed);
   if (!dropped.empty())
-    text += std::string(kCrLf) + "zrušené vazby prázdných skupin na porosty a porostní skupiny: " +
+    text += std::string(kGroupsCrLf) + "zrušené vazby prázdných skupin na porosty a porostní skupiny: " +
             IntToStr(dropped.size()) + Listed(dropped);
   const std::vector<std::string> bare = GroupsWithoutGeometry(model.get());
-  if (!bare.empty()) text += std::string(kCrLf) + "skupin bez geometrie: " + IntToStr(bare.size()) + Listed(bare);
+  if (!bare.empty()) text += std::string(kGroupsCrLf) + "skupin bez geometrie: " + IntToStr(bare.size()) + Listed(bare);
   Report(text, MsgKind::Information);
   PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
 }

@@ -20,9 +20,9 @@ namespace sulka {
 namespace {
 
 constexpr const char* kUnit = "T_ParcelUpgrade";
-constexpr int kPumpStep = 50;
+constexpr int kUpgradePumpStep = 50;
 
-void Append(TEntity* layer, TElement* e) {
+void AppendUpgraded(TEntity* layer, TElement* e) {
   if (auto* r = layer->As<TRectEntity>()) r->AddElement(e);
   else layer->SetNextElement(e);
 }
@@ -93,7 +93,7 @@ void TUpgradeParcelModel::DoIt() {
   SetProgressMax(areas->GetLastIndex());
   std::vector<ElementRef<TElement>> layer;
   for (int i = 0; i < areas->GetCount(); ++i) {
-    if (i % kPumpStep == 0) {
+    if (i % kUpgradePumpStep == 0) {
       SetProgress(i);
       MessagePump().ProcessMessages();
       if (!alive()) return;
@@ -170,7 +170,7 @@ void TUpgradeParcelModel::DoIt() {
   }
   for (auto& ref : layer)
     if (TElement* e = ref.get(); e && e->Is<Tgis_Parcela>()) areas->SetElementToRemove(e);
-  for (Tgis_ParcelaCast* part : made) Append(areas.get(), part);
+  for (Tgis_ParcelaCast* part : made) AppendUpgraded(areas.get(), part);
   if (auto* r = areas->As<TRectEntity>()) r->RecalculateBounds();
   KeptElements = static_cast<int32_t>(kept.size());
   model->Version = 2;

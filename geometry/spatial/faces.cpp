@@ -22,7 +22,7 @@ const char* const kUnit = "T_Faces";
 constexpr double kNodeTolerance = 1e-4;
 
 TNode* AsNode(TElement* e) { return e ? e->As<TNode>() : nullptr; }
-TNodeBranch* AsBranch(TElement* e) { return e ? e->As<TNodeBranch>() : nullptr; }
+TNodeBranch* FaceBranchOf(TElement* e) { return e ? e->As<TNodeBranch>() : nullptr; }
 }  // namespace
 
 TOwnerEntity* LeafNodes(TElement* leaf) {
@@ -175,8 +175,8 @@ int32_t Druh(TPolyLineElement* line) {
 
 bool TNodeConector::JoinPseudoNode(TNode* node) {
   if (!node || node->GetBranchCount() != 2) return false;
-  TNodeBranch* b1 = AsBranch(node->GetElement(0));
-  TNodeBranch* b2 = AsBranch(node->GetElement(1));
+  TNodeBranch* b1 = FaceBranchOf(node->GetElement(0));
+  TNodeBranch* b2 = FaceBranchOf(node->GetElement(1));
   if (!b1 || !b2) return false;
   TPolyLineElement* l1 = b1->GetLine();
   TPolyLineElement* l2 = b2->GetLine();
@@ -238,7 +238,7 @@ void TNodeConector::DoIt() {
       return;
     }
     for (int i = 0; i < node->GetCount(); ++i) {
-      TNodeBranch* b = AsBranch(node->GetElement(i));
+      TNodeBranch* b = FaceBranchOf(node->GetElement(i));
       if (!b) break;  // branches come first, the lines after them
       if (b->GetOtherNode()) continue;
       TNode* other = nullptr;
@@ -283,7 +283,7 @@ void TRemoveSingleLinesInQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
       if (i >= nodes->GetCount()) continue;
       TNode* node = AsNode(nodes->GetElement(i));
       if (!node || node->GetBranchCount() != 1) continue;
-      TNodeBranch* b = AsBranch(node->GetElement(0));
+      TNodeBranch* b = FaceBranchOf(node->GetElement(0));
       if (b && b->GetLine()) {
         TNode* other = nullptr;
         TNodeBranch* ob = nullptr;
@@ -315,7 +315,7 @@ void TCreateAreaForBranch::Destroying() {
 
 void TCreateAreaForBranch::DoIt() {
   SetOutput(nullptr);
-  TNodeBranch* b = AsBranch(GetInput());
+  TNodeBranch* b = FaceBranchOf(GetInput());
   if (!b || !b->GetLine() || !b->GetOtherNode() || b->GetRightArea() || b->NotRegularArea) return;
   TPolyLineAreaElement* s = nullptr;
   try {
@@ -394,7 +394,7 @@ void TCreateAreasForQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
       TNode* node = AsNode(nodes->GetElement(i));
       if (!node) continue;
       for (int k = 0; k < node->GetCount(); ++k) {
-        TNodeBranch* b = AsBranch(node->GetElement(k));
+        TNodeBranch* b = FaceBranchOf(node->GetElement(k));
         if (!b) break;
         if (!b->GetLine() || b->GetRightArea() || b->NotRegularArea) continue;
         maker_->SetInput(b);

@@ -28,7 +28,7 @@ namespace sulka {
 namespace {
 const char* const kUnit = "T_JoinLines";
 
-TPolyLineElement* LineOf(TElement* e) { return e ? e->As<TPolyLineElement>() : nullptr; }
+TPolyLineElement* JoinLineOf(TElement* e) { return e ? e->As<TPolyLineElement>() : nullptr; }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -300,7 +300,7 @@ void TProtocolTool::CopyProtocolTo(TProtocolTool& other) const {
 // Building the list
 
 void TCreateLinesAbscEntity::DoIt() {
-  TPolyLineElement* line = LineOf(GetInput());
+  TPolyLineElement* line = JoinLineOf(GetInput());
   if (!line) return;
   auto* list = new TLinesAbscEntity();
   const int n = line->GetCoordsCount();
@@ -354,7 +354,7 @@ void TAddLinesIntoLinesAbscEntity::DoIt() {
   {
     TQTreeWalker walker;
     for (TElement* e = walker.First(tree, box.MinX, box.MinY, box.MaxX, box.MaxY, Tolerance); e; e = walker.Next()) {
-      TPolyLineElement* line = LineOf(e);
+      TPolyLineElement* line = JoinLineOf(e);
       if (!line) continue;
       if (std::find(found.begin(), found.end(), line) != found.end()) continue;
       found.push_back(line);
@@ -662,7 +662,7 @@ void TAbscAbscJoiner::DoIt() {
 // One line against its neighbours
 
 void TLinComparator::DoIt() {
-  TPolyLineElement* line = LineOf(GetInput());
+  TPolyLineElement* line = JoinLineOf(GetInput());
   if (!line || !QTree) return;
   TLinesAbscEntity* list = nullptr;
   try {
@@ -803,7 +803,7 @@ bool BoxesApart(const TPointRec& a, const TPointRec& b, const TPointRec& c, cons
          std::max(a.Y, b.Y) + gap < std::min(c.Y, d.Y) || std::max(c.Y, d.Y) + gap < std::min(a.Y, b.Y);
 }
 
-bool Same(const TPointRec& a, const TPointRec& b) { return a.X == b.X && a.Y == b.Y; }
+bool SameJoinPoint(const TPointRec& a, const TPointRec& b) { return a.X == b.X && a.Y == b.Y; }
 
 // The line against itself: no short segment, neighbours turning well clear
 // of each other, and other segments far apart (a closed line fails here, as
@@ -831,10 +831,10 @@ bool ClearOfItself(std::span<const TPointRec> pts, double far) {
 bool SegmentsClear(const TPointRec& a, const TPointRec& b, bool aEnd, bool bEnd, const TPointRec& c,
                    const TPointRec& d, bool cEnd, bool dEnd, double far) {
   const auto apart = [&](double dist) { return dist > far; };
-  if (aEnd && cEnd && Same(a, c)) return apart(PointSegment(b, c, d)) && apart(PointSegment(d, a, b));
-  if (aEnd && dEnd && Same(a, d)) return apart(PointSegment(b, c, d)) && apart(PointSegment(c, a, b));
-  if (bEnd && cEnd && Same(b, c)) return apart(PointSegment(a, c, d)) && apart(PointSegment(d, a, b));
-  if (bEnd && dEnd && Same(b, d)) return apart(PointSegment(a, c, d)) && apart(PointSegment(c, a, b));
+  if (aEnd && cEnd && SameJoinPoint(a, c)) return apart(PointSegment(b, c, d)) && apart(PointSegment(d, a, b));
+  if (aEnd && dEnd && SameJoinPoint(a, d)) return apart(PointSegment(b, c, d)) && apart(PointSegment(c, a, b));
+  if (bEnd && cEnd && SameJoinPoint(b, c)) return apart(PointSegment(a, c, d)) && apart(PointSegment(d, a, b));
+  if (bEnd && dEnd && SameJoinPoint(b, d)) return apart(PointSegment(a, c, d)) && apart(PointSegment(c, a, b));
   return apart(SegmentSegment(a, b, c, d));
 }
 
@@ -967,7 +967,7 @@ class TJoinLines::EndToEndIndex {
     const auto pts = line->Points();
     // Edited outside the run since: the answer no longer describes it.
     if (pts.size() != firstPoint_[li + 1] - firstPoint_[li] ||
-        !std::equal(pts.begin(), pts.end(), points_.begin() + firstPoint_[li], Same))
+        !std::equal(pts.begin(), pts.end(), points_.begin() + firstPoint_[li], SameJoinPoint))
       return false;
     int32_t cx0, cy0, cx1, cy1;
     TRectRec box = BoxOf(pts);
@@ -1069,7 +1069,7 @@ bool TJoinLines::MeetsOthersOnlyAtEnds(TPolyLineElement* line) const {
   const TRectRec box = BoxOf(pts);
   TQTreeWalker walker;
   for (TElement* e = walker.First(tree_, box.MinX, box.MinY, box.MaxX, box.MaxY, far); e; e = walker.Next()) {
-    TPolyLineElement* other = LineOf(e);
+    TPolyLineElement* other = JoinLineOf(e);
     if (!other || other == line) continue;
     const auto o = other->Points();
     const size_t m = o.size();
@@ -1100,7 +1100,7 @@ void TJoinLines::DoIt() {
     SetOutput(tree_);
     if (TEntity* fixed = GetFixedLines()) {
       for (TElement* e : std::vector<TElement*>(fixed->Children()))
-        if (TPolyLineElement* l = LineOf(e)) {
+        if (TPolyLineElement* l = JoinLineOf(e)) {
           l->SetIsDone(true);
           tree_->InsertIntoLeaves(l);
         }
@@ -1111,10 +1111,10 @@ void TJoinLines::DoIt() {
       std::vector<TPolyLineElement*> lines;
       lines.reserve(static_cast<size_t>(count));
       for (TElement* e : input->Children())
-        if (TPolyLineElement* l = LineOf(e)) lines.push_back(l);
+        if (TPolyLineElement* l = JoinLineOf(e)) lines.push_back(l);
       if (TEntity* fixed = GetFixedLines())
         for (TElement* e : fixed->Children())
-          if (TPolyLineElement* l = LineOf(e)) lines.push_back(l);
+          if (TPolyLineElement* l = JoinLineOf(e)) lines.push_back(l);
       std::sort(lines.begin(), lines.end());
       lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
       const double snap = std::max(SnapDistance, 0.0);
@@ -1137,7 +1137,7 @@ void TJoinLines::DoIt() {
     auto lastReport = std::chrono::steady_clock::now() - ThrottledPump::kInterval;
     for (int i = count - 1; i >= 0; --i) {
       if (i >= input->GetCount()) continue;
-      TPolyLineElement* line = LineOf(input->GetElement(i));
+      TPolyLineElement* line = JoinLineOf(input->GetElement(i));
       ++handled;
       if (!line) continue;
       if (progress && handled % ThrottledPump::kCallsPerLook == 1 &&

@@ -25,7 +25,7 @@ namespace sulka {
 
 namespace {
 const char* const kUnit = "S_QTree";
-const char* const kToolUnit = "S_QTreeTools";
+const char* const kQTreeToolUnit = "S_QTreeTools";
 // Sides are kept within the whole numbers a double holds exactly.
 constexpr int64_t kMaxSide = int64_t{1} << 52;
 
@@ -447,9 +447,9 @@ SULKA_DEFINE_CLASS(TSpaceLineBegEndCell, kUnit) {
   b.Integer<&TSpaceLineBegEndCell::GetEntryCount>("Count").Never();
 }
 
-SULKA_DEFINE_CLASS(TAddEntityToQTree, kToolUnit) {}
+SULKA_DEFINE_CLASS(TAddEntityToQTree, kQTreeToolUnit) {}
 
-SULKA_DEFINE_CLASS(TFindRectEntityInQTreeByXY, kToolUnit) {
+SULKA_DEFINE_CLASS(TFindRectEntityInQTreeByXY, kQTreeToolUnit) {
   using C = TFindRectEntityInQTreeByXY;
   b.Float<&C::X, &C::X>("X");
   b.Float<&C::Y, &C::Y>("Y");

@@ -14,7 +14,7 @@ namespace sulka {
 namespace {
 constexpr const char* kUnit = "T_Map_SK";
 
-bool IsExactly(const TElement* e, const ElementClass& c) { return e && &e->ClassType() == &c; }
+bool IsExactlyOfClass(const TElement* e, const ElementClass& c) { return e && &e->ClassType() == &c; }
 
 // The selected sheet: red, without an outline.
 constexpr TColor kSelectedFill = 255;
@@ -73,19 +73,19 @@ SULKA_DEFINE_CLASS(TInterpretMap_SK, kUnit) {
 }
 
 bool TInterpretMap_SK::IsItsClass(TElement* e) {
-  return IsExactly(e, TMaps_SK::StaticClass()) || IsExactly(e, TMap_SK::StaticClass());
+  return IsExactlyOfClass(e, TMaps_SK::StaticClass()) || IsExactlyOfClass(e, TMap_SK::StaticClass());
 }
 
 void TInterpretMap_SK::Process(TElement* e) {
   TDevice* d = GetDevice();
   if (!d || !e) return;
-  if (IsExactly(e, TMaps_SK::StaticClass())) {
+  if (IsExactlyOfClass(e, TMaps_SK::StaticClass())) {
     TMap_SK* selected = static_cast<TMaps_SK*>(e)->GetActualMap();
     // A sheet of a damaged grid file without a place is not filled.
     if (!NoSelect && selected && CornersFinite(*selected)) FillSheet(d, *selected);
     return;
   }
-  if (!IsExactly(e, TMap_SK::StaticClass())) return;
+  if (!IsExactlyOfClass(e, TMap_SK::StaticClass())) return;
   auto* sheet = static_cast<TMap_SK*>(e);
   if (!sheet->IntersectsRect(visibleMinX_, visibleMinY_, visibleMaxX_, visibleMaxY_)) return;
   // RGB values as the colour dialog gives them, not palette codes.

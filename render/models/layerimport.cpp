@@ -23,25 +23,25 @@ const char* const kLayerImportMask = "tn.are;tn.pnt;tn.lin;tn.ttx";
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsImportSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The part after the last folder separator.
 std::string FileNameOf(std::string_view path) {
   size_t i = path.size();
-  while (i > 0 && !IsSeparator(path[i - 1])) --i;
+  while (i > 0 && !IsImportSeparator(path[i - 1])) --i;
   return std::string(path.substr(i));
 }
 
 // The folder part without its trailing separator.
 std::string FolderOf(std::string_view path) {
   size_t i = path.size();
-  while (i > 0 && !IsSeparator(path[i - 1])) --i;
-  while (i > 0 && IsSeparator(path[i - 1])) --i;
+  while (i > 0 && !IsImportSeparator(path[i - 1])) --i;
+  while (i > 0 && IsImportSeparator(path[i - 1])) --i;
   return std::string(path.substr(0, i));
 }
 
 // ".ext" of the file name, empty when it has none.
-std::string ExtensionOf(std::string_view path) {
+std::string ImportExtensionOf(std::string_view path) {
   const std::string name = FileNameOf(path);
   const size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
@@ -67,7 +67,7 @@ void TLayerImportEditor::SetRow(int index, std::string_view text) {
 void TLayerImportEditor::SetCurrentRow(int row) { current_ = std::clamp(row, 0, std::max(RowCount() - 1, 0)); }
 
 std::string TLayerImportEditor::FileLine(std::string_view path) {
-  const std::string ext = AsciiUpperCase(ExtensionOf(path));
+  const std::string ext = AsciiUpperCase(ImportExtensionOf(path));
   const std::string value = Readers().IsFolderMember(ext) ? FolderOf(path) : std::string(path);
   return Readers().KindOfExtension(ext) + "=" + value;
 }
@@ -141,7 +141,7 @@ void TLayerImportEditor::AnyWithExtension() {
   Split(key, value);
   if (!value.empty() && value[0] == '+') value.erase(0, 1);
   std::string any = "*";
-  any += ExtensionOf(value);
+  any += ImportExtensionOf(value);
   Join(key, any);
 }
 

@@ -31,9 +31,9 @@ constexpr int kColNumber = 0;
 constexpr int kColSwatch = 1;
 constexpr int kColName = 2;
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString ColorFormQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+QColor ToFormQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 TColor FromQColor(const QColor& c) {
   return RGBColor(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
                   static_cast<uint8_t>(c.blue()));
@@ -50,7 +50,7 @@ class ColorCellDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QRect r = option.rect;
     if (index.column() == kColSwatch) {
-      if (index.row() < form_->RowCount()) painter->fillRect(r, ToQColor(form_->RowColor(index.row())));
+      if (index.row() < form_->RowCount()) painter->fillRect(r, ToFormQColor(form_->RowColor(index.row())));
     } else {
       QStyledItemDelegate::paint(painter, option, index);
     }
@@ -145,17 +145,17 @@ TFormColor::TFormColor(QWidget* parent) : TFENRAForm(parent) {
           [this] { Cancel(); });
 
   chooseColor = [this](TColor current) -> std::optional<TColor> {
-    const QColor c = QColorDialog::getColor(ToQColor(current), this);
+    const QColor c = QColorDialog::getColor(ToFormQColor(current), this);
     if (!c.isValid()) return std::nullopt;
     return FromQColor(c);
   };
   chooseOpenFile = [this](const std::string& initial) {
-    return QFileDialog::getOpenFileName(this, QString(), Q(initial), kFileFilter, nullptr,
+    return QFileDialog::getOpenFileName(this, QString(), ColorFormQ(initial), kFileFilter, nullptr,
                                         QFileDialog::HideNameFilterDetails)
         .toStdString();
   };
   chooseSaveFile = [this](const std::string& initial) {
-    return QFileDialog::getSaveFileName(this, QString(), Q(initial), kFileFilter, nullptr,
+    return QFileDialog::getSaveFileName(this, QString(), ColorFormQ(initial), kFileFilter, nullptr,
                                         QFileDialog::HideNameFilterDetails)
         .toStdString();
   };
@@ -190,7 +190,7 @@ void TFormColor::SetRows(const std::vector<PaletteFileEntry>& rows) {
 }
 
 void TFormColor::SetRowName(int row, const std::string& name) {
-  auto* item = new QTableWidgetItem(Q(name));
+  auto* item = new QTableWidgetItem(ColorFormQ(name));
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
   grid_->setItem(row, kColName, item);
 }
@@ -213,7 +213,7 @@ void TFormColor::SelectCell(int row, int column) { grid_->setCurrentCell(row, co
 
 void TFormColor::SetFileName(std::string_view name) {
   fileName_ = std::string(name);
-  setWindowTitle(fileName_.empty() ? QString("Color palette") : Q(fileName_));
+  setWindowTitle(fileName_.empty() ? QString("Color palette") : ColorFormQ(fileName_));
 }
 
 void TFormColor::SetModified(bool v) {

@@ -11,7 +11,7 @@ namespace sulka {
 namespace {
 constexpr const char* kUnit = "T_ZofPaths";
 
-[[noreturn]] void Fail(int code) { throw TRunTimeError(code); }
+[[noreturn]] void FailPath(int code) { throw TRunTimeError(code); }
 
 bool KeepsOwners(const TElement* e) { return e->Is<TOwnerElement>() || e->Is<TOwnerEntity>(); }
 }  // namespace
@@ -30,30 +30,30 @@ SULKA_DEFINE_CLASS(TToolOperator, kUnit) {}
 TElement* TElementOperator::OperandElement() {
   ZofValue v;
   EvalOperand(v);
-  if (!v.some || v.type != TType::_Pointer) Fail(zofrun::kNoVariable);
+  if (!v.some || v.type != TType::_Pointer) FailPath(zofrun::kNoVariable);
   TElement* e = v.Element();
-  if (!e) Fail(zofrun::kNoVariable);
+  if (!e) FailPath(zofrun::kNoVariable);
   return e;
 }
 
 void TElementOperator::Eval(ZofValue& out) {
   TEntity* container = OperandElement()->AsEntity();
-  if (!container) Fail(zofrun::kNotEntity);
+  if (!container) FailPath(zofrun::kNotEntity);
   out.SetPointer(container->FindElementByName(ElementName));
 }
 
 void TOwnerOperator::Eval(ZofValue& out) {
   TElement* e = OperandElement();
-  if (!KeepsOwners(e)) Fail(zofrun::kNotEntity);
+  if (!KeepsOwners(e)) FailPath(zofrun::kNotEntity);
   out.SetPointer(e->FindOwnerByName(ElementName));
 }
 
 TEntity* TElementByNumberOperator::Container(int32_t& index) {
   TEntity* container = OperandElement()->AsEntity();
-  if (!container) Fail(zofrun::kNotEntity);
+  if (!container) FailPath(zofrun::kNotEntity);
   ZofValue v;
   if (index_) index_->Eval(v);
-  if (!v.some || (v.type != TType::_Byte && v.type != TType::_Integer)) Fail(zofrun::kTypeMismatch);
+  if (!v.some || (v.type != TType::_Byte && v.type != TType::_Integer)) FailPath(zofrun::kTypeMismatch);
   index = v.i;
   return container;
 }
@@ -84,7 +84,7 @@ void ZofWriteProperty(TElement& e, const PropInfo& p, const ZofValue& v) {
   PropValue pv;
   const TType t = v.type;
   auto need = [&](bool ok) {
-    if (!ok) Fail(zofrun::kTypeMismatch);
+    if (!ok) FailPath(zofrun::kTypeMismatch);
   };
   switch (p.Kind) {
     case tkInteger:
@@ -121,7 +121,7 @@ void ZofWriteProperty(TElement& e, const PropInfo& p, const ZofValue& v) {
       need(!pv.Obj || !p.PropClassFn || pv.Obj->InheritsFrom(p.PropClassFn()));
       break;
     // An element reference means nothing to a method property.
-    default: Fail(zofrun::kBadPropType);
+    default: FailPath(zofrun::kBadPropType);
   }
   p.Set(e, pv);
 }
@@ -131,19 +131,19 @@ void TToolOperator::Eval(ZofValue& out) {
   EvalOperand(in);
   TElement* input = nullptr;
   if (in.some) {
-    if (in.type != TType::_Pointer) Fail(zofrun::kInputNotElement);
+    if (in.type != TType::_Pointer) FailPath(zofrun::kInputNotElement);
     input = in.Element();
   }
-  if (!ToolClass) Fail(zofrun::kNoTool);
+  if (!ToolClass) FailPath(zofrun::kNoTool);
   Owned<TElement> made(ToolClass->Create());
   auto* tool = made ? made->As<TTool>() : nullptr;
-  if (!tool) Fail(zofrun::kNoTool);
+  if (!tool) FailPath(zofrun::kNoTool);
   tool->SetInput(input);
   for (TToolInputInfo* info : params_) {
     ZofValue v;
     if (info->GetExpression()) info->GetExpression()->Eval(v);
     const int index = info->PropIndex - 1;
-    if (!v.some || index < 0 || index >= static_cast<int>(ToolClass->Props.size())) Fail(zofrun::kTypeMismatch);
+    if (!v.some || index < 0 || index >= static_cast<int>(ToolClass->Props.size())) FailPath(zofrun::kTypeMismatch);
     ZofWriteProperty(*tool, ToolClass->Props[static_cast<size_t>(index)], v);
   }
   tool->DoIt();

@@ -32,7 +32,7 @@ void Put16(std::string& b, size_t at, uint16_t v) {
   b[at + 1] = char(v >> 8);
 }
 
-std::string_view TrimBlanks(std::string_view s) {
+std::string_view TrimDbfBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
   return s;
@@ -41,7 +41,7 @@ std::string_view TrimBlanks(std::string_view s) {
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 bool ParseDouble(std::string_view s, double& v) {
-  s = TrimBlanks(s);
+  s = TrimDbfBlanks(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   std::string t(s);
@@ -256,7 +256,7 @@ std::string DbfTable::GetText(int rec, int field) const {
   if (rec < 1 || rec > RecordCount() || field < 0 || field >= int(fields_.size())) return {};
   const std::string& row = rows_[size_t(rec - 1)];
   std::string_view v(row.data() + offsets_[size_t(field)], fields_[size_t(field)].Width);
-  v = TrimBlanks(v);
+  v = TrimDbfBlanks(v);
   // Other writers fill a number they have no value for with asterisks: it
   // reads as an empty field does.
   const char type = Upper(fields_[size_t(field)].Type);
@@ -271,7 +271,7 @@ bool DbfTable::SetText(int rec, int field, std::string_view value) {
   switch (f.Type) {
     case 'N':
     case 'F': {
-      if (TrimBlanks(value).empty()) {
+      if (TrimDbfBlanks(value).empty()) {
         cell.assign(f.Width, ' ');
         break;
       }
@@ -282,13 +282,13 @@ bool DbfTable::SetText(int rec, int field, std::string_view value) {
       break;
     }
     case 'L': {
-      const std::string_view t = TrimBlanks(value);
+      const std::string_view t = TrimDbfBlanks(value);
       const char c = t.empty() ? '?' : Upper(t[0]);
       cell = (c == 'T' || c == 'Y' || c == '1' || c == 'A') ? "T" : (c == '?' ? "?" : "F");
       break;
     }
     case 'D': {
-      const std::string_view t = TrimBlanks(value);
+      const std::string_view t = TrimDbfBlanks(value);
       if (t.empty()) {
         cell.assign(8, ' ');
         break;
@@ -408,7 +408,7 @@ std::vector<DbfField> ParseCrtText(std::string_view text, std::string_view fileN
     DbfField f;
     f.Name = std::string(line.substr(start, i - start));
     if (f.Name.empty()) {
-      if (TrimBlanks(line).empty()) continue;  // a line of blanks only
+      if (TrimDbfBlanks(line).empty()) continue;  // a line of blanks only
       errors.push_back(std::string(fileName) + ": Spatne jmeno polozky, radek c." + lineNo);
       continue;
     }

@@ -37,7 +37,7 @@ void PutShort(char* p, uint32_t v) {
   p[1] = static_cast<char>(bits & 0xFF);
 }
 
-void KeepError(pxdoc_t*, int, const char* msg, void* data) {
+void KeepIndexError(pxdoc_t*, int, const char* msg, void* data) {
   if (data && msg) *static_cast<std::string*>(data) = msg;
 }
 
@@ -149,7 +149,7 @@ bool WalkThroughPxlib(std::string& bytes, const PxKeyShape& key, std::vector<PxB
     return false;
   }
   std::string lastError;
-  pxdoc_t* doc = PX_new3(KeepError, nullptr, nullptr, nullptr, &lastError);
+  pxdoc_t* doc = PX_new3(KeepIndexError, nullptr, nullptr, nullptr, &lastError);
   bool ok = doc && PX_open_fp(doc, fp) >= 0;
   if (ok) {
     const int n = doc->px_head->px_numrecords;

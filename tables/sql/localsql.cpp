@@ -70,7 +70,7 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
   return SQLITE_OK;
 }
 
-std::string Extension(const std::string& name) {
+std::string SqlExtension(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
@@ -83,7 +83,7 @@ std::string TablePath(const std::string& folder, const std::string& name) {
   if (!path.empty()) AddBackslash(path);
   path += name;
   path = ResolvePath(path);
-  if (Extension(path).empty()) {
+  if (SqlExtension(path).empty()) {
     std::error_code ec;
     for (const char* ext : {".DB", ".DBF"})
       if (fs::is_regular_file(ResolvePath(path + ext), ec)) return ResolvePath(path + ext);
@@ -93,7 +93,7 @@ std::string TablePath(const std::string& folder, const std::string& name) {
 }
 
 TableKind KindOf(const std::string& path) {
-  const std::string ext = Extension(path);
+  const std::string ext = SqlExtension(path);
   if (ext == ".DB") return TableKind::Paradox;
   if (ext == ".DBF") return TableKind::DBase;
   return TableKind::Unknown;

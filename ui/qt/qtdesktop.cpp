@@ -24,7 +24,7 @@ namespace sulka {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString DesktopQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 class QtDesktopImpl : public IDesktop {
  public:
@@ -48,7 +48,7 @@ class QtDesktopImpl : public IDesktop {
     QMenu menu;
     std::vector<QAction*> actions;
     actions.reserve(items.size());
-    for (const std::string& item : items) actions.push_back(menu.addAction(Q(item)));
+    for (const std::string& item : items) actions.push_back(menu.addAction(DesktopQ(item)));
     const QAction* chosen = menu.exec(QPoint(at.X, at.Y));
     for (size_t i = 0; i < actions.size(); ++i)
       if (actions[i] == chosen) return static_cast<int32_t>(i);
@@ -70,12 +70,12 @@ class QtDesktopImpl : public IDesktop {
       // Looked for here: Qt keeps a file it could not read as failed for
       // the rest of the run and leaves every later effect of it waiting.
       const std::string file = ResolvePath(DesktopSoundFile(sound));
-      if (!QFileInfo(Q(file)).isFile()) {
+      if (!QFileInfo(DesktopQ(file)).isFile()) {
         missing_[i] = true;
         return nullptr;
       }
       effects_[i] = new QSoundEffect(app);
-      effects_[i]->setSource(QUrl::fromLocalFile(Q(file)));
+      effects_[i]->setSource(QUrl::fromLocalFile(DesktopQ(file)));
     }
     return effects_[i];
   }
@@ -119,7 +119,7 @@ IDesktop& QtDesktop() { return Impl(); }
 static bool DesktopHasProgramFor(const std::string& path) {
   const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
   if (query.isEmpty()) return true;
-  const QMimeType kind = QMimeDatabase().mimeTypeForFile(Q(path));
+  const QMimeType kind = QMimeDatabase().mimeTypeForFile(DesktopQ(path));
   QProcess p;
   p.start(query, {QStringLiteral("query"), QStringLiteral("default"), kind.name()});
   if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return true;
@@ -127,7 +127,7 @@ static bool DesktopHasProgramFor(const std::string& path) {
 }
 
 static bool OpenDocument(const std::string& path) {
-  const bool opened = DesktopHasProgramFor(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+  const bool opened = DesktopHasProgramFor(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(DesktopQ(path)));
   Ui().SetStatusText((opened ? "Otevřeno: " : "Uloženo (nelze otevřít): ") + path);
   return opened;
 }

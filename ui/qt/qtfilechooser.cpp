@@ -15,13 +15,13 @@ namespace sulka {
 
 namespace {
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString ChooserQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 class QtFileChooser : public IFileChooser {
  public:
   std::vector<std::string> Choose(IForm* parent, const FileRequest& request) override {
     QWidget* owner = parent ? WidgetOf(parent) : nullptr;
-    QFileDialog dialog(owner, Q(request.caption), Q(request.directory));
+    QFileDialog dialog(owner, ChooserQ(request.caption), ChooserQ(request.directory));
     dialog.setObjectName("SelectFileDialog");
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save          ? QFileDialog::AnyFile
@@ -29,7 +29,7 @@ class QtFileChooser : public IFileChooser {
                                              : QFileDialog::ExistingFile);
     const QStringList filters = NameFilters(request.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (!request.fileName.empty()) dialog.selectFile(Q(request.fileName));
+    if (!request.fileName.empty()) dialog.selectFile(ChooserQ(request.fileName));
     std::vector<std::string> chosen;
     if (dialog.exec() != QDialog::Accepted) return chosen;
     for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdString());
@@ -41,7 +41,7 @@ class QtFileChooser : public IFileChooser {
 
 QStringList NameFilters(std::string_view filter) {
   QStringList result;
-  const QStringList parts = Q(filter).split('|');
+  const QStringList parts = ChooserQ(filter).split('|');
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     // The label's own list of patterns gives way to the real one.
     QString label = parts[i].trimmed();

@@ -78,7 +78,7 @@ namespace sulka {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString WidgetQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 QColor ColorOf(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -117,7 +117,7 @@ QIcon PictureIcon(const std::string& name) {
     if (which == "question") return st->standardIcon(QStyle::SP_MessageBoxQuestion);
     return QIcon();
   }
-  return QIcon(Q(name));
+  return QIcon(WidgetQ(name));
 }
 
 
@@ -235,7 +235,7 @@ class RowsModel final : public QAbstractTableModel {
     if (role == Qt::DisplayRole) {
       std::string text;
       if (text_) Guarded([&] { text = text_(index.row(), index.column()); });
-      return Q(text);
+      return WidgetQ(text);
     }
     if (role == Qt::CheckStateRole && checkable_ && index.column() == 0)
       return marks_[static_cast<size_t>(index.row())] ? Qt::Checked : Qt::Unchecked;
@@ -243,7 +243,7 @@ class RowsModel final : public QAbstractTableModel {
   }
   QVariant headerData(int section, Qt::Orientation o, int role) const override {
     if (o == Qt::Horizontal && role == Qt::DisplayRole)
-      return section >= 0 && section < static_cast<int>(captions_.size()) ? Q(captions_[static_cast<size_t>(section)])
+      return section >= 0 && section < static_cast<int>(captions_.size()) ? WidgetQ(captions_[static_cast<size_t>(section)])
                                                                            : QString();
     return QAbstractTableModel::headerData(section, o, role);
   }
@@ -535,22 +535,22 @@ class QtControlImpl : public QtControlObject, public Base {
       // A menu item captioned "-" is a separator line, without a text some
       // styles would draw on it.
       a->setSeparator(text == "-");
-      a->setText(text == "-" ? QString() : Q(text));
+      a->setText(text == "-" ? QString() : WidgetQ(text));
     }
-    else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setText(Q(text));
-    else if (auto* l = qobject_cast<QLabel*>(widget_)) l->setText(Q(text));
-    else if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setText(Q(text));
-    else if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) m->setPlainText(Q(text));
+    else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setText(WidgetQ(text));
+    else if (auto* l = qobject_cast<QLabel*>(widget_)) l->setText(WidgetQ(text));
+    else if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setText(WidgetQ(text));
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) m->setPlainText(WidgetQ(text));
     else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
-      if (c->isEditable()) c->setEditText(Q(text));
-      else c->setCurrentIndex(c->findText(Q(text)));
+      if (c->isEditable()) c->setEditText(WidgetQ(text));
+      else c->setCurrentIndex(c->findText(WidgetQ(text)));
     } else if (auto* n = qobject_cast<QSpinBox*>(widget_)) {
       n->setValue(StrToIntDef(TrimSpaces(text), n->value()));
     } else if (auto* g = qobject_cast<QGroupBox*>(widget_)) {
-      g->setTitle(Q(text));
+      g->setTitle(WidgetQ(text));
     } else {
       int tab = -1;
-      if (QTabWidget* tabs = TabsOfPage(widget_, &tab)) tabs->setTabText(tab, Q(text));
+      if (QTabWidget* tabs = TabsOfPage(widget_, &tab)) tabs->setTabText(tab, WidgetQ(text));
     }
   }
   int32_t Value() const override {
@@ -659,7 +659,7 @@ class QtControlImpl : public QtControlObject, public Base {
     font_ = f;
     if (!widget_) return;
     QFont qf = widget_->font();
-    qf.setFamily(Q(f.Name));
+    qf.setFamily(WidgetQ(f.Name));
     if (sizeChanged || f.Height == 0) {
       if (f.Size > 0) qf.setPointSize(f.Size);
     } else {
@@ -686,11 +686,11 @@ class QtControlImpl : public QtControlObject, public Base {
   }
   void SetHint(std::string_view text) override {
     if (auto* a = Action()) {
-      a->setStatusTip(Q(text));
-      a->setToolTip(Q(text));
+      a->setStatusTip(WidgetQ(text));
+      a->setToolTip(WidgetQ(text));
     } else if (widget_) {
-      widget_->setToolTip(Q(text));
-      widget_->setStatusTip(Q(text));
+      widget_->setToolTip(WidgetQ(text));
+      widget_->setStatusTip(WidgetQ(text));
     }
   }
   TTextAlign TextAlign() const override { return textAlign_; }
@@ -755,7 +755,7 @@ class QtControlImpl : public QtControlObject, public Base {
     auto* a = Action();
     if (!a) return;
     // Our key names where Qt's differ.
-    QString keys = Q(text);
+    QString keys = WidgetQ(text);
     keys.replace("BkSp", "Backspace").replace("PgDn", "PgDown");
     a->setShortcut(QKeySequence(keys, QKeySequence::PortableText));
     // The window's keys reach its menu's items, also while the menu is closed.
@@ -830,7 +830,7 @@ class QtControlImpl : public QtControlObject, public Base {
         delete b;
       }
       for (size_t i = 0; i < items.size(); ++i) {
-        auto* b = new QRadioButton(Q(items[i]), widget_);
+        auto* b = new QRadioButton(WidgetQ(items[i]), widget_);
         group->addButton(b, static_cast<int>(i));
       }
       LayOutRadioButtons();
@@ -844,7 +844,7 @@ class QtControlImpl : public QtControlObject, public Base {
       fillingList_ = true;
       l->clear();
       for (const auto& s : items) {
-        l->addItem(Q(s));
+        l->addItem(WidgetQ(s));
         if (checkMarks_) {
           QListWidgetItem* item = l->item(l->count() - 1);
           item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -856,19 +856,19 @@ class QtControlImpl : public QtControlObject, public Base {
     } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
       const QString text = c->currentText();
       c->clear();
-      for (const auto& s : items) c->addItem(Q(s));
+      for (const auto& s : items) c->addItem(WidgetQ(s));
       if (c->isEditable()) c->setEditText(text);
       else c->setCurrentIndex(-1);
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) {
       QStringList lines;
-      for (const auto& s : items) lines << Q(s);
+      for (const auto& s : items) lines << WidgetQ(s);
       m->setPlainText(lines.join('\n'));
     } else if (auto* t = qobject_cast<QTableWidget*>(widget_)) {
       fillingGrid_ = true;
       t->clearContents();
       t->setRowCount(static_cast<int>(items.size()));
       for (int r = 0; r < static_cast<int>(items.size()); ++r) {
-        const QStringList cells = Q(items[static_cast<size_t>(r)]).split('\t');
+        const QStringList cells = WidgetQ(items[static_cast<size_t>(r)]).split('\t');
         if (cells.size() > t->columnCount()) t->setColumnCount(static_cast<int>(cells.size()));
         for (int c2 = 0; c2 < cells.size(); ++c2) t->setItem(r, c2, new QTableWidgetItem(cells[c2]));
       }
@@ -896,7 +896,7 @@ class QtControlImpl : public QtControlObject, public Base {
     }
     if (static_cast<int>(captions.size()) > t->columnCount()) t->setColumnCount(static_cast<int>(captions.size()));
     QStringList labels;
-    for (const std::string& c2 : captions) labels << Q(c2);
+    for (const std::string& c2 : captions) labels << WidgetQ(c2);
     t->setHorizontalHeaderLabels(labels);
   }
   void SetRows(int32_t count, std::function<std::string(int32_t, int32_t)> text) override {
@@ -959,8 +959,8 @@ class QtControlImpl : public QtControlObject, public Base {
     if (row < 0 || column < 0 || row >= t->rowCount()) return;
     fillingGrid_ = true;
     if (column >= t->columnCount()) t->setColumnCount(column + 1);
-    if (QTableWidgetItem* it = t->item(row, column)) it->setText(Q(text));
-    else t->setItem(row, column, new QTableWidgetItem(Q(text)));
+    if (QTableWidgetItem* it = t->item(row, column)) it->setText(WidgetQ(text));
+    else t->setItem(row, column, new QTableWidgetItem(WidgetQ(text)));
     fillingGrid_ = false;
   }
   // A cell the user typed into: the handler runs once the grid is done
@@ -1090,7 +1090,7 @@ class QtControlImpl : public QtControlObject, public Base {
         const size_t depth = static_cast<size_t>(std::max(0, r.depth));
         if (parents.size() > depth) parents.resize(depth);
         QTreeWidgetItem* item = parents.empty() ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(parents.back());
-        item->setText(0, Q(r.text));
+        item->setText(0, WidgetQ(r.text));
         item->setChildIndicatorPolicy(r.hasChildren ? QTreeWidgetItem::ShowIndicator
                                                     : QTreeWidgetItem::DontShowIndicatorWhenChildless);
         parents.push_back(item);
@@ -1615,7 +1615,7 @@ class QtForm final : public QtControlImpl<IForm> {
     window_->SetTool(tool);
   }
   std::string Caption() const override { return S(window_->windowTitle()); }
-  void SetCaption(std::string_view text) override { window_->setWindowTitle(Q(text)); }
+  void SetCaption(std::string_view text) override { window_->setWindowTitle(WidgetQ(text)); }
   void SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) override {
     window_->move(l, t);
     ResizeWindow(w, h);
@@ -1668,7 +1668,7 @@ class QtForm final : public QtControlImpl<IForm> {
   void SetClientSize(int32_t w, int32_t h) override { ResizeWindow(w, h); }
   bool GrabToFile(const std::string& fileName) override {
     QApplication::processEvents();
-    return window_->grab().save(Q(fileName), "PNG");
+    return window_->grab().save(WidgetQ(fileName), "PNG");
   }
 
   // Window events.
@@ -1907,7 +1907,7 @@ void QtControlImpl<Base>::SetParent(IControl* parent) {
     // A new page is no change of the page shown: the first one put in
     // shows without telling anybody.
     const QSignalBlocker quiet(tabs);
-    tabs->addTab(widget_, Q(caption_));
+    tabs->addTab(widget_, WidgetQ(caption_));
     if (oldParent) Realign(oldParent, QSize());
     return;
   }
@@ -2151,11 +2151,11 @@ bool ShowsOwnHints(QWidget* window) {
 
 bool LoadScreenCursor(int number, const std::string& path) {
   QPixmap picture;
-  if (number <= 0 || !picture.load(Q(path))) return false;
+  if (number <= 0 || !picture.load(WidgetQ(path))) return false;
   // An XPM file names its hot spot after the size and colour count in its
   // first string; other pictures take the middle.
   int hotX = -1, hotY = -1;
-  QFile file(Q(path));
+  QFile file(WidgetQ(path));
   if (file.open(QIODevice::ReadOnly)) {
     const QByteArray text = file.read(4096);
     const int open = text.indexOf('"');

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kSection = "Sdileni";
+constexpr std::string_view kCollectionSection = "Sdileni";
 constexpr std::string_view kKey = "Prave_uziva";
 
 // Where the file name proper begins (after the last separator).
@@ -78,13 +78,13 @@ class MarkerLock {
 
 std::string ReadHolder(const std::string& markerPath) {
   IniFile ini(markerPath);
-  std::string holder = TrimSpaces(ini.ReadString(kSection, kKey, kNikdo));
+  std::string holder = TrimSpaces(ini.ReadString(kCollectionSection, kKey, kNikdo));
   return holder.empty() ? std::string(kNikdo) : holder;
 }
 
 void WriteHolder(const std::string& markerPath, std::string_view holder) {
   IniFile ini(markerPath);
-  ini.WriteString(kSection, kKey, holder);
+  ini.WriteString(kCollectionSection, kKey, holder);
   ini.Save();
 }
 

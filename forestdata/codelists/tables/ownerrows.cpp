@@ -53,7 +53,7 @@ std::string TakeChar(std::string_view text, size_t& at) {
   return c;
 }
 
-template <class T> T* AsRow(TElement* e) { return e ? e->As<T>() : nullptr; }
+template <class T> T* AsOwnerRow(TElement* e) { return e ? e->As<T>() : nullptr; }
 
 }  // namespace
 
@@ -209,7 +209,7 @@ TMajPoPorostechMN* Tmajetky::GetMajPoPorostechMN() {
   // An owner read from an object file brings its lists back as children:
   // the full list is the first of its class that is not a manager's.
   for (TElement* c : Children()) {
-    auto* list = AsRow<TMajPoPorostechMN>(c);
+    auto* list = AsOwnerRow<TMajPoPorostechMN>(c);
     if (!list) continue;
     bool managers = false;
     for (int m = 1; m <= 3; ++m) managers = managers || NameEquals(list, OlhListName(m));
@@ -225,7 +225,7 @@ TMajPoPorostechMN* Tmajetky::GetMajPoPorostechMN() {
 
 TMajPoPorostechMN* Tmajetky::GetOlhList(int manager, bool create) {
   const std::string name = OlhListName(manager);
-  if (auto* list = AsRow<TMajPoPorostechMN>(FindElementByName(name))) return list;
+  if (auto* list = AsOwnerRow<TMajPoPorostechMN>(FindElementByName(name))) return list;
   if (!create) return nullptr;
   auto* list = new TMajPoPorostechMN();
   list->SetName(name);
@@ -322,7 +322,7 @@ Tmajetky* TmajetkyMN::FindMajetek(std::string_view druh, std::string_view kod) c
   const std::string k = TrimSpaces(kod);
   Tmajetky* found = nullptr;
   for (TElement* e : Children())
-    if (auto* m = AsRow<Tmajetky>(e); m && TrimSpaces(m->MAJ_DRUH_C) == d && TrimSpaces(m->MAJ_KOD_C) == k)
+    if (auto* m = AsOwnerRow<Tmajetky>(e); m && TrimSpaces(m->MAJ_DRUH_C) == d && TrimSpaces(m->MAJ_KOD_C) == k)
       found = m;
   return found;
 }
@@ -342,7 +342,7 @@ TMajPoPorostech* TmajetkyMN::FindMajetekForPorost(int32_t odd, std::string_view 
   TMajPoPorostech* found = nullptr;
   Tmajetky* foundOwner = nullptr;
   for (TElement* e : Children()) {
-    auto* m = AsRow<Tmajetky>(e);
+    auto* m = AsOwnerRow<Tmajetky>(e);
     if (!m) continue;
     if (TMajPoPorostech* hit = FindPorostInList(odd, dil, por, psk, m->GetMajPoPorostechMN())) {
       found = hit;
@@ -359,7 +359,7 @@ TMajPoPorostech* FindPorostInList(int32_t odd, std::string_view dil, std::string
   const std::string skupina = RemoveBlanks(psk);
   TMajPoPorostech* found = nullptr;
   for (TElement* e : list->Children())
-    if (auto* p = AsRow<TMajPoPorostech>(e);
+    if (auto* p = AsOwnerRow<TMajPoPorostech>(e);
         p && p->ODD == odd && p->DIL == dil && p->POR == por && p->GetPSK() == skupina)
       found = p;
   return found;
@@ -549,7 +549,7 @@ TPoznNmdDto::TPoznNmdDto() {
 
 TVybTextMN* TPoznNmdDto::List(int n) const {
   for (TElement* c : Children())
-    if (auto* list = AsRow<TVybTextMN>(c)) {
+    if (auto* list = AsOwnerRow<TVybTextMN>(c)) {
       if (n == 0) return list;
       --n;
     }

@@ -15,7 +15,7 @@ namespace sulka {
 
 namespace {
 
-template <class T> T* AsRow(TElement* e) { return e ? e->As<T>() : nullptr; }
+template <class T> T* AsPlanRow(TElement* e) { return e ? e->As<T>() : nullptr; }
 
 // Columns named prefix0, prefix1 ... of a row class (first, from 0 or 1).
 template <class C, size_t... I>
@@ -85,7 +85,7 @@ int32_t TLesTypPhsMN::IndexOfLesTyp(std::string_view code) const {
   auto columnOf = [this](std::string_view wanted) {
     int32_t column = -1;
     for (TElement* e : Children())
-      if (auto* row = AsRow<TLesTypPhs>(e))
+      if (auto* row = AsPlanRow<TLesTypPhs>(e))
         for (int i = 0; i < TLesTypPhs::kSloupcu; ++i)
           if (row->SlLesTyp[static_cast<size_t>(i)] == wanted) column = i;
     return column;
@@ -246,7 +246,7 @@ TCisHsMN::TCisHsMN() {
 std::string TCisHsMN::GetHScoNejdouDoSestavDTO() const {
   std::string out;
   for (TElement* e : Children()) {
-    auto* row = AsRow<TCisHs>(e);
+    auto* row = AsPlanRow<TCisHs>(e);
     if (!row || row->GetJdeDoSestavDTO() != "N") continue;
     if (!out.empty()) out += ',';
     out += std::to_string(row->CISLO_HS);
@@ -281,7 +281,7 @@ TMZDHospSoubMN::TMZDHospSoubMN() {
 void TMZDHospSoubMN::RozvinSeznamy() {
   std::vector<ElementRef<TMZDHospSoub>> sources;
   for (TElement* e : Children())
-    if (auto* row = AsRow<TMZDHospSoub>(e)) sources.emplace_back(row);
+    if (auto* row = AsPlanRow<TMZDHospSoub>(e)) sources.emplace_back(row);
   for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
     TMZDHospSoub* source = it->get();
     if (!source) continue;  // freed by a handler that ran meanwhile

@@ -62,7 +62,7 @@ const std::pair<CodeTable, std::string_view> kCodeTables[] = {
     {CodeTable::TB_ODVOZ_TEZ, "Tb_ODVOZ_TEZ"}, {CodeTable::Tb_RustTab, "Tb_RustTab"},
 };
 
-std::string Text(Table& t, std::string_view column) { return TrimSpaces(t.FieldByName(column).AsString()); }
+std::string CodeListText(Table& t, std::string_view column) { return TrimSpaces(t.FieldByName(column).AsString()); }
 
 // Opens a management-set table of the module for one load and leaves it as
 // it was found.
@@ -87,7 +87,7 @@ TObecnyLesniPrvek* NewRow(TLesniMnozina& set, const std::string& name) {
   return dynamic_cast<TObecnyLesniPrvek*>(set.GetAktualniPrvek());
 }
 
-void Put(TObecnyLesniPrvek* row, std::string_view prop, const std::string& value) {
+void PutCodeListValue(TObecnyLesniPrvek* row, std::string_view prop, const std::string& value) {
   if (row) SetPropTextByName(row, prop, value);
 }
 
@@ -117,9 +117,9 @@ void LoadMinimumShares(TMZDHospSoubMN& set, Table& t) {
   for (t.First(); !t.Eof(); t.Next()) {
     const int32_t cislo = static_cast<int32_t>(t.FieldByName("Cislo_HS").AsInteger());
     const int32_t mzd = static_cast<int32_t>(t.FieldByName("MZD").AsInteger());
-    std::string dreviny = Text(t, "MEL_DR1");
+    std::string dreviny = CodeListText(t, "MEL_DR1");
     for (int i = 2; i <= 10; ++i) {
-      const std::string dr = Text(t, fmt::format("MEL_DR{}", i));
+      const std::string dr = CodeListText(t, fmt::format("MEL_DR{}", i));
       if (!dr.empty()) dreviny += "$" + dr;
     }
     set.SetNovyPrvekVzdy(std::to_string(cislo) + " - " + std::to_string(mzd));
@@ -144,12 +144,12 @@ void LoadThinning(TProbirkaPhsMN& set, TOvr98& dm) {
     // An older table names its columns by the age span they cover.
     const bool current = t.FindField("ProcTV1") != nullptr;
     for (t.First(); !t.Eof(); t.Next()) {
-      const std::string drevina = Text(t, "DREVINA");
+      const std::string drevina = CodeListText(t, "DREVINA");
       set.SetNovyPrvekVzdy(drevina);
       auto* row = dynamic_cast<TProbirkaPhs*>(set.GetAktualniPrvek());
       if (!row) continue;
       row->Drevina = drevina;
-      row->Podminka = Text(t, "PODMINKA");
+      row->Podminka = CodeListText(t, "PODMINKA");
       for (int i = 0; i < TProbirkaPhs::kSloupcu; ++i) {
         const std::string column = current ? fmt::format("ProcTV{}", i + 1) : std::string(kOlderColumns[i]);
         row->ProcTV[static_cast<size_t>(i)] = static_cast<int32_t>(t.FieldByName(column).AsInteger());
@@ -164,10 +164,10 @@ void LoadThinning(TProbirkaPhsMN& set, TOvr98& dm) {
 void LoadOrgLevel(TLesniMnozina& set, Table& t) {
   OpenedForLoad open(t);
   for (t.First(); !t.Eof(); t.Next()) {
-    const std::string kod = Text(t, "KOD"), popis = Text(t, "POPIS");
+    const std::string kod = CodeListText(t, "KOD"), popis = CodeListText(t, "POPIS");
     TObecnyLesniPrvek* row = NewRow(set, kod + " - " + popis);
-    Put(row, "Kod", kod);
-    Put(row, "Popis", popis);
+    PutCodeListValue(row, "Kod", kod);
+    PutCodeListValue(row, "Popis", popis);
   }
 }
 
@@ -212,12 +212,12 @@ void NactiCiselniky_DB98(TCiselFenra& fenra, TOvr98& dm) {
     Table& t = dm.Component("TB_OLH");
     OpenedForLoad open(t);
     for (t.First(); !t.Eof(); t.Next()) {
-      const std::string kod = Text(t, "KOD");
+      const std::string kod = CodeListText(t, "KOD");
       TObecnyLesniPrvek* row = NewRow(*olh, kod);
-      Put(row, "KOD", kod);
-      Put(row, "JMENO", Text(t, "POPIS"));
-      if (t.FindField("CIS_LIC")) Put(row, "CIS_LIC", Text(t, "CIS_LIC"));
-      else if (t.FindField("OLH_LIC")) Put(row, "CIS_LIC", Text(t, "OLH_LIC"));
+      PutCodeListValue(row, "KOD", kod);
+      PutCodeListValue(row, "JMENO", CodeListText(t, "POPIS"));
+      if (t.FindField("CIS_LIC")) PutCodeListValue(row, "CIS_LIC", CodeListText(t, "CIS_LIC"));
+      else if (t.FindField("OLH_LIC")) PutCodeListValue(row, "CIS_LIC", CodeListText(t, "OLH_LIC"));
     }
   }
   if (TLesniMnozina* hs = SetOf(fenra, fenra.CisHsMN); hs->GetPocetPrvku() == 0) {
@@ -225,15 +225,15 @@ void NactiCiselniky_DB98(TCiselFenra& fenra, TOvr98& dm) {
     OpenedForLoad open(t);
     const bool dto = t.FindField("SEST_DTO") != nullptr;
     for (t.First(); !t.Eof(); t.Next()) {
-      const std::string cislo = Text(t, "Cislo_HS");
+      const std::string cislo = CodeListText(t, "Cislo_HS");
       TObecnyLesniPrvek* row = NewRow(*hs, cislo);
-      Put(row, "CISLO_HS", cislo);
-      Put(row, "NAZEV_HS", Text(t, "NAZEV_HS"));
-      Put(row, "OBMYTI", Text(t, "OBMYTI"));
-      Put(row, "OBN_DOBA", Text(t, "OBN_DOBA"));
-      Put(row, "MZD", Text(t, "POD_MEL_DR"));
-      Put(row, "ODVOZ_TEZ", Text(t, "ODVOZ_TEZ"));
-      if (dto) Put(row, "JdeDoSestavDTO", Text(t, "SEST_DTO"));
+      PutCodeListValue(row, "CISLO_HS", cislo);
+      PutCodeListValue(row, "NAZEV_HS", CodeListText(t, "NAZEV_HS"));
+      PutCodeListValue(row, "OBMYTI", CodeListText(t, "OBMYTI"));
+      PutCodeListValue(row, "OBN_DOBA", CodeListText(t, "OBN_DOBA"));
+      PutCodeListValue(row, "MZD", CodeListText(t, "POD_MEL_DR"));
+      PutCodeListValue(row, "ODVOZ_TEZ", CodeListText(t, "ODVOZ_TEZ"));
+      if (dto) PutCodeListValue(row, "JdeDoSestavDTO", CodeListText(t, "SEST_DTO"));
     }
   }
   LoadMinimumShares(*SetOf(fenra, fenra.MZDHospSoubMN), dm.Component("TB_MEL_DREV"));
@@ -247,12 +247,12 @@ void NactiCiselniky_DB98(TCiselFenra& fenra, TOvr98& dm) {
       t.Open();
       for (t.First(); !t.Eof(); t.Next()) {
         const std::string kod = std::to_string(t.FieldByName("SCHU_KOD").AsInteger());
-        const std::string nazev = Text(t, "SCHU_NAZEV");
+        const std::string nazev = CodeListText(t, "SCHU_NAZEV");
         TObecnyLesniPrvek* row = NewRow(*schu, kod + " - " + nazev);
-        Put(row, "SCHU_KOD", kod);
-        Put(row, "SCHU_NAZEV", nazev);
-        Put(row, "SCHU_SML", Text(t, "SCHU_SML"));
-        Put(row, "SCHU_POPIS", Text(t, "SCHU_POPIS"));
+        PutCodeListValue(row, "SCHU_KOD", kod);
+        PutCodeListValue(row, "SCHU_NAZEV", nazev);
+        PutCodeListValue(row, "SCHU_SML", CodeListText(t, "SCHU_SML"));
+        PutCodeListValue(row, "SCHU_POPIS", CodeListText(t, "SCHU_POPIS"));
       }
     }
     bool hasZero = false;
@@ -260,10 +260,10 @@ void NactiCiselniky_DB98(TCiselFenra& fenra, TOvr98& dm) {
       if (GetPropTextByName(e, "SCHU_KOD") == "0") hasZero = true;
     if (!hasZero) {
       TObecnyLesniPrvek* row = NewRow(*schu, "0 - Není SCHU");
-      Put(row, "SCHU_KOD", "0");
-      Put(row, "SCHU_NAZEV", "Není SCHU");
-      Put(row, "SCHU_SML", "Není");
-      Put(row, "SCHU_POPIS", "Plocha není součástí žádného smluvně chráněného území");
+      PutCodeListValue(row, "SCHU_KOD", "0");
+      PutCodeListValue(row, "SCHU_NAZEV", "Není SCHU");
+      PutCodeListValue(row, "SCHU_SML", "Není");
+      PutCodeListValue(row, "SCHU_POPIS", "Plocha není součástí žádného smluvně chráněného území");
     }
   }
   if (auto* o1 = static_cast<TLesniMnozina*>(fenra.OrgUr1MN.get())) LoadOrgLevel(*o1, dm.Component("TB_OrgUr1"));
@@ -341,7 +341,7 @@ void NactiKatasCel(TCiselFenra& fenra) {
     t.ReadOnly = true;
     t.Open();
     const Field& kod = t.FieldByName("KOD");
-    for (t.First(); !t.Eof(); t.Next()) names.emplace(KeyText(kod), Text(t, "POPIS"));
+    for (t.First(); !t.Eof(); t.Next()) names.emplace(KeyText(kod), CodeListText(t, "POPIS"));
   } catch (const std::exception& e) {
     // Like the other code lists of the program folder, this one only gives
     // codes their texts: the areas keep the names they have.

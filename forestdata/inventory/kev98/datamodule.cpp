@@ -1009,7 +1009,7 @@ constexpr uint8_t Bit(TOvr98::Udalost e) { return static_cast<uint8_t>(1u << sta
 
 bool ClosedOrEmpty(const Table& t) { return !t.Active() || t.IsEmpty(); }
 
-bool Editing(const Table& t) { return t.State() == DatasetState::Edit || t.State() == DatasetState::Insert; }
+bool ModuleEditing(const Table& t) { return t.State() == DatasetState::Edit || t.State() == DatasetState::Insert; }
 
 // A row left without its species is not kept when the next one comes.
 void DeleteRowWithoutSpecies(Table& t, std::string_view column) {
@@ -1101,22 +1101,22 @@ void TOvr98::TB_DRAfterPost() {
   // Each species of the storey has its row in a proposal the storey has.
   for (Table* view : {TB_NAVRH, TB_TEZOB})
     if (!ClosedOrEmpty(*view) && view->RecordCount() < TB_DR->RecordCount()) VlozRadek(*view);
-  if (Editing(*TB_ID)) TB_ID->Post();
+  if (ModuleEditing(*TB_ID)) TB_ID->Post();
   if (!DB_zr98.InTransaction()) TB_DR->FlushBuffers();
 }
 
 void TOvr98::TB_NAVRHAfterPost() {
-  if (Editing(*TB_ID)) TB_ID->Post();
+  if (ModuleEditing(*TB_ID)) TB_ID->Post();
   if (!DB_zr98.InTransaction()) TB_NAVRH->FlushBuffers();
 }
 
 void TOvr98::TB_TEZOBAfterPost() {
-  if (Editing(*TB_ID)) TB_ID->Post();
+  if (ModuleEditing(*TB_ID)) TB_ID->Post();
   if (!DB_zr98.InTransaction()) TB_TEZOB->FlushBuffers();
 }
 
 void TOvr98::TB_ZALAfterPost() {
-  if (Editing(*TB_ID)) TB_ID->Post();
+  if (ModuleEditing(*TB_ID)) TB_ID->Post();
   if (!DB_zr98.InTransaction()) TB_ZAL->FlushBuffers();
 }
 

@@ -23,12 +23,12 @@ KevColumn Col(std::string name, KevType type, int width = 0) {
 }
 KevColumn A(std::string name, int width) { return Col(std::move(name), KevType::Alpha, width); }
 KevColumn N(std::string name) { return Col(std::move(name), KevType::Number); }
-KevColumn S(std::string name) { return Col(std::move(name), KevType::Short); }
+KevColumn ShortColumn(std::string name) { return Col(std::move(name), KevType::Short); }
 KevColumn I(std::string name) { return Col(std::move(name), KevType::Long); }
 KevColumn D(std::string name) { return Col(std::move(name), KevType::Date); }
 // Columns whose physical type the program does not fix: it stores whole
 // numbers, short texts and reals in them.
-KevColumn Int(std::string name) { return I(std::move(name)); }
+KevColumn IntColumn(std::string name) { return I(std::move(name)); }
 KevColumn Text(std::string name, int width = 20) { return A(std::move(name), width); }
 KevColumn Real(std::string name) { return N(std::move(name)); }
 
@@ -304,14 +304,14 @@ std::vector<KevTable> BuildTables() {
     b.Add(N("ID")).Key({"ID"});
     b.Add({N("LHC_KOD"), A("LHC_NAZ", 40), Text("LHP_OD", 10), Text("LHP_DO", 10), Text("LHP_Z_OD", 10),
            Text("LHP_Z_DO", 10), Text("LHP_TAX", 40), Text("LHP_Z_TAX", 40), Text("LHP_LIC", 20), Text("LHP_Z_LIC", 20),
-           Text("Puv_Dat", 20), Int("ETAT"), Int("ETAT_TO"), Int("ETAT_TV"), Int("ETAT_TVYB"), Int("TEZ_PROC"),
-           Int("NOR_PAS"), Int("LHC_PN_PRO"), Int("LHC_IND"), Int("LHC_MAX"), Int("LHP_NEZDAR"), Real("MVYCH_DO40")});
+           Text("Puv_Dat", 20), IntColumn("ETAT"), IntColumn("ETAT_TO"), IntColumn("ETAT_TV"), IntColumn("ETAT_TVYB"), IntColumn("TEZ_PROC"),
+           IntColumn("NOR_PAS"), IntColumn("LHC_PN_PRO"), IntColumn("LHC_IND"), IntColumn("LHC_MAX"), IntColumn("LHP_NEZDAR"), Real("MVYCH_DO40")});
     b.Add(Since(A("LHO", 1), KevSince::Writer));
     t.push_back(b.Build());
   }
   {
     TableBuilder b("ODDELENI.DB", DB::Data, "TB_ODD");
-    b.Record("LHC.DB", "ODDELENI").Add(Br(S("ODD")));
+    b.Record("LHC.DB", "ODDELENI").Add(Br(ShortColumn("ODD")));
     t.push_back(b.Build());
   }
   {
@@ -322,9 +322,9 @@ std::vector<KevTable> BuildTables() {
   {
     TableBuilder b("POROST.DB", DB::Data, "TB_Porost");
     b.Record("DILEC.DB", "POROST");
-    b.Add({Br(A("POR", 1)), Br(S("KATEGORIE")), Br(A("PAS_OHR", 1)), Br(A("LES_OBL", 3)), Br(N("KAT_SPEC")),
+    b.Add({Br(A("POR", 1)), Br(ShortColumn("KATEGORIE")), Br(A("PAS_OHR", 1)), Br(A("LES_OBL", 3)), Br(N("KAT_SPEC")),
            Br(N("ZVL_STATUS"), "ZVL_STATUT_BR"), Br(N("MAJ_KOD")), Br(N("MAJ_DRUH")), Br(A("Ktg_str", 4), "KTG_STR_br"),
-           Br(N("ORG_UROVEN1")), Br(N("ORG_UROVEN2")), Br(Int("ORG_UROVEN3")), Br(A("SDR_POR", 1)), Br(N("DRUH_POZ")),
+           Br(N("ORG_UROVEN1")), Br(N("ORG_UROVEN2")), Br(IntColumn("ORG_UROVEN3")), Br(A("SDR_POR", 1)), Br(N("DRUH_POZ")),
            Br(A("OLH", 3))});
     t.push_back(b.Build());
   }
@@ -347,22 +347,22 @@ std::vector<KevTable> BuildTables() {
     TableBuilder b("PS.DB", DB::Data, "TB_SK");
     b.Record("POROST.DB", "PS");
     b.Add({Br(A("PSK", 12)), N("MAJ_KOD"), Br(I("KU_KOD")), Br(I("LES_URAD")), Br(A("LT", 3)), Br(A("SLT", 2)),
-           Br(S("PRIB_VZD")), Br(A("HOSP_TVAR", 1)), Br(S("TER_TYP")), Br(A("Terenni_skupina", 1)), Br(N("Uzivatel")),
+           Br(ShortColumn("PRIB_VZD")), Br(A("HOSP_TVAR", 1)), Br(ShortColumn("TER_TYP")), Br(A("Terenni_skupina", 1)), Br(N("Uzivatel")),
            N("OLH"), Br(N("HOSP_ZP")), Br(N("PSK_P")), Br(N("PSK_P0")), Br(N("PSK_V")), Br(N("KVAL_P")),
-           Br(N("POT_VLAST")), Br(A("SKUPPARC", 8)), Br(A("DAN", 1)), Br(Int("CIL_HS")), Br(Text("StareOzn")),
-           Int("Rok_Sum"), Text("BIOTOP"), Text("BotanLok"), Text("FACE"), Text("PRIORITNI"), Text("PrirStan"),
+           Br(N("POT_VLAST")), Br(A("SKUPPARC", 8)), Br(A("DAN", 1)), Br(IntColumn("CIL_HS")), Br(Text("StareOzn")),
+           IntColumn("Rok_Sum"), Text("BIOTOP"), Text("BotanLok"), Text("FACE"), Text("PRIORITNI"), Text("PrirStan"),
            Text("REVIZE"), Text("RSO"), Text("SegmVyv"), Text("StupPriroz")});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("PS_POZN.DB", DB::Data, "TB_PS_POZN");
-    b.Record("PS.DB", "PS_POZN").Add({Br(A("POZNAMKA", 255)), Int("TXTNEPIS_br")});
+    b.Record("PS.DB", "PS_POZN").Add({Br(A("POZNAMKA", 255)), IntColumn("TXTNEPIS_br")});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("BEZLESI.DB", DB::Data, "Tb_BZL");
     b.Record("POROST.DB", "BEZLESI");
-    b.Add({Br(N("BZL")), Br(Text("BZL_DRUH", 10)), Br(N("MAJ_KOD")), Br(S("MAJ_DRUH")), Br(N("KU_KOD")),
+    b.Add({Br(N("BZL")), Br(Text("BZL_DRUH", 10)), Br(N("MAJ_KOD")), Br(ShortColumn("MAJ_DRUH")), Br(N("KU_KOD")),
            Br(N("LES_URAD")), Br(N("BZL_P0")), Br(N("BZL_P")), Br(N("BZL_V")), Br(N("KVAL_P")),
            Br(Old(A("BZL_VYUZ", 70), 30)), Br(N("POT_VLAST")), Br(A("SKUPPARC", 8))});
     t.push_back(b.Build());
@@ -370,7 +370,7 @@ std::vector<KevTable> BuildTables() {
   {
     TableBuilder b("JINE_POZ.DB", DB::Data, "Tb_jine");
     b.Record("POROST.DB", "JINE_POZ");
-    b.Add({Br(N("JP")), Br(Text("JP_DRUH", 10)), Br(A("JP_PUPFL", 1)), Br(N("MAJ_KOD")), Br(S("MAJ_DRUH")),
+    b.Add({Br(N("JP")), Br(Text("JP_DRUH", 10)), Br(A("JP_PUPFL", 1)), Br(N("MAJ_KOD")), Br(ShortColumn("MAJ_DRUH")),
            Br(N("KU_KOD")), Br(N("LES_URAD")), Br(N("JP_P0")), Br(N("JP_P")), Br(N("JP_V")), Br(N("KVAL_P")),
            Br(N("DRUH_POZ")), Br(Old(A("JP_VYUZ", 70), 30)), Br(N("POT_VLAST")), Br(A("SKUPPARC", 8))});
     t.push_back(b.Build());
@@ -378,7 +378,7 @@ std::vector<KevTable> BuildTables() {
   {
     TableBuilder b("OST_POZ.DB", DB::Data, "Tb_OST");
     b.Record("POROST.DB", "OST_POZ");
-    b.Add({Br(N("OST")), Br(N("MAJ_KOD")), Br(S("MAJ_DRUH")), Br(N("KU_KOD")), Br(N("LES_URAD")), Br(N("OST_P0")),
+    b.Add({Br(N("OST")), Br(N("MAJ_KOD")), Br(ShortColumn("MAJ_DRUH")), Br(N("KU_KOD")), Br(N("LES_URAD")), Br(N("OST_P0")),
            Br(N("OST_P")), Br(N("OST_V")), Br(N("KVAL_P")), Br(N("DRUH_POZ")), Br(Old(A("OST_VYUZ", 70), 30)),
            Br(N("POT_VLAST")), Br(A("SKUPPARC", 8)), Br(A("Vyuziti", 2))});
     t.push_back(b.Build());
@@ -386,28 +386,28 @@ std::vector<KevTable> BuildTables() {
   {
     TableBuilder b("ETAZ.DB", DB::Data, "TB_ETAZ");
     b.Record("PS.DB", "ETAZ");
-    b.Add({Br(A("ETAZ", 3)), Br(S("HS")), Br(N("ETAZ_PP")), Br(N("ETAZ_PS")), Br(S("OBMYTI")), Br(S("OBN_DOBA")),
-           Br(S("POC_OBNOVY")), Br(S("VEK")), Storey(Br(S("ZAKM")), L::Old), Storey(Br(Int("ZAKM_ET")), L::Current),
-           Storey(Br(Int("PODIL_ET")), L::Current), Br(S("Metoda_zjisteni_zasoby")), Br(S("Rok_zjisteni_zasoby")),
-           S("HOSP_ZP"), Br(S("MZD")), Br(A("HOSP_TV", 1)), Br(Text("TO_ZPUSOB", 10)), Int("EKOL_HOD_br"),
-           Int("ZAL_P_KEV_br")});
+    b.Add({Br(A("ETAZ", 3)), Br(ShortColumn("HS")), Br(N("ETAZ_PP")), Br(N("ETAZ_PS")), Br(ShortColumn("OBMYTI")), Br(ShortColumn("OBN_DOBA")),
+           Br(ShortColumn("POC_OBNOVY")), Br(ShortColumn("VEK")), Storey(Br(ShortColumn("ZAKM")), L::Old), Storey(Br(IntColumn("ZAKM_ET")), L::Current),
+           Storey(Br(IntColumn("PODIL_ET")), L::Current), Br(ShortColumn("Metoda_zjisteni_zasoby")), Br(ShortColumn("Rok_zjisteni_zasoby")),
+           ShortColumn("HOSP_ZP"), Br(ShortColumn("MZD")), Br(A("HOSP_TV", 1)), Br(Text("TO_ZPUSOB", 10)), IntColumn("EKOL_HOD_br"),
+           IntColumn("ZAL_P_KEV_br")});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("DREVINA.DB", DB::Data, "TB_DR");
     b.Record("ETAZ.DB", "DREVINA");
-    b.Add({Br(A("DR_ZKR", 3)), Br(S("ZAST")), Br(S("TLOUSTKA")), Br(S("VYSKA")), Br(S("BON_A")), Br(S("BON_R")),
-           Br(S("ZAS_TAB_HA")), Br(S("DR_ZAS_HA")), Br(N("DR_ZAS_CELK")), Br(I("POCET_KMENU")),
+    b.Add({Br(A("DR_ZKR", 3)), Br(ShortColumn("ZAST")), Br(ShortColumn("TLOUSTKA")), Br(ShortColumn("VYSKA")), Br(ShortColumn("BON_A")), Br(ShortColumn("BON_R")),
+           Br(ShortColumn("ZAS_TAB_HA")), Br(ShortColumn("DR_ZAS_HA")), Br(N("DR_ZAS_CELK")), Br(I("POCET_KMENU")),
            Br(N("VYCETNI_ZAKLADNA")), Br(A("GEN_KLAS", 1)), Br(A("VYB_STR", 1)), Br(A("PUVOD_DR", 1)), Br(A("IMISE", 2)),
-           Br(S("PROC_SOUS")), Br(S("DR_KVAL")), Br(N("Vi")), S("METODA_ZJISTENI_PRIRUSTU"), S("DR_CBP"),
-           Br(N("PLOCHA_DREVINY")), A("ZPZADZAS", 1), Br(Int("POC_JEHL")), Text("STAV_ZPRAC", 10)});
+           Br(ShortColumn("PROC_SOUS")), Br(ShortColumn("DR_KVAL")), Br(N("Vi")), ShortColumn("METODA_ZJISTENI_PRIRUSTU"), ShortColumn("DR_CBP"),
+           Br(N("PLOCHA_DREVINY")), A("ZPZADZAS", 1), Br(IntColumn("POC_JEHL")), Text("STAV_ZPRAC", 10)});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("POSKOZ.DB", DB::Data, "Tb_Poskoz");
     // A species holds each kind of damage once: the key says so, and a row
     // has no identity of its own.
-    b.Add({N("Vazba"), S("Druh_poskozeni"), Int("ID"), I("Druh_poskozeni_br"), Br(S("Stupen_poskozeni"))});
+    b.Add({N("Vazba"), ShortColumn("Druh_poskozeni"), IntColumn("ID"), I("Druh_poskozeni_br"), Br(ShortColumn("Stupen_poskozeni"))});
     b.Key({"Vazba", "Druh_poskozeni"});
     KevTable table = b.Build();
     table.Parent = "DREVINA.DB";
@@ -419,8 +419,8 @@ std::vector<KevTable> BuildTables() {
   {
     TableBuilder b("NAVRH.DB", DB::Data, "Tb_navrh1");
     b.Record("ETAZ.DB", "NAVRH", "Vazba");
-    b.Add({Br(S("N_Druh_vykonu")), Br(A("N_Zkratka_dreviny", 3)), Br(S("N_Nalehavost")), Br(N("N_Objem")),
-           Br(N("N_ObjemHa")), Br(N("N_Procento")), Br(N("N_Plocha")), Br(S("Pocet_Zasahu")), Br(S("Duvod")), S("Druh"),
+    b.Add({Br(ShortColumn("N_Druh_vykonu")), Br(A("N_Zkratka_dreviny", 3)), Br(ShortColumn("N_Nalehavost")), Br(N("N_Objem")),
+           Br(N("N_ObjemHa")), Br(N("N_Procento")), Br(N("N_Plocha")), Br(ShortColumn("Pocet_Zasahu")), Br(ShortColumn("Duvod")), ShortColumn("Druh"),
            A("ZpZadTV", 1), Text("STAV_ZPRAC", 10)});
     t.push_back(b.Build());
   }
@@ -433,7 +433,7 @@ std::vector<KevTable> BuildTables() {
   // The management-set folder.
   {
     TableBuilder b("TAB_HS.DB", DB::Phs, "TB_HS");
-    b.Add({S("CISLO_HS"), A("NAZEV_HS", 30), N("OBMYTI"), N("OBN_DOBA"), N("POC_OBNOVY"), N("POC_PROR"),
+    b.Add({ShortColumn("CISLO_HS"), A("NAZEV_HS", 30), N("OBMYTI"), N("OBN_DOBA"), N("POC_OBNOVY"), N("POC_PROR"),
            N("POC_MYTKLID"), N("POD_MEL_DR")})
         .Key({"CISLO_HS"});
     t.push_back(b.Build());
@@ -442,7 +442,7 @@ std::vector<KevTable> BuildTables() {
     TableBuilder b("MEL_DREV.DB", DB::Phs, "TB_MEL_DREV");
     b.Add(N("Cislo_HS"));
     for (int i = 1; i <= 10; ++i) b.Add(A(fmt::format("Mel_dr{}", i), 3));
-    b.Add({S("MZD"), A("LT", 80)});
+    b.Add({ShortColumn("MZD"), A("LT", 80)});
     t.push_back(b.Build());
   }
   {
@@ -471,8 +471,8 @@ std::vector<KevTable> BuildTables() {
   {
     TableBuilder b("Probir.DB", DB::Phs, "Tb_probir");
     b.Add({Text("DREVINA", 3), Text("PODMINKA", 20)});
-    for (int from = 6; from <= 96; from += 5) b.Add(Int(fmt::format("Proc{:02}_{}", from, from + 4)));
-    for (int i = 1; i <= 19; ++i) b.Add(Int(fmt::format("ProcTV{}", i)));
+    for (int from = 6; from <= 96; from += 5) b.Add(IntColumn(fmt::format("Proc{:02}_{}", from, from + 4)));
+    for (int i = 1; i <= 19; ++i) b.Add(IntColumn(fmt::format("ProcTV{}", i)));
     t.push_back(b.Build());
   }
   {
@@ -497,37 +497,37 @@ std::vector<KevTable> BuildTables() {
   t.push_back(Unfixed("PLT_LT.DB", DB::Phs, "Tb_PLT_LT"));
   {
     TableBuilder b("MelDRVyhl.DB", DB::Phs, "");
-    b.Add({Int("oHS"), Text("LT", 80), Text("hDR", 40), Int("p"), Text("DR", 80)});
+    b.Add({IntColumn("oHS"), Text("LT", 80), Text("hDR", 40), IntColumn("p"), Text("DR", 80)});
     t.push_back(b.Build());
   }
 
   // The code lists.
   t.push_back(CodeList("ZPUSOB.DB", "TB_HZ", N("Kod"), 15));
-  t.push_back(CodeList("CIS_ZJZ.DB", "TB_ZJZ", S("Kod"), 30));
-  t.push_back(CodeList("ZVL_STAT.DB", "Tb_Zvl_Stat", S("Kod"), 40));
-  t.push_back(CodeList("ZVL_STBzOchr.DB", "Tb_Zvl_Stat", S("Kod"), 40));
-  t.push_back(CodeList("DRUH_VLA.DB", "Tb_DRUH_VLA", S("Kod"), 40));
+  t.push_back(CodeList("CIS_ZJZ.DB", "TB_ZJZ", ShortColumn("Kod"), 30));
+  t.push_back(CodeList("ZVL_STAT.DB", "Tb_Zvl_Stat", ShortColumn("Kod"), 40));
+  t.push_back(CodeList("ZVL_STBzOchr.DB", "Tb_Zvl_Stat", ShortColumn("Kod"), 40));
+  t.push_back(CodeList("DRUH_VLA.DB", "Tb_DRUH_VLA", ShortColumn("Kod"), 40));
   t.push_back(CodeList("CIS_PAOH.DB", "Tb_paoh", A("Kod", 1), 30));
   t.push_back(CodeList("CIS_LEOB.DB", "Tb_leob98", A("Kod", 3), 40));
   t.push_back(Unfixed("CISLOB99.DB", DB::CodeLists, "Tb_leob99"));
   t.push_back(CodeList("SDR_POR.DB", "Tb_sdr_por", A("Kod", 1), 28));
-  t.push_back(CodeList("DRUH_POZ.DB", "Tb_druh_poz", S("Kod"), 30));
-  t.push_back(CodeList("POT_VLA.DB", "Tb_pot_vla", S("Kod"), 30));
+  t.push_back(CodeList("DRUH_POZ.DB", "Tb_druh_poz", ShortColumn("Kod"), 30));
+  t.push_back(CodeList("POT_VLA.DB", "Tb_pot_vla", ShortColumn("Kod"), 30));
   t.push_back(CodeList("CIS_LT.DB", "Tb_LT", A("Kod", 3), 30));
   t.push_back(CodeList("Cis_SLT.DB", "Tb_SLT", A("KOD", 2), 30));
-  t.push_back(CodeList("CIS_TETY.DB", "Tb_tety1", S("Kod"), 30));
-  t.push_back(CodeList("TechnTyp.db", "Tb_tety1", S("Kod"), 30));
-  t.push_back(CodeList("CIS_LDU.DB", "TB_LDU", S("Kod"), 30));
-  t.push_back(CodeList("KVAL_P.DB", "Tb_kval_p", S("Kod"), 40));
-  t.push_back(CodeList("DUV_TEZB.DB", "Tb_duv_tezb", S("Kod"), 40));
-  t.push_back(CodeList("DRUH_ZAL.DB", "Tb_druh_zal", S("Kod"), 40));
+  t.push_back(CodeList("CIS_TETY.DB", "Tb_tety1", ShortColumn("Kod"), 30));
+  t.push_back(CodeList("TechnTyp.db", "Tb_tety1", ShortColumn("Kod"), 30));
+  t.push_back(CodeList("CIS_LDU.DB", "TB_LDU", ShortColumn("Kod"), 30));
+  t.push_back(CodeList("KVAL_P.DB", "Tb_kval_p", ShortColumn("Kod"), 40));
+  t.push_back(CodeList("DUV_TEZB.DB", "Tb_duv_tezb", ShortColumn("Kod"), 40));
+  t.push_back(CodeList("DRUH_ZAL.DB", "Tb_druh_zal", ShortColumn("Kod"), 40));
   t.push_back(CodeList("CIS_DAN.DB", "Tb_dan", A("Kod", 1), 20));
   t.push_back(CodeList("TVAR.DB", "Tb_tvar", A("Kod", 1), 15));
-  t.push_back(CodeList("CIS_NALEKomb.DB", "Tb_Nal", S("KOD"), 30));
+  t.push_back(CodeList("CIS_NALEKomb.DB", "Tb_Nal", ShortColumn("KOD"), 30));
   t.push_back(CodeList("GEN_KLAS.DB", "TB_GenKL", A("Kod", 1), 40));
   t.push_back(CodeList("IMISE.DB", "tb_imise98", A("Kod", 2), 40));
-  t.push_back(CodeList("PUVOD_DR.DB", "Tb_Puvod", S("Kod"), 40));
-  t.push_back(CodeList("CISPOSK1.DB", "TB_POSK", S("KOD"), 30));
+  t.push_back(CodeList("PUVOD_DR.DB", "Tb_Puvod", ShortColumn("Kod"), 40));
+  t.push_back(CodeList("CISPOSK1.DB", "TB_POSK", ShortColumn("KOD"), 30));
   {
     KevTable k = CodeList("KATEGORI.DB", "Tb_kategorie", A("Kod", 3), 45);
     k.Columns.push_back(A("KATEGOR", 19));
@@ -537,7 +537,7 @@ std::vector<KevTable> BuildTables() {
   t.push_back(CodeList("CIS_BEZL.DB", "Tb_CIS_BEZL", A("KOD", 3), 40));
   {
     TableBuilder b("CIS_DREV.DB", DB::CodeLists, "tb_DrevCis");
-    b.Add({A("CKOD", 3), A("POPIS_CS", 30), S("NKOD"), A("POPIS_INT", 30), S("CISLO_SLHP"), A("POP_NEMEC", 30),
+    b.Add({A("CKOD", 3), A("POPIS_CS", 30), ShortColumn("NKOD"), A("POPIS_INT", 30), ShortColumn("CISLO_SLHP"), A("POP_NEMEC", 30),
            A("KOD_NEM", 4)})
         .Key({"CKOD"});
     t.push_back(b.Build());
@@ -627,7 +627,7 @@ std::vector<KevTable> BuildKev97Tables() {
     out.push_back(std::move(t));
   }
   {
-    KevTable nal = CodeList("CIS_NALE.DB", "Tb_Nal", S("KOD"), 30);
+    KevTable nal = CodeList("CIS_NALE.DB", "Tb_Nal", ShortColumn("KOD"), 30);
     out.push_back(std::move(nal));
   }
   {

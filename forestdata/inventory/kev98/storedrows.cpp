@@ -127,7 +127,7 @@ void AppendColourCode(TObecnyLesniPrvek& record, std::string_view property, TVla
 // writer produces them; an entry's property is remembered for the record
 // class it was last looked up in, as every row of a table asks for the
 // same properties of records of one class.
-struct Step {
+struct ColumnStep {
   enum class Kind : uint8_t { Entry, Colour, SpeciesCode };
   Kind What = Kind::Entry;
   const KevFieldEntry* Entry = nullptr;
@@ -141,11 +141,11 @@ struct Step {
 // Everything the writer derives for one column of one map. Empty for a
 // column it does not write.
 struct ColumnPlan {
-  std::vector<Step> Steps;
+  std::vector<ColumnStep> Steps;
   bool Identity = false;  // the row's identity or link, never derived
 };
 
-std::string PropertyText(TObecnyLesniPrvek& record, Step& step) {
+std::string PropertyText(TObecnyLesniPrvek& record, ColumnStep& step) {
   const ElementClass& cls = record.ClassType();
   // A class gaining properties after the look-up may have moved them.
   if (step.Class != &cls || step.ClassProps != cls.Props.size()) {
@@ -164,7 +164,7 @@ TEtaz* StoreyOf(TObecnyLesniPrvek& record) {
 }
 
 // What the writer derives from the record for one entry.
-std::string EntryValue(TObecnyLesniPrvek& record, Step& step) {
+std::string EntryValue(TObecnyLesniPrvek& record, ColumnStep& step) {
   const KevFieldEntry& e = *step.Entry;
   switch (e.Special) {
     case KevSpecial::None: return PropertyText(record, step);
@@ -243,17 +243,17 @@ const MapWriters& WritersOf(const KevFieldMap& map) {
 // The steps of a column in the order the writer derives them: the shared
 // map's first, then a species' own code on its proposal rows, then the
 // map's entries and colour pairs.
-void AppendSteps(const KevFieldMap& map, std::string_view column, std::vector<Step>& steps) {
+void AppendSteps(const KevFieldMap& map, std::string_view column, std::vector<ColumnStep>& steps) {
   const MapWriters& writers = WritersOf(map);
   if (writers.Shared) AppendSteps(*writers.Shared, column, steps);
   // A species' proposal rows carry its code, written by the writer itself.
   if ((map.Kind == KevMapKind::SpeciesThinning || map.Kind == KevMapKind::SpeciesRegeneration) &&
       SameTextAscii(column, "N_ZKRATKA_DREVINY"))
-    steps.push_back({Step::Kind::SpeciesCode});
+    steps.push_back({ColumnStep::Kind::SpeciesCode});
   auto found = writers.Columns.find(column);
   if (found == writers.Columns.end()) return;
-  for (const KevFieldEntry* e : found->second.Entries) steps.push_back({Step::Kind::Entry, e});
-  for (const KevColourPair* p : found->second.Colours) steps.push_back({Step::Kind::Colour, nullptr, p});
+  for (const KevFieldEntry* e : found->second.Entries) steps.push_back({ColumnStep::Kind::Entry, e});
+  for (const KevColourPair* p : found->second.Colours) steps.push_back({ColumnStep::Kind::Colour, nullptr, p});
 }
 
 // The plans of one map: by column, and for the column layouts of the rows
@@ -307,15 +307,15 @@ void DeriveInto(TObecnyLesniPrvek& record, ColumnPlan& plan, ColourLists& lists,
   if (plan.Steps.empty()) return;
   // The volumes are derived as the writer takes them, over bark.
   ObjemyBezKuryGuard plain(false);
-  for (Step& step : plan.Steps) {
+  for (ColumnStep& step : plan.Steps) {
     out += '|';
     switch (step.What) {
-      case Step::Kind::SpeciesCode:
+      case ColumnStep::Kind::SpeciesCode:
         if (auto* sp = record.As<TDrevina>()) out += sp->GetDR_ZKR();
         else out.pop_back();
         break;
-      case Step::Kind::Entry: out += EntryValue(record, step); break;
-      case Step::Kind::Colour: {
+      case ColumnStep::Kind::Entry: out += EntryValue(record, step); break;
+      case ColumnStep::Kind::Colour: {
         TObecnyLesniPrvek* holder = &record;
         if (step.Colour->OnOwner)
           if (TEtaz* storey = StoreyOf(record)) holder = storey;

@@ -39,7 +39,7 @@ namespace {
 
 // --- small helpers -------------------------------------------------------------------------
 
-bool Editing(const Table& t) { return t.State() == DatasetState::Edit || t.State() == DatasetState::Insert; }
+bool WriterEditing(const Table& t) { return t.State() == DatasetState::Edit || t.State() == DatasetState::Insert; }
 
 // Post the row with the module's checks, force it to disk, and put it back
 // into edit state for whatever the writer adds next. Inside a compartment's
@@ -53,7 +53,7 @@ void PostForce(TOvr98& dm, Table& t) {
 
 // After a guarded failure the row keeps what was written before it.
 void KeepWritten(TOvr98& dm, Table& t) {
-  if (!Editing(t)) return;
+  if (!WriterEditing(t)) return;
   try {
     PostForce(dm, t);
   } catch (const std::exception&) {
@@ -67,7 +67,7 @@ void KeepWritten(TOvr98& dm, Table& t) {
 bool Zero3(double v) { return SameValueToDecimals(3, v, 0.0); }
 bool Blank(std::string_view text) { return RemoveBlanks(text).empty(); }
 
-bool EditionApplies(KevEdition e, const TOvr98& dm) {
+bool WriterEditionApplies(KevEdition e, const TOvr98& dm) {
   KevEditions ed;
   ed.NationalPark = dm.Nastaveni.VerzeProNarodniPark;
   ed.CeskeSvycarsko = dm.Nastaveni.VerzeProCeskeSvycarsko;
@@ -88,7 +88,7 @@ const KevFieldMap& MapOf(std::string_view name) {
 // column the table lacks.
 Field& Col(Table& t, std::string_view name) { return t.FieldByName(name); }
 
-void SetText(Table& t, std::string_view column, std::string_view text) { Col(t, column).SetAsString(text); }
+void WriterSetText(Table& t, std::string_view column, std::string_view text) { Col(t, column).SetAsString(text); }
 void SetInt(Table& t, std::string_view column, int64_t v) { Col(t, column).SetAsInteger(v); }
 void SetReal(Table& t, std::string_view column, double v) { Col(t, column).SetAsFloat(v); }
 
@@ -104,9 +104,9 @@ const std::vector<const PropInfo*>* CompartmentProps(const KevFieldMap& map, con
 
 // The columns of the map's entries (entries true) or colour pairs on the
 // table: the compartment's look-ups, or each by its name.
-class ColumnsOf {
+class MapColumnsOf {
  public:
-  ColumnsOf(const KevFieldMap& map, Table& t, bool entries) : t_(t) {
+  MapColumnsOf(const KevFieldMap& map, Table& t, bool entries) : t_(t) {
     if (KevCompartmentColumns* compartment = KevCompartmentColumns::Current()) {
       const KevMapColumns& c = compartment->Of(map, t);
       known_ = entries ? &c.Entries : &c.Colours;
@@ -142,12 +142,12 @@ void WriteEntryOrTell(const KevFieldEntry& e, TObecnyLesniPrvek& record, Field& 
 
 template <class Step>
 void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm, Step&& step) {
-  const ColumnsOf columns(map, t, true);
+  const MapColumnsOf columns(map, t, true);
   const std::vector<const PropInfo*>* props = CompartmentProps(map, record.ClassType());
   for (size_t i = 0; i < map.Entries.size(); ++i) {
     const KevFieldEntry& e = map.Entries[i];
     if (e.Write == KevConv::None || !KevIsPlainEntry(e)) continue;
-    if (!LayoutApplies(e.Storey) || !EditionApplies(e.Edition, dm)) continue;
+    if (!LayoutApplies(e.Storey) || !WriterEditionApplies(e.Edition, dm)) continue;
     step(e.Column);
     Field* f = columns(i, e.Column);
     if (!f) {
@@ -236,10 +236,10 @@ void WriteColours(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, c
   ColourReads own(record);
   std::optional<ColourReads> owners;
   if (owner && owner != &record) owners.emplace(*owner);
-  const ColumnsOf columns(map, t, false);
+  const MapColumnsOf columns(map, t, false);
   for (size_t i = 0; i < map.Colours.size(); ++i) {
     const KevColourPair& p = map.Colours[i];
-    if (p.WriteProperty.empty() || !LayoutApplies(p.Storey) || !EditionApplies(p.Edition, dm)) continue;
+    if (p.WriteProperty.empty() || !LayoutApplies(p.Storey) || !WriterEditionApplies(p.Edition, dm)) continue;
     step(p.Column);
     Field* f = columns(i, p.Column);
     if (!f) {
@@ -330,7 +330,7 @@ class CompartmentWork {
   ~CompartmentWork() {
     if (!own_ || done_) return;
     for (Table* t : RecordTables(dm_))
-      if (t && Editing(*t)) t->Cancel();
+      if (t && WriterEditing(*t)) t->Cancel();
     try {
       dm_.DB_zr98.Rollback();
     } catch (const std::exception& ex) {
@@ -358,7 +358,7 @@ class CompartmentWork {
  private:
   void PostPending(bool editAgain) {
     for (Table* t : RecordTables(dm_)) {
-      if (!t || !Editing(*t)) continue;
+      if (!t || !WriterEditing(*t)) continue;
       t->Post();
       // Before the transaction the rows go to disk at once, so that they
       // are not part of what a rollback undoes.
@@ -488,12 +488,12 @@ void WriteThinning(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, Drev
     dm.PridejNavrhTV();
   }
   next("N_Zkratka_Dreviny");
-  SetText(v, "N_Zkratka_Dreviny", d.GetDR_ZKR());
+  WriterSetText(v, "N_Zkratka_Dreviny", d.GetDR_ZKR());
   SetInt(v, "N_Druh_Vykonu", 11);
   next("N_Plocha");
   SetReal(v, "N_Plocha", AreaForSpecies(e.GetExistujeJedinaProTV_P(), d.JedinaProTV_P, e.TV_P));
   next("N_Nalehavost");
-  SetText(v, "N_Nalehavost", TrimSpaces(e.TV_NAL));
+  WriterSetText(v, "N_Nalehavost", TrimSpaces(e.TV_NAL));
   next("Pocet_Zasahu");
   SetInt(v, "Pocet_Zasahu", e.TV_POC);
   const KevFieldMap& map = MapOf("NAVRH.DB/species thinning");
@@ -523,7 +523,7 @@ void WriteRegeneration(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, 
     dm.PridejNavrhTO();
   }
   next("N_Zkratka_Dreviny");
-  SetText(v, "N_Zkratka_Dreviny", d.GetDR_ZKR());
+  WriterSetText(v, "N_Zkratka_Dreviny", d.GetDR_ZKR());
   SetInt(v, "N_Druh_Vykonu", 10);
   next({});
   const KevFieldMap& map = MapOf("NAVRH.DB/species regeneration");
@@ -539,9 +539,9 @@ void WriteRegeneration(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, 
   next("N_Plocha");
   SetReal(v, "N_Plocha", AreaForSpecies(e.GetExistujeJedinaProTO_P(), d.JedinaProTO_P, e.TO_P));
   next("N_Nalehavost");
-  SetText(v, "N_Nalehavost", RemoveBlanks(e.TO_NAL));
+  WriterSetText(v, "N_Nalehavost", RemoveBlanks(e.TO_NAL));
   next("Duvod");
-  SetText(v, "Duvod", e.TO_DUVOD);
+  WriterSetText(v, "Duvod", e.TO_DUVOD);
   WriteSpeciesProposal(d, e, v, map, dm, bezBarev, next);
   next({});
   WriteKeptValues(d, map, v);
@@ -563,14 +563,14 @@ void WriteNonStockedSpecials(TLesniPlosnyNeporostniPrvek& r, Table& t, const Kev
     if (e.Write == KevConv::None) continue;
     switch (e.Special) {
       case KevSpecial::OwnerFromStand:
-        if (e.Write == KevConv::Text) SetText(t, e.Column, r.GetMAJ_KOD());
+        if (e.Write == KevConv::Text) WriterSetText(t, e.Column, r.GetMAJ_KOD());
         else SetInt(t, e.Column, r.GetMAJ_DRUH());
         break;
       case KevSpecial::ForestOffice: SetInt(t, e.Column, r.LLES_URAD); break;
       case KevSpecial::StoredArea: SetReal(t, e.Column, r.GetPlocha()); break;
       case KevSpecial::Categories:
         if (auto* land = r.As<TJinyPozemek>(); land && t.FindField(e.Column))
-          SetText(t, e.Column, land->GetKategorie1MN()->GetKategorieVcetnePrekryvu());
+          WriterSetText(t, e.Column, land->GetKategorie1MN()->GetKategorieVcetnePrekryvu());
         break;
       default: break;
     }
@@ -873,7 +873,7 @@ void UlozPolozkyPorostu_DB98(TPorost& por, TOvr98& dm, bool bezBarev) {
   const KevFieldMap& map = MapOf("POROST.DB");
   WriteEntries(por, t, map, dm);
   for (const KevFieldEntry& e : map.Entries) {
-    if (e.Write == KevConv::None || !EditionApplies(e.Edition, dm)) continue;
+    if (e.Write == KevConv::None || !WriterEditionApplies(e.Edition, dm)) continue;
     if (e.Special == KevSpecial::MainCategory) {
       SetInt(t, e.Column, por.GetKategorie1MN()->GetKATEGORIEint());
     } else if (e.Special == KevSpecial::OrgLevel) {
@@ -971,11 +971,11 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
   const KevFieldMap& map = MapOf("site and protection");
   const bool otherArea = r.Is<TOstatni>();
   const bool protection = t.FindField("EVL_KOD") != nullptr;
-  const ColumnsOf entryColumns(map, t, true);
+  const MapColumnsOf entryColumns(map, t, true);
   const std::vector<const PropInfo*>* props = CompartmentProps(map, r.ClassType());
   for (size_t i = 0; i < map.Entries.size(); ++i) {
     const KevFieldEntry& e = map.Entries[i];
-    if (e.Write == KevConv::None || !EditionApplies(e.Edition, dm)) continue;
+    if (e.Write == KevConv::None || !WriterEditionApplies(e.Edition, dm)) continue;
     if (otherArea && e.Note.find("not for other areas") != std::string::npos) continue;
     if (!protection && e.Note.find("EVL_KOD") != std::string::npos) continue;
     Field* f = entryColumns(i, e.Column);
@@ -986,7 +986,7 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
   const bool protectionColours = t.FindField("EVL_KOD_br") != nullptr;
   static const char* const kSite[] = {"LVS_br", "LT_br", "PLT_br", "SLT_br"};
   ColourReads colours(r);
-  const ColumnsOf colourColumns(map, t, false);
+  const MapColumnsOf colourColumns(map, t, false);
   for (size_t i = 0; i < map.Colours.size(); ++i) {
     const KevColourPair& p = map.Colours[i];
     bool site = false;
@@ -1092,7 +1092,7 @@ void UlozPolozkyEtaze_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
         dm.PridejNavrh();
       }
       const KevFieldMap& cleaning = MapOf("NAVRH.DB/cleaning");
-      SetText(general, "N_Zkratka_Dreviny", "000");
+      WriterSetText(general, "N_Zkratka_Dreviny", "000");
       SetInt(general, "N_Druh_Vykonu", 12);
       WriteEntries(e, general, cleaning, dm);
       if (!bezBarev) WriteColours(e, general, cleaning, dm);

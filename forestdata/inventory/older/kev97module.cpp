@@ -29,25 +29,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kDefaultDataPath = "path=\\kdm\\data\\zdroj";
+constexpr std::string_view kKev97DataPath = "path=\\kdm\\data\\zdroj";
 constexpr std::string_view kCaption = "Vyhledej adresář dat kevu97.";
 constexpr std::string_view kNotOpened = "Neuspěšné otevření souboru s údaji.";
-constexpr std::string_view kProposalIndex = "Vazba;N_Druh_vykonu;ID";
+constexpr std::string_view kKev97ProposalIndex = "Vazba;N_Druh_vykonu;ID";
 
 // The kind views of NAVRH.DB and their kinds.
-struct KindView {
+struct Kev97KindView {
   std::string_view component;
   Table* TOvr::*member;
   int first, last;
 };
-constexpr KindView kKindViews[] = {{"TB_TEZOB", &TOvr::TB_TEZOB, 10, 10},
+constexpr Kev97KindView kKev97KindViews[] = {{"TB_TEZOB", &TOvr::TB_TEZOB, 10, 10},
                                    {"TB_NAVRH", &TOvr::TB_NAVRH, 11, 11},
                                    {"TB_Pror", &TOvr::TB_Pror, 12, 12},
                                    {"TB_ZAL", &TOvr::TB_ZAL, 0, 7}};
 
 // The record tables, parents before their details, so that each detail
 // opens on its master's first row.
-constexpr std::string_view kRecordOrder[] = {"Tb_LHC",   "TB_ODD",     "TB_DL",      "TB_Porost", "TB_POR_POZN",
+constexpr std::string_view kKev97RecordOrder[] = {"Tb_LHC",   "TB_ODD",     "TB_DL",      "TB_Porost", "TB_POR_POZN",
                                              "TB_PREKRYV", "TB_SK",    "TB_PS_POZN", "Tb_BZL",    "Tb_jine",
                                              "Tb_ost",   "TB_ETAZ",    "TB_DR",      "Tb_Poskoz", "Tb_navrh1",
                                              "TB_TEZOB", "TB_NAVRH",   "TB_Pror",    "TB_ZAL",    "TB_ID"};
@@ -60,7 +60,7 @@ constexpr std::string_view kListOrder[] = {
     "TB_OLH",      "TB_HS",       "TB_MEL_DREV", "TB_GenKL",   "tb_imise",    "Tb_kategorie", "Tb_Puvod",
     "TB_POSK",     "tb_DrevCis",  "TB_Cis_Jine", "Tb_CIS_BEZL", "Tb_ZP_TEZBY"};
 
-std::string AfterFirstEquals(std::string_view line) {
+std::string Kev97AfterFirstEquals(std::string_view line) {
   const size_t eq = line.find('=');
   return std::string(eq == std::string_view::npos ? line : line.substr(eq + 1));
 }
@@ -88,7 +88,7 @@ void TOvr::Build() {
   for (const KevTable& t : Kev97Tables())
     if (!FindComponent(t.Component)) Add(t.Component, Kev97DatabaseName(t.Database), t.File);
   const std::string data(Kev97DatabaseName(KevDatabase::Data));
-  for (const KindView& v : kKindViews) Add(v.component, data, kKevProposalTable);
+  for (const Kev97KindView& v : kKev97KindViews) Add(v.component, data, kKevProposalTable);
 
   Tb_LHC = &Component("Tb_LHC");
   TB_ODD = &Component("TB_ODD");
@@ -107,7 +107,7 @@ void TOvr::Build() {
   Tb_navrh1 = &Component("Tb_navrh1");
   TB_ID = &Component("TB_ID");
   Tb_klic = &Component("Tb_klic");
-  for (const KindView& v : kKindViews) this->*v.member = &Component(v.component);
+  for (const Kev97KindView& v : kKev97KindViews) this->*v.member = &Component(v.component);
 
   // The record tree: each detail shows the rows whose link column holds its
   // master's current ID. Other land and other areas hang on the compartment.
@@ -121,7 +121,7 @@ void TOvr::Build() {
     detail.SetMasterSource(&Component(parent->Component));
   }
   // The kind views follow the storey through their range alone.
-  for (const KindView& v : kKindViews) Component(v.component).SetIndexFieldNames(kProposalIndex);
+  for (const Kev97KindView& v : kKev97KindViews) Component(v.component).SetIndexFieldNames(kKev97ProposalIndex);
   TB_ID->SetIndexFieldNames("Tabulka");
   // The program only reads Kev 97 tables.
   for (Table* table : components_.Order())
@@ -159,7 +159,7 @@ void TOvr::Open() {
   const std::string program = InventoryProgramFolder();
   // 1. The data folder and the manager switch from "gmr.ini".
   IniFile gmr(program + "gmr.ini");
-  std::string p = gmr.ReadString("DATABASE", "DATA", kDefaultDataPath);
+  std::string p = gmr.ReadString("DATABASE", "DATA", kKev97DataPath);
   std::string manager = gmr.ReadString("DATABASE", "MANAGER", "ANO");
   if (manager.size() > 80) manager.resize(80);
 
@@ -192,7 +192,7 @@ void TOvr::Open() {
   }
 
   // 4. The data folder and the management-set folder "PHS" beside it.
-  std::string folder = AfterFirstEquals(p);
+  std::string folder = Kev97AfterFirstEquals(p);
   if (IsRelativePath(folder)) folder = ExpandPathFrom(program, folder);
   DB_zr.Disconnect();
   DB_zr.Params() = {"PATH=" + folder};
@@ -250,8 +250,8 @@ void TOvr::Open() {
 
   // 9. The record tables once more, each on its first row with every link
   // in place; then the finders.
-  for (std::string_view name : kRecordOrder) Component(name).Close();
-  for (std::string_view name : kRecordOrder) Component(name).Open();
+  for (std::string_view name : kKev97RecordOrder) Component(name).Close();
+  for (std::string_view name : kKev97RecordOrder) Component(name).Open();
   OmezNavrhyNaEtaz();
   static const std::string_view kFinders[] = {"TB_TEZOB", "TB_NAVRH"};
   for (size_t i = 0; i < 2; ++i) {
@@ -267,14 +267,14 @@ void TOvr::OpenRecordTables() {
   // Only a land table that reads and lacks its column is repaired; anything
   // else is told with the engine's message and the table left alone.
   repairs_ = RepairKev97DataFolder(dataFolder_);
-  for (std::string_view name : kRecordOrder) Component(name).Open();
+  for (std::string_view name : kKev97RecordOrder) Component(name).Open();
 }
 
 void TOvr::OmezNavrhyNaEtaz() {
   // A storey's ID, or a key no row has while there is no current storey.
   TableValue vazba = std::numeric_limits<int64_t>::min();
   if (TB_ETAZ->Active() && !TB_ETAZ->IsEmpty()) vazba = TB_ETAZ->FieldByName("ID").AsFloat();
-  for (const KindView& v : kKindViews) {
+  for (const Kev97KindView& v : kKev97KindViews) {
     Table& t = *(this->*v.member);
     if (!t.Active()) continue;
     t.SetRange({vazba, int64_t{v.first}}, {vazba, int64_t{v.last}});

@@ -35,26 +35,26 @@ using C = KevConv;
 
 // --- The maps -------------------------------------------------------------------------------
 
-KevFieldEntry E(std::string column, std::string property, C read) {
+KevFieldEntry Kev97Entry(std::string column, std::string property, C read) {
   KevFieldEntry e;
   e.Column = std::move(column);
   e.Property = std::move(property);
   e.Read = read;
   return e;
 }
-KevFieldEntry I(std::string column, std::string property = {}) {
+KevFieldEntry Kev97Int(std::string column, std::string property = {}) {
   if (property.empty()) property = column;
-  return E(std::move(column), std::move(property), C::Integer);
+  return Kev97Entry(std::move(column), std::move(property), C::Integer);
 }
 KevFieldEntry T(std::string column, std::string property = {}) {
   if (property.empty()) property = column;
-  return E(std::move(column), std::move(property), C::Text);
+  return Kev97Entry(std::move(column), std::move(property), C::Text);
 }
 KevFieldEntry R(std::string column, std::string property = {}) {
   if (property.empty()) property = column;
-  return E(std::move(column), std::move(property), C::Real);
+  return Kev97Entry(std::move(column), std::move(property), C::Real);
 }
-KevFieldEntry Set(KevFieldEntry e) {
+KevFieldEntry Kev97Set(KevFieldEntry e) {
   e.Setter = true;
   return e;
 }
@@ -68,27 +68,27 @@ KevFieldMap Map(std::string name, std::string table, std::string cls, std::vecto
   m.Table = std::move(table);
   m.RecordClass = std::move(cls);
   // RId and Vazba first, from the row's identity and link.
-  m.Entries = {I("ID", "RId"), I("VAZBA", "Vazba")};
+  m.Entries = {Kev97Int("ID", "RId"), Kev97Int("VAZBA", "Vazba")};
   for (KevFieldEntry& e : entries) m.Entries.push_back(std::move(e));
   m.ReadFailure = std::move(failure);
   return m;
 }
 
-std::vector<KevFieldMap> BuildMaps() {
+std::vector<KevFieldMap> BuildKev97Maps() {
   std::vector<KevFieldMap> maps;
-  maps.push_back(Map("DILEC.DB", "DILEC.DB", "TDilec", {Set(T("DIL"))}));
+  maps.push_back(Map("DILEC.DB", "DILEC.DB", "TDilec", {Kev97Set(T("DIL"))}));
   maps.push_back(Map("POROST.DB", "POROST.DB", "TPorost",
-                     {T("MAJ_KOD"), I("MAJ_DRUH"), Set(T("POR")), T("PAS_OHR"), Set(T("LES_OBL")), I("KAT_SPEC"),
-                      Set(T("ZVL_STATUS", "ZVL_STATUT")), T("SDR_POR"), T("DRUH_POZ"), T("OLH", "OLH_98")}));
+                     {T("MAJ_KOD"), Kev97Int("MAJ_DRUH"), Kev97Set(T("POR")), T("PAS_OHR"), Kev97Set(T("LES_OBL")), Kev97Int("KAT_SPEC"),
+                      Kev97Set(T("ZVL_STATUS", "ZVL_STATUT")), T("SDR_POR"), T("DRUH_POZ"), T("OLH", "OLH_98")}));
   maps.push_back(Map("PS.DB", "PS.DB", "TPorostniSkupina",
-                     {Set(T("PSK")), I("LES_URAD", "LLES_URAD"), I("KU_KOD"), Set(T("LT")), T("SLT"), I("PRIB_VZD"),
-                      T("HOSP_TVAR"), T("TER_TYP"), T("Terenni_skupina"), I("Uzivatel"), I("HOSP_ZP"),
-                      Set(R("PSK_P")), R("PSK_P0"), R("PSK_V"), I("KVAL_P"), I("POT_VLAST"), T("SKUPPARC"),
-                      Set(T("DAN"))}));
+                     {Kev97Set(T("PSK")), Kev97Int("LES_URAD", "LLES_URAD"), Kev97Int("KU_KOD"), Kev97Set(T("LT")), T("SLT"), Kev97Int("PRIB_VZD"),
+                      T("HOSP_TVAR"), T("TER_TYP"), T("Terenni_skupina"), Kev97Int("Uzivatel"), Kev97Int("HOSP_ZP"),
+                      Kev97Set(R("PSK_P")), R("PSK_P0"), R("PSK_V"), Kev97Int("KVAL_P"), Kev97Int("POT_VLAST"), T("SKUPPARC"),
+                      Kev97Set(T("DAN"))}));
   maps.push_back(Map("ETAZ.DB", "ETAZ.DB", "TEtaz",
-                     {Set(T("ETAZ")), I("HS"), R("ETAZ_PP"), R("ETAZ_PS"), I("OBMYTI"), I("OBN_DOBA"),
-                      I("POC_OBNOVY"), I("VEK"), I("ZAKM"), I("Metoda_zjisteni_zasoby", "M_Z_ZASOBY"),
-                      I("Rok_zjisteni_zasoby"), Set(T("MZD", "MZDs")), T("HOSP_TV")}));
+                     {Kev97Set(T("ETAZ")), Kev97Int("HS"), R("ETAZ_PP"), R("ETAZ_PS"), Kev97Int("OBMYTI"), Kev97Int("OBN_DOBA"),
+                      Kev97Int("POC_OBNOVY"), Kev97Int("VEK"), Kev97Int("ZAKM"), Kev97Int("Metoda_zjisteni_zasoby", "M_Z_ZASOBY"),
+                      Kev97Int("Rok_zjisteni_zasoby"), Kev97Set(T("MZD", "MZDs")), T("HOSP_TV")}));
   // The storey's own values from the first row of a view; not identities.
   auto view = [](std::string name, std::vector<KevFieldEntry> entries) {
     KevFieldMap m;
@@ -99,44 +99,44 @@ std::vector<KevFieldMap> BuildMaps() {
     return m;
   };
   maps.push_back(view("NAVRH.DB/cleaning", {R("N_Plocha", "PRO_P"), T("N_Nalehavost", "PRO_NAL"),
-                                            I("Pocet_Zasahu", "PRO_POC")}));
+                                            Kev97Int("Pocet_Zasahu", "PRO_POC")}));
   maps.push_back(view("NAVRH.DB/thinning", {R("N_Plocha", "TV_P"), T("N_Nalehavost", "TV_NAL"),
-                                            I("Pocet_Zasahu", "TV_POC")}));
+                                            Kev97Int("Pocet_Zasahu", "TV_POC")}));
   maps.push_back(view("NAVRH.DB/regeneration", {R("N_Plocha", "TO_P"), T("N_Nalehavost", "TO_NAL"),
                                                 T("Duvod", "TO_DUVOD")}));
   {
     KevFieldMap m = Map("NAVRH.DB/afforestation", "NAVRH.DB", "TZalesneni",
-                        {T("N_Druh_Vykonu", "ZAL_DRUH"), Set(R("N_Plocha", "ZAL_P")),
-                         Set(T("N_Zkratka_dreviny", "ZAL_DR")), I("N_Procento", "ZAL_DR_P"),
-                         E("ZpZadTV", "ZpZadZal", C::DigitsToInt)},
+                        {T("N_Druh_Vykonu", "ZAL_DRUH"), Kev97Set(R("N_Plocha", "ZAL_P")),
+                         Kev97Set(T("N_Zkratka_dreviny", "ZAL_DR")), Kev97Int("N_Procento", "ZAL_DR_P"),
+                         Kev97Entry("ZpZadTV", "ZpZadZal", C::DigitsToInt)},
                         "Chyba při načítání zalesnění : ");
     m.Entries[1].Column = "Vazba";
     maps.push_back(std::move(m));
   }
   maps.push_back(Map("DREVINA.DB", "DREVINA.DB", "TDrevina",
-                     {Set(T("DR_ZKR")), I("ZAST"), I("TLOUSTKA"), I("VYSKA"), Set(I("BON_A")), Set(I("ZAS_TAB_HA")),
-                      Set(I("DR_ZAS_HA")), Set(I("DR_ZAS_CELK", "DR_ZAS_CEL")), I("POCET_KMENU"),
+                     {Kev97Set(T("DR_ZKR")), Kev97Int("ZAST"), Kev97Int("TLOUSTKA"), Kev97Int("VYSKA"), Kev97Set(Kev97Int("BON_A")), Kev97Set(Kev97Int("ZAS_TAB_HA")),
+                      Kev97Set(Kev97Int("DR_ZAS_HA")), Kev97Set(Kev97Int("DR_ZAS_CELK", "DR_ZAS_CEL")), Kev97Int("POCET_KMENU"),
                       R("VYCETNI_ZAKLADNA"), T("GEN_KLAS"), T("VYB_STR"), T("PUVOD_DR", "DR_PUVOD"),
-                      Set(T("IMISE")), I("PROC_SOUS"), T("DR_KVAL"), I("BON_R"), R("Vi"),
-                      I("METODA_ZJISTENI_PRIRUSTU"), I("DR_CBP"), R("PLOCHA_DREVINY"), T("ZPZADZAS")},
+                      Kev97Set(T("IMISE")), Kev97Int("PROC_SOUS"), T("DR_KVAL"), Kev97Int("BON_R"), R("Vi"),
+                      Kev97Int("METODA_ZJISTENI_PRIRUSTU"), Kev97Int("DR_CBP"), R("PLOCHA_DREVINY"), T("ZPZADZAS")},
                      "Chyba při načítání dřeviny : "));
   {
     KevFieldMap m;
     m.Name = "NAVRH.DB/species thinning";
     m.Table = "NAVRH.DB";
     m.RecordClass = "TDrevina";
-    m.Entries = {Set(I("N_Objem", "DR_TV")), I("N_Procento", "N_ProcentoTV"), Set(I("N_ObjemHa", "N_ObjemHaTV")),
+    m.Entries = {Kev97Set(Kev97Int("N_Objem", "DR_TV")), Kev97Int("N_Procento", "N_ProcentoTV"), Kev97Set(Kev97Int("N_ObjemHa", "N_ObjemHaTV")),
                  T("ZpZadTV")};
     m.ReadFailure = "Chyba při načítání těžby výchovné : ";
     maps.push_back(m);
     m.Name = "NAVRH.DB/species regeneration";
-    m.Entries = {Set(I("N_Objem", "DR_TO")), T("ZpZadTV", "ZpZadTO")};
+    m.Entries = {Kev97Set(Kev97Int("N_Objem", "DR_TO")), T("ZpZadTV", "ZpZadTO")};
     m.ReadFailure = "Chyba při načítání těžby obnovní : ";
     maps.push_back(std::move(m));
   }
   {
     KevFieldMap m = Map("POSKOZ.DB", "POSKOZ.DB", "TPoskozeni",
-                        {Set(T("Druh_poskozeni", "POSKOZ_D")), I("Stupen_poskozeni", "POSKOZ_R")},
+                        {Kev97Set(T("Druh_poskozeni", "POSKOZ_D")), Kev97Int("Stupen_poskozeni", "POSKOZ_R")},
                         "Chyba při načítání poškození : ");
     // A damage row has no identity of its own.
     m.Entries.erase(m.Entries.begin());
@@ -144,16 +144,16 @@ std::vector<KevFieldMap> BuildMaps() {
     maps.push_back(std::move(m));
   }
   maps.push_back(Map("BEZLESI.DB", "BEZLESI.DB", "TBezlesi",
-                     {Set(I("BZL")), I("KU_KOD"), I("LES_URAD", "LLES_URAD"), R("BZL_P0"), R("BZL_P"), R("BZL_V"), I("KVAL_P"),
-                      T("BZL_VYUZ"), I("POT_VLAST"), T("SKUPPARC"), T("Vyuziti", "BZL_DRUH")},
+                     {Kev97Set(Kev97Int("BZL")), Kev97Int("KU_KOD"), Kev97Int("LES_URAD", "LLES_URAD"), R("BZL_P0"), R("BZL_P"), R("BZL_V"), Kev97Int("KVAL_P"),
+                      T("BZL_VYUZ"), Kev97Int("POT_VLAST"), T("SKUPPARC"), T("Vyuziti", "BZL_DRUH")},
                      "Chyba při načítání bezlesí : "));
   maps.push_back(Map("JINE_POZ.DB", "JINE_POZ.DB", "TJinyPozemek",
-                     {Set(I("JP")), T("JP_PUPFL"), I("KU_KOD"), I("LES_URAD", "LLES_URAD"), R("JP_P0"), R("JP_P"), R("JP_V"),
-                      I("KVAL_P"), T("DRUH_POZ"), T("JP_VYUZ"), I("POT_VLAST"), T("SKUPPARC"), T("Vyuziti", "JP_DRUH")},
+                     {Kev97Set(Kev97Int("JP")), T("JP_PUPFL"), Kev97Int("KU_KOD"), Kev97Int("LES_URAD", "LLES_URAD"), R("JP_P0"), R("JP_P"), R("JP_V"),
+                      Kev97Int("KVAL_P"), T("DRUH_POZ"), T("JP_VYUZ"), Kev97Int("POT_VLAST"), T("SKUPPARC"), T("Vyuziti", "JP_DRUH")},
                      "Chyba při načítání jiného pozemku : "));
   maps.push_back(Map("OST_POZ.DB", "OST_POZ.DB", "TOstatni",
-                     {Set(I("OST")), I("KU_KOD"), I("LES_URAD", "LLES_URAD"), R("OST_P0"), R("OST_P"), R("OST_V"), I("KVAL_P"),
-                      T("DRUH_POZ"), T("OST_VYUZ"), I("POT_VLAST"), T("SKUPPARC"), T("Vyuziti", "OP_DRUH")},
+                     {Kev97Set(Kev97Int("OST")), Kev97Int("KU_KOD"), Kev97Int("LES_URAD", "LLES_URAD"), R("OST_P0"), R("OST_P"), R("OST_V"), Kev97Int("KVAL_P"),
+                      T("DRUH_POZ"), T("OST_VYUZ"), Kev97Int("POT_VLAST"), T("SKUPPARC"), T("Vyuziti", "OP_DRUH")},
                      "Chyba při načítání ostatní plochy : "));
   maps.push_back(Map("PREKRYV.DB", "PREKRYV.DB", "TKategorie1", {T("Ktg_str", "KATEGORIE")},
                      "Chyba při načítání kategorie : "));
@@ -176,7 +176,7 @@ Field& Column(Table& t, std::string_view column) {
   }
 }
 
-std::string Text(Table& t, std::string_view column) { return TrimSpaces(Column(t, column).AsString()); }
+std::string Kev97Text(Table& t, std::string_view column) { return TrimSpaces(Column(t, column).AsString()); }
 int64_t Whole(Table& t, std::string_view column) {
   Field& f = Column(t, column);
   try {
@@ -188,7 +188,7 @@ int64_t Whole(Table& t, std::string_view column) {
 
 std::string Designation(TObecnyLesniPrvek& record) { return GetPropTextByName(&record, "CeleOznaceni"); }
 
-void Tell(const std::string& text) { Report(text, MsgKind::Information); }
+void Kev97Tell(const std::string& text) { Report(text, MsgKind::Information); }
 
 // The element keeps the name its collection gave it: a designation setter
 // read from the row would name it after the bare key ("3" for the second
@@ -246,7 +246,7 @@ class Reader {
       Row(record, t, mapName);
       return true;
     } catch (const std::exception&) {
-      Tell(FindKev97FieldMap(mapName)->ReadFailure + Designation(record));
+      Kev97Tell(FindKev97FieldMap(mapName)->ReadFailure + Designation(record));
       return false;
     }
   }
@@ -279,7 +279,7 @@ class Reader {
 
 // --- The per-record readers -----------------------------------------------------------------
 
-void ReadOrgLevels(TPorost& stand, Table& t) {
+void ReadKev97OrgLevels(TPorost& stand, Table& t) {
   const int64_t first = Whole(t, "ORG_UROVEN1"), second = Whole(t, "ORG_UROVEN2");
   TOrg_UrovenMN* list = stand.GetOrg_UrovenMN();
   // The position carries the level: a first level of 0 stays in front of
@@ -298,7 +298,7 @@ void ReadOrgLevels(TPorost& stand, Table& t) {
 void NactiPolozkyPorostu_db(Reader& r, TPorost& stand) {
   Table& t = *r.dm.TB_Porost;
   r.Row(stand, t, "POROST.DB");
-  ReadOrgLevels(stand, t);
+  ReadKev97OrgLevels(stand, t);
 }
 
 void NactiPolozkySkupiny_db(Reader& r, TPorostniSkupina& group) {
@@ -372,7 +372,7 @@ void NactiDrevinu_db(Reader& r, TDrevina& sp) {
   if (FindSpeciesRow(to, code)) {
     r.Guarded(sp, to, "NAVRH.DB/species regeneration");
   } else {
-    if (!to.IsEmpty()) Tell(sp.GetCeleOznaceni() + "chybí v TO dřevina . Zruš TO a navrhni jej znovu.");
+    if (!to.IsEmpty()) Kev97Tell(sp.GetCeleOznaceni() + "chybí v TO dřevina . Zruš TO a navrhni jej znovu.");
     SetPropTextByName(&sp, "DR_TO", "0");
     sp.ZpZadTO.clear();
   }
@@ -384,12 +384,12 @@ void NactiDrevinu_db(Reader& r, TDrevina& sp) {
 void ReadDamage(Reader& r, TDrevina& sp) {
   Table& p = *r.dm.Tb_Poskoz;
   for (p.First(); !p.Eof(); p.Next()) {
-    const std::string druh = Text(p, "Druh_poskozeni");
+    const std::string druh = Kev97Text(p, "Druh_poskozeni");
     TPoskozeniMN* list = sp.GetPoskozeniMN();
     list->SetNovyPrvek(druh);
     auto* d = Current<TPoskozeni>(list);
     if (!d) {
-      Tell(sp.GetCeleOznaceni() + " vyskytuje se duplicitní označení poškození.");
+      Kev97Tell(sp.GetCeleOznaceni() + " vyskytuje se duplicitní označení poškození.");
       continue;
     }
     KeepName keep(*d);
@@ -405,7 +405,7 @@ void ReadSpecies(Reader& r, TEtaz& storey) {
   Table& t = *r.dm.TB_DR;
   TDrevinaMN* list = storey.GetDrevinaMN();
   for (t.First(); !t.Eof(); t.Next()) {
-    const std::string code = Text(t, "DR_ZKR");
+    const std::string code = Kev97Text(t, "DR_ZKR");
     const bool dead = Whole(t, "PROC_SOUS") == 100;
     list->SetNovyPrvek(code);
     if (!list->GetAktualniPrvek()) {
@@ -424,7 +424,7 @@ void ReadSpecies(Reader& r, TEtaz& storey) {
     }
     auto* sp = Current<TDrevina>(list);
     if (!sp) {
-      Tell(storey.GetCeleOznaceni() + " vyskytuje se duplicitní drevina.");
+      Kev97Tell(storey.GetCeleOznaceni() + " vyskytuje se duplicitní drevina.");
       continue;
     }
     {
@@ -439,12 +439,12 @@ void ReadSpecies(Reader& r, TEtaz& storey) {
 void ReadAfforestation(Reader& r, TEtaz& storey) {
   Table& t = *r.dm.TB_ZAL;
   for (t.First(); !t.Eof(); t.Next()) {
-    const std::string code = Text(t, "N_Zkratka_Dreviny");
+    const std::string code = Kev97Text(t, "N_Zkratka_Dreviny");
     TZalesneniMN* list = storey.GetZalesneniMN();
     list->SetNovyPrvek(code);
     auto* z = Current<TZalesneni>(list);
     if (!z) {
-      Tell(storey.GetCeleOznaceni() + " vyskytuje se duplicitní drevina k zalesnění.");
+      Kev97Tell(storey.GetCeleOznaceni() + " vyskytuje se duplicitní drevina k zalesnění.");
       continue;
     }
     KeepName keep(*z);
@@ -456,13 +456,13 @@ void ReadStoreys(Reader& r, TPorostniSkupina& group) {
   Table& t = *r.dm.TB_ETAZ;
   for (t.First(); !t.Eof(); t.Next()) {
     r.dm.OmezNavrhyNaEtaz();
-    const std::string key = Text(t, "ETAZ");
+    const std::string key = Kev97Text(t, "ETAZ");
     TEtazMN* list = group.GetEtazMN();
     list->SetNovyPrvek(key);
     auto* storey = Current<TEtaz>(list);
     if (!storey) {
       // A storey of a designation read already: its rows stay out.
-      Tell(group.GetCeleOznaceni() + " vyskytuje se duplicitní označení etáže.");
+      Kev97Tell(group.GetCeleOznaceni() + " vyskytuje se duplicitní označení etáže.");
       continue;
     }
     {
@@ -480,12 +480,12 @@ void ReadStand(Reader& r, TPorost& stand) {
   {
     Table& k = *r.dm.TB_PREKRYV;
     for (k.First(); !k.Eof(); k.Next()) {
-      const std::string code = Text(k, "Ktg_str");
+      const std::string code = Kev97Text(k, "Ktg_str");
       TKategorie1MN* list = stand.GetKategorie1MN();
       list->SetNovyPrvek(code);
       auto* c = Current<TKategorie1>(list);
       if (!c) {
-        Tell(stand.GetCeleOznaceni() + " KTG:\"" + code + "\" vyskytuje se duplicitní označení kategorie v překryvu.");
+        Kev97Tell(stand.GetCeleOznaceni() + " KTG:\"" + code + "\" vyskytuje se duplicitní označení kategorie v překryvu.");
         break;
       }
       KeepName keep(*c);
@@ -496,10 +496,10 @@ void ReadStand(Reader& r, TPorost& stand) {
     Table& b = *r.dm.Tb_BZL;
     for (b.First(); !b.Eof(); b.Next()) {
       if (Whole(b, "BZL") == 0) {
-        Tell(stand.GetCeleOznaceni() + " vyskytuje se chybné označení bezlesi.");
+        Kev97Tell(stand.GetCeleOznaceni() + " vyskytuje se chybné označení bezlesi.");
         continue;
       }
-      const std::string bzl = Text(b, "BZL");
+      const std::string bzl = Kev97Text(b, "BZL");
       TBezlesiMN* list = stand.GetBezlesiMN();
       list->SetNovyPrvek(bzl);
       for (char c = 'a'; !list->GetAktualniPrvek() && c <= 'z'; ++c) list->SetNovyPrvek(bzl + c);
@@ -511,12 +511,12 @@ void ReadStand(Reader& r, TPorost& stand) {
   }
   Table& groups = *r.dm.TB_SK;
   for (groups.First(); !groups.Eof(); groups.Next()) {
-    const std::string psk = Text(groups, "PSK");
+    const std::string psk = Kev97Text(groups, "PSK");
     TPorostniSkupinaMN* list = stand.GetPorostniSkupinaMN();
     list->SetNovyPrvek(psk);
     auto* group = Current<TPorostniSkupina>(list);
     if (!group) {
-      Tell(stand.GetCeleOznaceni() + " vyskytuje se duplicitní označení porostní skupiny.");
+      Kev97Tell(stand.GetCeleOznaceni() + " vyskytuje se duplicitní označení porostní skupiny.");
       continue;
     }
     {
@@ -535,19 +535,19 @@ void ReadCompartmentLand(Reader& r, TOddeleni& odd) {
   Table& j = *r.dm.Tb_jine;
   for (j.First(); !j.Eof(); j.Next()) {
     TJinyPozemekMN* list = stand->GetJinyPozemekMN();
-    list->SetNovyPrvekVzdy(Text(j, "JP"));
+    list->SetNovyPrvekVzdy(Kev97Text(j, "JP"));
     auto* land = Current<TJinyPozemek>(list);
     if (!land) continue;
     r.Status("Za jinypozemek " + land->GetCeleOznaceni());
     KeepName keep(*land);
     r.Guarded(*land, j, "JINE_POZ.DB");
-    land->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu(Text(j, "Kategorie"));
+    land->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu(Kev97Text(j, "Kategorie"));
   }
   Table& o = *r.dm.Tb_ost;
   for (o.First(); !o.Eof(); o.Next()) {
     r.Status("Pred ostatni ");
     TOstatniMN* list = stand->GetOstatniMN();
-    list->SetNovyPrvek(Text(o, "OST"));
+    list->SetNovyPrvek(Kev97Text(o, "OST"));
     auto* land = Current<TOstatni>(list);
     if (!land) continue;
     r.Status("Za Ostatni " + land->GetCeleOznaceni());
@@ -559,7 +559,7 @@ void ReadCompartmentLand(Reader& r, TOddeleni& odd) {
 }  // namespace
 
 const std::vector<KevFieldMap>& Kev97FieldMaps() {
-  static const std::vector<KevFieldMap> maps = BuildMaps();
+  static const std::vector<KevFieldMap> maps = BuildKev97Maps();
   return maps;
 }
 
@@ -609,7 +609,7 @@ void NactiOddeleni_db(TOddeleni*& out, TOvr& dm, const Kev97Status& status) {
   Table& dl = *dm.TB_DL;
   for (dl.First(); !dl.Eof(); dl.Next()) {
     TDilecMN* dils = odd.GetDilecMN();
-    dils->SetNovyPrvek(Text(dl, "DIL"));
+    dils->SetNovyPrvek(Kev97Text(dl, "DIL"));
     auto* dil = Current<TDilec>(dils);
     if (!dil) continue;
     {
@@ -620,10 +620,10 @@ void NactiOddeleni_db(TOddeleni*& out, TOvr& dm, const Kev97Status& status) {
     Table& pt = *dm.TB_Porost;
     for (pt.First(); !pt.Eof(); pt.Next()) {
       TPorostMN* stands = dil->GetPorostMN();
-      stands->SetNovyPrvek(Text(pt, "POR"));
+      stands->SetNovyPrvek(Kev97Text(pt, "POR"));
       auto* stand = Current<TPorost>(stands);
       if (!stand) {
-        Tell(dil->GetCeleOznaceni() + " vyskytuje se duplicitní označení porostu.");
+        Kev97Tell(dil->GetCeleOznaceni() + " vyskytuje se duplicitní označení porostu.");
         continue;
       }
       {

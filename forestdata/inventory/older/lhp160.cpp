@@ -52,7 +52,7 @@ constexpr std::array<std::string_view, kLhp160Columns> kNames = {
     "D40", "D41", "D42", "D43", "D44", "D45", "D46", "D47", "D48", "D49", "D50", "D51", "D52",
     "D53", "D54", "D55", "D56", "D57", "D58", "D59", "D60", "D61", "D62", "D63", "D64", "D65"};
 
-std::string Upper(std::string_view s) {
+std::string Lhp160Upper(std::string_view s) {
   std::string u(s);
   for (char& c : u)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -66,10 +66,10 @@ std::string ExistingFile(const std::string& path) {
   const std::string resolved = ResolvePath(path);
   if (fs::is_regular_file(resolved, ec)) return resolved;
   const fs::path p(resolved);
-  const std::string want = Upper(p.filename().string());
+  const std::string want = Lhp160Upper(p.filename().string());
   const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
   for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.is_regular_file(ec) && Upper(e.path().filename().string()) == want) return e.path().string();
+    if (e.is_regular_file(ec) && Lhp160Upper(e.path().filename().string()) == want) return e.path().string();
   return {};
 }
 
@@ -119,7 +119,7 @@ void TUnivStareLHP::Open() {
   line_.clear();
   record_.assign(size_t(kTlhRecordSize), '\0');
   lineNumber_ = 0;
-  if (Upper(FileName).find(".DBF") != std::string::npos) {
+  if (Lhp160Upper(FileName).find(".DBF") != std::string::npos) {
     table_ = std::make_unique<Table>();
     try {
       table_->SetTableName(ResolvePath(FileName));
@@ -282,7 +282,7 @@ std::string TodayShortDate() {
          std::to_string(int(ymd.year()));
 }
 
-void Put(TElement* e, std::string_view property, std::string_view value) {
+void Lhp160Put(TElement* e, std::string_view property, std::string_view value) {
   if (!SetPropTextByName(e, property, value))
     throw Exception("Vlastnost " + std::string(property) + " nelze nastavit.");
 }
@@ -349,7 +349,7 @@ class Lhp160Loader {
       while (!r_.Eof() && SameOdd(odd) && r_.D(8) == letter);
       return;
     }
-    Put(dil, "DIL", letter);
+    Lhp160Put(dil, "DIL", letter);
     try {
       while (!r_.Eof() && SameDil(*dil) && SameOdd(odd)) {
         const int64_t before = r_.LineNumber();
@@ -368,7 +368,7 @@ class Lhp160Loader {
       const std::string por = stands->GetFreePOR();
       stands->SetNovyPrvekVzdy(por);
       stand = stands->GetAktualni();
-      if (stand) Put(stand, "POR", por);
+      if (stand) Lhp160Put(stand, "POR", por);
     });
     if (!stand) {
       Report(" bacha porost je nil", MsgKind::Warning);
@@ -377,13 +377,13 @@ class Lhp160Loader {
     }
     Guarded(" bacha plnění NactiPorost_LHP", [&] {
       Status([&] { return "Z lhp načítám porost   " + stand->GetCeleOznaceni(); });
-      Put(stand, "PAS_OHR", r_.D(14));
+      Lhp160Put(stand, "PAS_OHR", r_.D(14));
       stand->KATEG_ST = r_.D(9);
       stand->DRUH_UZIV_ST = OwnerKind();
       stand->MAJ_DRUH = OwnerKind();
-      Put(stand, "TER_SK_POR_ST", r_.D(13));
-      Put(stand, "DRUH_POZ", "10");
-      Put(stand, "SDR_POR", "N");
+      Lhp160Put(stand, "TER_SK_POR_ST", r_.D(13));
+      Lhp160Put(stand, "DRUH_POZ", "10");
+      Lhp160Put(stand, "SDR_POR", "N");
       stand->MAJ_KOD = OwnerCode();
       TOrg_UrovenMN* levels = stand->GetOrg_UrovenMN();
       if (levels->GetPocetPrvku() < 1) levels->SetNovyPrvek(r_.D(6));
@@ -392,7 +392,7 @@ class Lhp160Loader {
       PutInt(levels->GetElement(1), "ORG_UROVEN", Num(64));
       TKategorie1MN* cats = stand->GetKategorie1MN();
       cats->SetNovyPrvek(r_.D(9));
-      if (TElement* c = cats->GetAktualniPrvek()) Put(c, "KATEGORIE", r_.D(9));
+      if (TElement* c = cats->GetAktualniPrvek()) Lhp160Put(c, "KATEGORIE", r_.D(9));
     });
     if (r_.DescriptionUsed()) {
       Guarded(" bacha plnění textu dle TLH.", [&] {
@@ -437,13 +437,13 @@ class Lhp160Loader {
         return;
       }
       const std::string key = GroupKey();
-      Put(group, "PSK", g);
+      Lhp160Put(group, "PSK", g);
       Status([&] { return "Z lhp načítám porSkup    " + group->GetCeleOznaceni(); });
-      Put(group, "LT", r_.D(21));
-      Put(group, "SLT", GetPropTextByName(group, "LT").substr(0, 2));
+      Lhp160Put(group, "LT", r_.D(21));
+      Lhp160Put(group, "SLT", GetPropTextByName(group, "LT").substr(0, 2));
       PutInt(group, "PRIB_VZD", Num(60));
-      Put(group, "TER_TYP", r_.D(38));
-      Put(group, "Terenni_skupina", r_.D(13));
+      Lhp160Put(group, "TER_TYP", r_.D(38));
+      Lhp160Put(group, "Terenni_skupina", r_.D(13));
       const double area = Num(17) / 100.0;
       PutFloat(group, "PSK_P", area);
       PutFloat(group, "PSK_P0", area);
@@ -453,7 +453,7 @@ class Lhp160Loader {
       storeys->SetNovyPrvek(g);
       TEtaz* e = storeys->GetAktualni();
       if (!e) throw Exception("etáž " + g);
-      Put(e, "ETAZ", g);
+      Lhp160Put(e, "ETAZ", g);
       Status([&] { return "Z lhp načítám etáž      " + e->GetCeleOznaceni(); });
       PutInt(e, "VEK", Num(18));
       PutInt(e, "HS", Num(19) + Num(59) * 1000);
@@ -466,7 +466,7 @@ class Lhp160Loader {
       PutInt(e, "TER_TYP_ST", Num(38));
       PutInt(e, "NALEH_ST", Num(46));
       PutInt(e, "M_Z_ZASOBY", Num(62));
-      Put(e, "HOSP_TV", "V");
+      Lhp160Put(e, "HOSP_TV", "V");
       while (!r_.Eof() && SameOdd(odd) && SameDil(dil) && GroupKey() == key) {
         const int64_t before = r_.LineNumber();
         Drevina(*e);
@@ -486,12 +486,12 @@ class Lhp160Loader {
     std::string nal = r_.D(46);
     int poc = 1;
     if (count.empty()) {
-      Put(&e, "TO_DUVOD", "1");
+      Lhp160Put(&e, "TO_DUVOD", "1");
     } else if (RemoveBlanks(nal) == "3") {
       nal = "1";
       poc = 2;
     }
-    Put(&e, urgency, nal);
+    Lhp160Put(&e, urgency, nal);
     if (!count.empty()) PutInt(&e, count, poc);
   }
   void Cleaning(TEtaz& e) { Proposal(e, "PRO_P", "PRO_NAL", "PRO_POC", 47); }
@@ -515,7 +515,7 @@ class Lhp160Loader {
       species->SetNovyPrvekVzdy(TrimSpaces(r_.D(23)));
       TDrevina* sp = species->GetAktualni();
       if (!sp) throw Exception("dřevina");
-      Put(sp, "DR_ZKR", r_.D(23));
+      Lhp160Put(sp, "DR_ZKR", r_.D(23));
       Status([&] { return "Z lhp načítám drevinu  " + sp->GetCeleOznaceni(); });
       step = 2;
       PutInt(sp, "ZAST", Num(24));
@@ -531,18 +531,18 @@ class Lhp160Loader {
       step = 4;
       PutInt(sp, "POCET_KMENU", 0);
       PutInt(sp, "VYCETNI_ZAKLADNA", 0);
-      Put(sp, "GEN_KLAS", r_.D(28));
-      Put(sp, "IMISE", r_.D(61));
-      Put(sp, "DR_KVAL", r_.D(45));
+      Lhp160Put(sp, "GEN_KLAS", r_.D(28));
+      Lhp160Put(sp, "IMISE", r_.D(61));
+      Lhp160Put(sp, "DR_KVAL", r_.D(45));
       PutFloat(sp, "PLOCHA_DREVINY", Num(25) / 100.0);
-      Put(sp, "ZPZADZAS", "8");
+      Lhp160Put(sp, "ZPZADZAS", "8");
       step = 5;
       PutInt(sp, "DR_TV", Num(44));
       PutInt(sp, "N_ProcentoTV", Num(43));
       PutInt(sp, "N_ObjemHaTV", int64_t(std::nearbyint(perHa * Num(43) / 100.0)));
-      Put(sp, "ZpZadTV", "3");
+      Lhp160Put(sp, "ZpZadTV", "3");
       PutInt(sp, "DR_TO", Num(40));
-      Put(sp, "ZpZadTO", "1");
+      Lhp160Put(sp, "ZpZadTO", "1");
       step = 6;
       Cleaning(e);
       Proposal(e, "TV_P", "TV_NAL", "TV_POC", 42);
@@ -566,9 +566,9 @@ class Lhp160Loader {
       list->SetNovyPrvekVzdy(abbreviation);
       TZalesneni* z = list->GetAktualni();
       if (!z) continue;
-      Put(z, "ZAL_DR", abbreviation);
+      Lhp160Put(z, "ZAL_DR", abbreviation);
       Status([&] { return "Z lhp načítám zalesnění  " + z->GetCeleOznaceni(); });
-      Put(z, "ZAL_DRUH", r_.D(slot[1]));
+      Lhp160Put(z, "ZAL_DRUH", r_.D(slot[1]));
       PutFloat(z, "ZAL_P", Num(slot[2]) / 100.0);
       PutInt(z, "ZpZadZal", 2);
     }
@@ -592,7 +592,7 @@ class Lhp160Loader {
   }
 
   // The writes by name, each property looked up once per class.
-  void Put(TElement* e, std::string_view property, std::string_view value) {
+  void Lhp160Put(TElement* e, std::string_view property, std::string_view value) {
     const PropInfo* p = props_.Find(e, property);
     if (!p) throw Exception("Vlastnost " + std::string(property) + " nelze nastavit.");
     SetPropText(e, p, value);
@@ -602,7 +602,7 @@ class Lhp160Loader {
     if (!p) throw Exception("Vlastnost " + std::string(property) + " nelze nastavit.");
     SetPropInt(e, p, value);
   }
-  void PutFloat(TElement* e, std::string_view property, double value) { Put(e, property, FloatToStr(value)); }
+  void PutFloat(TElement* e, std::string_view property, double value) { Lhp160Put(e, property, FloatToStr(value)); }
   double GetFloat(TElement* e, std::string_view property) {
     return StrToFloatAny(GetPropText(e, props_.Find(e, property)));
   }

@@ -84,48 +84,48 @@ void PlanDbAlias::Apply(Database& db) const {
 namespace {
 
 using C = KevConv;
-using Col = PlanDbCol;
-constexpr auto MapOf = &PlanDbMap;
+using PlanColumn = PlanDbCol;
+constexpr auto PlanMapOf = &PlanDbMap;
 
-constexpr C T = C::Text, I = C::Integer, R = C::Real;
+constexpr C kTxt = C::Text, kInt = C::Integer, kReal = C::Real;
 
-std::vector<KevFieldMap> BuildMaps() {
+std::vector<KevFieldMap> BuildPlanMaps() {
   return {
-      MapOf("POROST", "TPorost",
-            {{"POR", "", T, true}, {"MAJ_KOD", "", T}, {"LES_OBL", "", T, true}, {"PAS_OHR", "", T},
-             {"OLH", "OLH_98", T}, {"HIST_ROZD", "", T}, {"HIST_LHC", "", I}, {"HIST_LHPOD", "", T},
-             {"KATEG_ST", "", T}, {"DRUH_UZIV_ST", "", I}, {"TER_SK_POR_ST", "", T}}),
-      MapOf("POROST_SKUP", "TPorostniSkupina",
-            {{"PSK", "", T, true}, {"KVAL_P", "", I}, {"LES_URAD", "", I, true}, {"SLT", "", T}, {"TER_TYP", "", T},
-             {"PSK_P0", "", R}, {"PSK_V", "", R}, {"PSK_P", "", R, true}, {"LT", "", T, true}, {"PRIB_VZD", "", I},
-             {"PSK_TEXT", "", T}}),
-      MapOf("ETAZ", "TEtaz",
-            {{"ETAZ", "", T, true}, {"HOSP_TV", "", T}, {"ETAZ_PS", "", R}, {"ETAZ_PP", "", R}, {"VEK", "", I},
-             {"ZAKM", "", I}, {"HS", "", I}, {"OBMYTI", "", I}, {"OBN_DOBA", "", I}, {"PRO_P", "", R},
-             {"PRO_NAL", "", T}, {"PRO_POC", "", I}, {"TV_P", "", R}, {"TV_NAL", "", T}, {"TV_POC", "", I},
-             {"TO_P", "", R}, {"TO_DUVOD", "", T}, {"TO_NAL", "", T}, {"TVYB_P", "", R}, {"TVYB_NAL", "", T},
-             {"ZP_TEZ_ST", "", I}, {"TER_TYP_ST", "", I}, {"NALEH_ST", "", I},
+      PlanMapOf("POROST", "TPorost",
+            {{"POR", "", kTxt, true}, {"MAJ_KOD", "", kTxt}, {"LES_OBL", "", kTxt, true}, {"PAS_OHR", "", kTxt},
+             {"OLH", "OLH_98", kTxt}, {"HIST_ROZD", "", kTxt}, {"HIST_LHC", "", kInt}, {"HIST_LHPOD", "", kTxt},
+             {"KATEG_ST", "", kTxt}, {"DRUH_UZIV_ST", "", kInt}, {"TER_SK_POR_ST", "", kTxt}}),
+      PlanMapOf("POROST_SKUP", "TPorostniSkupina",
+            {{"PSK", "", kTxt, true}, {"KVAL_P", "", kInt}, {"LES_URAD", "", kInt, true}, {"SLT", "", kTxt}, {"TER_TYP", "", kTxt},
+             {"PSK_P0", "", kReal}, {"PSK_V", "", kReal}, {"PSK_P", "", kReal, true}, {"LT", "", kTxt, true}, {"PRIB_VZD", "", kInt},
+             {"PSK_TEXT", "", kTxt}}),
+      PlanMapOf("ETAZ", "TEtaz",
+            {{"ETAZ", "", kTxt, true}, {"HOSP_TV", "", kTxt}, {"ETAZ_PS", "", kReal}, {"ETAZ_PP", "", kReal}, {"VEK", "", kInt},
+             {"ZAKM", "", kInt}, {"HS", "", kInt}, {"OBMYTI", "", kInt}, {"OBN_DOBA", "", kInt}, {"PRO_P", "", kReal},
+             {"PRO_NAL", "", kTxt}, {"PRO_POC", "", kInt}, {"TV_P", "", kReal}, {"TV_NAL", "", kTxt}, {"TV_POC", "", kInt},
+             {"TO_P", "", kReal}, {"TO_DUVOD", "", kTxt}, {"TO_NAL", "", kTxt}, {"TVYB_P", "", kReal}, {"TVYB_NAL", "", kTxt},
+             {"ZP_TEZ_ST", "", kInt}, {"TER_TYP_ST", "", kInt}, {"NALEH_ST", "", kInt},
              // The management set of the storey, where the database keeps one.
-             {"MZD", "MZDs", T, true, true}}),
-      MapOf("DREVINA", "TDrevina",
-            {{"DR_ZKR", "", T, true}, {"DR_PUVOD", "", T}, {"IMISE", "", T, true}, {"GEN_KLAS", "", T},
-             {"VYB_STR", "", T}, {"ZAST", "", I}, {"VYSKA", "", I}, {"TLOUSTKA", "", I}, {"BON_R", "", I},
-             {"BON_A", "", I, true}, {"DR_ZAS_HA", "", I, true}, {"DR_ZAS_CEL", "", I, true}, {"DR_KVAL", "", T},
-             {"DR_TV", "", I, true}, {"DR_TO", "", I, true},
+             {"MZD", "MZDs", kTxt, true, true}}),
+      PlanMapOf("DREVINA", "TDrevina",
+            {{"DR_ZKR", "", kTxt, true}, {"DR_PUVOD", "", kTxt}, {"IMISE", "", kTxt, true}, {"GEN_KLAS", "", kTxt},
+             {"VYB_STR", "", kTxt}, {"ZAST", "", kInt}, {"VYSKA", "", kInt}, {"TLOUSTKA", "", kInt}, {"BON_R", "", kInt},
+             {"BON_A", "", kInt, true}, {"DR_ZAS_HA", "", kInt, true}, {"DR_ZAS_CEL", "", kInt, true}, {"DR_KVAL", "", kTxt},
+             {"DR_TV", "", kInt, true}, {"DR_TO", "", kInt, true},
              // A volume of dead standing trees: its setter derives the share
              // from the species' stock read above.
-             {"OBJ_SOUSI", "OBJ_SOUS", I, true, true}}),
-      MapOf("DREV_ZALES", "TZalesneni",
-            {{"ZAL_DR", "", T, true}, {"ZAL_DRUH", "", T}, {"ZAL_DR_P", "", I}, {"ZAL_P", "", R, true}}),
-      MapOf("SKODY", "TPoskozeni", {{"POSKOZ_D", "", T, true}, {"POSKOZ_R", "", I}, {"POSKOZ_ST", "", I}}),
-      MapOf("BEZLESI", "TBezlesi",
-            {{"BZL", "", I, true}, {"KVAL_P", "", I}, {"KU_KOD", "", I}, {"BZL_P0", "", R}, {"BZL_V", "", R},
-             {"BZL_P", "", R}, {"BZL_DRUH", "", T}, {"BZL_VYUZ", "", T}}),
-      MapOf("JINE_POZ", "TJinyPozemek",
-            {{"JP", "", I, true}, {"KU_KOD", "", I}, {"KVAL_P", "", I}, {"DRUH_POZ", "", T},
-             {"LES_URAD", "", I, true}, {"JP_P0", "", R}, {"JP_V", "", R}, {"JP_P", "", R}, {"JP_DRUH", "", T},
-             {"JP_VYUZ", "", T}}),
-      MapOf("PREKRYV", "TKategorie1", {{"KATEGORIE", "", T}}),
+             {"OBJ_SOUSI", "OBJ_SOUS", kInt, true, true}}),
+      PlanMapOf("DREV_ZALES", "TZalesneni",
+            {{"ZAL_DR", "", kTxt, true}, {"ZAL_DRUH", "", kTxt}, {"ZAL_DR_P", "", kInt}, {"ZAL_P", "", kReal, true}}),
+      PlanMapOf("SKODY", "TPoskozeni", {{"POSKOZ_D", "", kTxt, true}, {"POSKOZ_R", "", kInt}, {"POSKOZ_ST", "", kInt}}),
+      PlanMapOf("BEZLESI", "TBezlesi",
+            {{"BZL", "", kInt, true}, {"KVAL_P", "", kInt}, {"KU_KOD", "", kInt}, {"BZL_P0", "", kReal}, {"BZL_V", "", kReal},
+             {"BZL_P", "", kReal}, {"BZL_DRUH", "", kTxt}, {"BZL_VYUZ", "", kTxt}}),
+      PlanMapOf("JINE_POZ", "TJinyPozemek",
+            {{"JP", "", kInt, true}, {"KU_KOD", "", kInt}, {"KVAL_P", "", kInt}, {"DRUH_POZ", "", kTxt},
+             {"LES_URAD", "", kInt, true}, {"JP_P0", "", kReal}, {"JP_V", "", kReal}, {"JP_P", "", kReal}, {"JP_DRUH", "", kTxt},
+             {"JP_VYUZ", "", kTxt}}),
+      PlanMapOf("PREKRYV", "TKategorie1", {{"KATEGORIE", "", kTxt}}),
   };
 }
 
@@ -393,7 +393,7 @@ void PlanDbReadRow(const Query& q, const KevFieldMap& map, TObecnyLesniPrvek& re
 }
 
 const std::vector<KevFieldMap>& PlanDatabaseFieldMaps() {
-  static const std::vector<KevFieldMap> maps = BuildMaps();
+  static const std::vector<KevFieldMap> maps = BuildPlanMaps();
   return maps;
 }
 

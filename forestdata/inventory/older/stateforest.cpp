@@ -28,52 +28,52 @@ namespace sulka {
 namespace {
 
 using C = KevConv;
-constexpr C T = C::Text, I = C::Integer, R = C::Real, D = C::DigitsToInt;
+constexpr C kZazTxt = C::Text, kZazInt = C::Integer, kZazReal = C::Real, kZazDigits = C::DigitsToInt;
 
-std::vector<KevFieldMap> BuildMaps() {
+std::vector<KevFieldMap> BuildZazMaps() {
   return {
       PlanDbMap("T_POR", "TPorost",
-                {{"POR", "", T, true}, {"MAJ_KOD", "", T}, {"PAS_OHR", "", T}, {"LES_OBL", "", T, true},
-                 {"SDR_POR", "", T}, {"OLH", "OLH_98", T}, {"HIST_ROZD", "", T}, {"HIST_LHC", "", D},
-                 {"HIST_LHPOD", "", T}}),
+                {{"POR", "", kZazTxt, true}, {"MAJ_KOD", "", kZazTxt}, {"PAS_OHR", "", kZazTxt}, {"LES_OBL", "", kZazTxt, true},
+                 {"SDR_POR", "", kZazTxt}, {"OLH", "OLH_98", kZazTxt}, {"HIST_ROZD", "", kZazTxt}, {"HIST_LHC", "", kZazDigits},
+                 {"HIST_LHPOD", "", kZazTxt}}),
       PlanDbMap("T_PSK", "TPorostniSkupina",
-                {{"PSK", "PSK_Nactene", T}, {"PSK_P0", "", R}, {"PSK_V", "", R}, {"PSK_P", "", R, true},
-                 {"KVAL_P", "", D}, {"LES_URAD", "", I, true}, {"SLT", "", T}, {"LT", "", T, true}, {"TER_TYP", "", T},
-                 {"PRIB_VZD", "", I}, {"KU_KOD", "", I}, {"PSK_TEXT", "", T}, {"HOSP_ZP", "", D}}),
+                {{"PSK", "PSK_Nactene", kZazTxt}, {"PSK_P0", "", kZazReal}, {"PSK_V", "", kZazReal}, {"PSK_P", "", kZazReal, true},
+                 {"KVAL_P", "", kZazDigits}, {"LES_URAD", "", kZazInt, true}, {"SLT", "", kZazTxt}, {"LT", "", kZazTxt, true}, {"TER_TYP", "", kZazTxt},
+                 {"PRIB_VZD", "", kZazInt}, {"KU_KOD", "", kZazInt}, {"PSK_TEXT", "", kZazTxt}, {"HOSP_ZP", "", kZazDigits}}),
       PlanDbMap("T_ETAZ", "TEtaz",
-                {{"ETAZ", "ETAZ_nactene", T}, {"ETAZ_PS", "", R}, {"ETAZ_PP", "", R}, {"HS", "", I}, {"OBMYTI", "", I},
-                 {"OBN_DOBA", "", I}, {"VEK", "", I}, {"ZAKM", "", I}, {"M_Z_ZASOBY", "", I}, {"HOSP_TV", "", T},
-                 {"PRO_P", "", R}, {"PRO_NAL", "", T}, {"PRO_POC", "", I}, {"TV_P", "", R}, {"TV_NAL", "", T},
-                 {"TV_POC", "", I}, {"TO_P", "", R}, {"TO_NAL", "", T}, {"TO_DUVOD", "", T}, {"TO_ZPUSOB", "", T},
-                 {"TVYB_P", "", R}, {"TVYB_NAL", "", T}, {"M_TEZ_PROC", "", I}, {"ODVOZ_TEZ", "", T},
+                {{"ETAZ", "ETAZ_nactene", kZazTxt}, {"ETAZ_PS", "", kZazReal}, {"ETAZ_PP", "", kZazReal}, {"HS", "", kZazInt}, {"OBMYTI", "", kZazInt},
+                 {"OBN_DOBA", "", kZazInt}, {"VEK", "", kZazInt}, {"ZAKM", "", kZazInt}, {"M_Z_ZASOBY", "", kZazInt}, {"HOSP_TV", "", kZazTxt},
+                 {"PRO_P", "", kZazReal}, {"PRO_NAL", "", kZazTxt}, {"PRO_POC", "", kZazInt}, {"TV_P", "", kZazReal}, {"TV_NAL", "", kZazTxt},
+                 {"TV_POC", "", kZazInt}, {"TO_P", "", kZazReal}, {"TO_NAL", "", kZazTxt}, {"TO_DUVOD", "", kZazTxt}, {"TO_ZPUSOB", "", kZazTxt},
+                 {"TVYB_P", "", kZazReal}, {"TVYB_NAL", "", kZazTxt}, {"M_TEZ_PROC", "", kZazInt}, {"ODVOZ_TEZ", "", kZazTxt},
                  // The management set of the storey, where the database keeps one.
-                 {"MZD", "MZDs", T, true, true}}),
+                 {"MZD", "MZDs", kZazTxt, true, true}}),
       // Read after the afforestation rows, whose kind and area they set.
-      PlanDbMap("T_ETAZ_ZAL", "TEtaz", {{"ZAL_DRUH", "", T, true}, {"ZAL_P", "", R, true}}),
+      PlanDbMap("T_ETAZ_ZAL", "TEtaz", {{"ZAL_DRUH", "", kZazTxt, true}, {"ZAL_P", "", kZazReal, true}}),
       PlanDbMap("T_DREVIN", "TDrevina",
-                {{"DR_ZKR", "", T, true}, {"PROC_SOUS", "", I}, {"DR_PUVOD", "", T}, {"ZAST", "", I}, {"VYSKA", "", I},
-                 {"TLOUSTKA", "", I}, {"BON_R", "", D}, {"BON_A", "", I, true}, {"GEN_KLAS", "", T},
-                 {"VYB_STR", "", T}, {"DR_ZAS_HA", "", I, true}, {"DR_ZAS_CEL", "", I, true}, {"IMISE", "", T, true},
-                 {"DR_KVAL", "", T}, {"DR_TV", "", I, true}, {"DR_TO", "", I, true}, {"DR_TVYB", "", I},
-                 {"DR_ZAS_TAB", "ZAS_TAB_HA", I, true}}),
-      PlanDbMap("T_ZAL_DR", "TZalesneni", {{"ZAL_DR", "", T, true}, {"ZAL_DR_P", "", I}}),
-      PlanDbMap("T_POSKOZ", "TPoskozeni", {{"POSKOZ_D", "", T, true}, {"POSKOZ_R", "", I}}),
+                {{"DR_ZKR", "", kZazTxt, true}, {"PROC_SOUS", "", kZazInt}, {"DR_PUVOD", "", kZazTxt}, {"ZAST", "", kZazInt}, {"VYSKA", "", kZazInt},
+                 {"TLOUSTKA", "", kZazInt}, {"BON_R", "", kZazDigits}, {"BON_A", "", kZazInt, true}, {"GEN_KLAS", "", kZazTxt},
+                 {"VYB_STR", "", kZazTxt}, {"DR_ZAS_HA", "", kZazInt, true}, {"DR_ZAS_CEL", "", kZazInt, true}, {"IMISE", "", kZazTxt, true},
+                 {"DR_KVAL", "", kZazTxt}, {"DR_TV", "", kZazInt, true}, {"DR_TO", "", kZazInt, true}, {"DR_TVYB", "", kZazInt},
+                 {"DR_ZAS_TAB", "ZAS_TAB_HA", kZazInt, true}}),
+      PlanDbMap("T_ZAL_DR", "TZalesneni", {{"ZAL_DR", "", kZazTxt, true}, {"ZAL_DR_P", "", kZazInt}}),
+      PlanDbMap("T_POSKOZ", "TPoskozeni", {{"POSKOZ_D", "", kZazTxt, true}, {"POSKOZ_R", "", kZazInt}}),
       PlanDbMap("T_BZL", "TBezlesi",
-                {{"BZL", "", I, true}, {"KU_KOD", "", I}, {"LES_URAD", "", D, true}, {"BZL_P0", "", R},
-                 {"BZL_V", "", R}, {"BZL_P", "", R}, {"KVAL_P", "", D}, {"BZL_VYUZ", "", T}, {"BZL_DRUH", "", T}}),
+                {{"BZL", "", kZazInt, true}, {"KU_KOD", "", kZazInt}, {"LES_URAD", "", kZazDigits, true}, {"BZL_P0", "", kZazReal},
+                 {"BZL_V", "", kZazReal}, {"BZL_P", "", kZazReal}, {"KVAL_P", "", kZazDigits}, {"BZL_VYUZ", "", kZazTxt}, {"BZL_DRUH", "", kZazTxt}}),
       PlanDbMap("T_JP", "TJinyPozemek",
-                {{"JP", "", I, true}, {"KU_KOD", "", I}, {"LES_URAD", "", I, true}, {"JP_P0", "", R}, {"JP_V", "", R},
-                 {"JP_P", "", R}, {"KVAL_P", "", I}, {"JP_DRUH", "", T}, {"JP_VYUZ", "", T}}),
+                {{"JP", "", kZazInt, true}, {"KU_KOD", "", kZazInt}, {"LES_URAD", "", kZazInt, true}, {"JP_P0", "", kZazReal}, {"JP_V", "", kZazReal},
+                 {"JP_P", "", kZazReal}, {"KVAL_P", "", kZazInt}, {"JP_DRUH", "", kZazTxt}, {"JP_VYUZ", "", kZazTxt}}),
   };
 }
 
-const KevFieldMap& MapOf(std::string_view table) {
+const KevFieldMap& ZazMapOf(std::string_view table) {
   for (const KevFieldMap& m : StateForestFieldMaps())
     if (m.Name == table) return m;
   RaiseDatabaseError(fmt::format("Tabulka {} nemá popis kolonek.", table));
 }
 
-std::string Text(const Query& q, std::string_view column) { return TrimSpaces(q.FieldByName(column).AsString()); }
+std::string ZazText(const Query& q, std::string_view column) { return TrimSpaces(q.FieldByName(column).AsString()); }
 
 using Conditions = std::vector<std::pair<std::string, TableValue>>;
 
@@ -107,67 +107,67 @@ void SetKeepingName(TObecnyLesniPrvek& e, std::string_view property, const std::
   e.SetName(name);
 }
 
-void ReadOrgLevels(const Query& q, TPorost& stand) {
+void ReadZazOrgLevels(const Query& q, TPorost& stand) {
   TOrg_UrovenMN* list = stand.GetOrg_UrovenMN();
   for (int level = 1; level <= 3; ++level) {
-    const std::string text = Text(q, fmt::format("ORG_UR{}", level));
+    const std::string text = ZazText(q, fmt::format("ORG_UR{}", level));
     if (list->GetPocetPrvku() < level) list->SetNovyPrvekVzdy(text);
     if (auto* l = dynamic_cast<TOrg_Uroven*>(list->GetElement(level - 1))) l->ORG_UROVEN = DigitsToInt(text);
   }
 }
 
 void ReadStorey(TFOraZAZ& form, const Conditions& groupKey, Query& row, TEtaz& storey) {
-  PlanDbReadRow(row, MapOf("T_ETAZ"), storey);
+  PlanDbReadRow(row, ZazMapOf("T_ETAZ"), storey);
   SetKeepingName(storey, "ETAZ", NormalizeOznaceniNoZero(storey.ETAZ_nactene));
   Conditions key = groupKey;
   key.emplace_back("ETAZ", storey.ETAZ_nactene);
   for (Query& q = Run(Named(form, "QuDrevina"), "select * from T_DREVIN ", key, "DR_ZKR"); !q.Eof(); q.Next()) {
-    auto& sp = PlanDbSelectOrCreate<TDrevina>(storey.GetDrevinaMN(), Text(q, "DR_ZKR"));
-    PlanDbReadRow(q, MapOf("T_DREVIN"), sp);
+    auto& sp = PlanDbSelectOrCreate<TDrevina>(storey.GetDrevinaMN(), ZazText(q, "DR_ZKR"));
+    PlanDbReadRow(q, ZazMapOf("T_DREVIN"), sp);
     Conditions damageKey = key;
-    damageKey.emplace_back("DR_ZKR", Text(q, "DR_ZKR"));
+    damageKey.emplace_back("DR_ZKR", ZazText(q, "DR_ZKR"));
     damageKey.emplace_back("PROC_SOUS", q.FieldByName("PROC_SOUS").Value());
     for (Query& d = Run(Named(form, "QuSkody"), "select * from T_POSKOZ", damageKey, "POSKOZ_D"); !d.Eof(); d.Next())
-      PlanDbReadRow(d, MapOf("T_POSKOZ"), PlanDbSelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), Text(d, "POSKOZ_D")));
+      PlanDbReadRow(d, ZazMapOf("T_POSKOZ"), PlanDbSelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), ZazText(d, "POSKOZ_D")));
   }
   for (Query& q = Run(Named(form, "QuDrev_Zales"), "select * from T_ZAL_DR", key, "ZAL_DR"); !q.Eof(); q.Next())
-    PlanDbReadRow(q, MapOf("T_ZAL_DR"), PlanDbSelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), Text(q, "ZAL_DR")));
-  PlanDbReadRow(row, MapOf("T_ETAZ_ZAL"), storey);
+    PlanDbReadRow(q, ZazMapOf("T_ZAL_DR"), PlanDbSelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), ZazText(q, "ZAL_DR")));
+  PlanDbReadRow(row, ZazMapOf("T_ETAZ_ZAL"), storey);
 }
 
 void ReadStand(TFOraZAZ& form, const Conditions& standKeyIn, Query& row, TPorost& stand) {
-  PlanDbReadRow(row, MapOf("T_POR"), stand);
-  ReadOrgLevels(row, stand);
-  stand.POR_TEXT.push_back(Text(row, "POR_TEXT"));
+  PlanDbReadRow(row, ZazMapOf("T_POR"), stand);
+  ReadZazOrgLevels(row, stand);
+  stand.POR_TEXT.push_back(ZazText(row, "POR_TEXT"));
   Conditions key = standKeyIn;
-  key.emplace_back("MAJ_KOD", Text(row, "MAJ_KOD"));
+  key.emplace_back("MAJ_KOD", ZazText(row, "MAJ_KOD"));
   for (Query& q = Run(Named(form, "QuPorost_Skup"), "select * from T_PSK ", key, "PSK"); !q.Eof(); q.Next()) {
-    auto& group = PlanDbSelectOrCreate<TPorostniSkupina>(stand.GetPorostniSkupinaMN(), Text(q, "PSK"));
-    PlanDbReadRow(q, MapOf("T_PSK"), group);
+    auto& group = PlanDbSelectOrCreate<TPorostniSkupina>(stand.GetPorostniSkupinaMN(), ZazText(q, "PSK"));
+    PlanDbReadRow(q, ZazMapOf("T_PSK"), group);
     Conditions groupKey = key;
     groupKey.emplace_back("PSK", group.PSK_Nactene);
     for (Query& e = Run(Named(form, "QuEtaz"), "select * from T_ETAZ ", groupKey, "ETAZ"); !e.Eof(); e.Next())
-      ReadStorey(form, groupKey, e, PlanDbSelectOrCreate<TEtaz>(group.GetEtazMN(), Text(e, "ETAZ")));
+      ReadStorey(form, groupKey, e, PlanDbSelectOrCreate<TEtaz>(group.GetEtazMN(), ZazText(e, "ETAZ")));
     SetKeepingName(group, "PSK", GetPropTextByName(&group, "PSKzEtaziProKont1"));
   }
   if (Query& q = Run(Named(form, "QuZvl_ST"), "select * from T_ZVS ", key, "ZVL_STATUT"); !q.Eof())
-    SetPropTextByName(&stand, "ZVL_STATUT", Text(q, "ZVL_STATUT"));
+    SetPropTextByName(&stand, "ZVL_STATUT", ZazText(q, "ZVL_STATUT"));
   for (Query& q = Run(Named(form, "QuPrekryv"), "select * from T_KATEG ", key, "PORADI"); !q.Eof(); q.Next()) {
-    auto& k = PlanDbSelectOrCreate<TKategorie1>(stand.GetKategorie1MN(), Text(q, "KATEGORIE"));
-    k.RId = DigitsToInt(Text(q, "PORADI"));
-    SetPropTextByName(&k, "KATEGORIE", Text(q, "KATEGORIE"));
-    stand.KAT_SPEC = DigitsToInt(Text(q, "KAT_SPEC"));
+    auto& k = PlanDbSelectOrCreate<TKategorie1>(stand.GetKategorie1MN(), ZazText(q, "KATEGORIE"));
+    k.RId = DigitsToInt(ZazText(q, "PORADI"));
+    SetPropTextByName(&k, "KATEGORIE", ZazText(q, "KATEGORIE"));
+    stand.KAT_SPEC = DigitsToInt(ZazText(q, "KAT_SPEC"));
   }
   for (Query& q = Run(Named(form, "QuBezlesi"), "select * from T_BZL ", key, "BZL"); !q.Eof(); q.Next())
-    PlanDbReadRow(q, MapOf("T_BZL"), PlanDbSelectOrCreate<TBezlesi>(stand.GetBezlesiMN(), Text(q, "BZL")));
+    PlanDbReadRow(q, ZazMapOf("T_BZL"), PlanDbSelectOrCreate<TBezlesi>(stand.GetBezlesiMN(), ZazText(q, "BZL")));
   for (Query& q = Run(Named(form, "QuJine_Poz"), "select * from T_JP", key, "JP"); !q.Eof(); q.Next())
-    PlanDbReadRow(q, MapOf("T_JP"), PlanDbSelectOrCreate<TJinyPozemek>(stand.GetJinyPozemekMN(), Text(q, "JP")));
+    PlanDbReadRow(q, ZazMapOf("T_JP"), PlanDbSelectOrCreate<TJinyPozemek>(stand.GetJinyPozemekMN(), ZazText(q, "JP")));
 }
 
 }  // namespace
 
 const std::vector<KevFieldMap>& StateForestFieldMaps() {
-  static const std::vector<KevFieldMap> maps = BuildMaps();
+  static const std::vector<KevFieldMap> maps = BuildZazMaps();
   return maps;
 }
 
@@ -176,7 +176,7 @@ void NactiLHC_ZAZ(TLHC& lhc, Query& query, int64_t kod, int64_t lhcId) {
   if (query.Eof()) RaiseDatabaseError(fmt::format("LHC {} s ID {} v databázi státních lesů není.", kod, lhcId));
   lhc.LHC_KOD = int32_t(query.FieldByName("LHC_KOD").AsInteger());
   lhc.LHC_KOD_ID = int32_t(query.FieldByName("LHC_ID").AsInteger());
-  SetPropTextByName(&lhc, "LHC_NAZ", Text(query, "LHC_NAZ"));
+  SetPropTextByName(&lhc, "LHC_NAZ", ZazText(query, "LHC_NAZ"));
   query.Close();
 }
 
@@ -190,7 +190,7 @@ std::vector<std::string> OtevriOddeleni_ZAZ(TFOraZAZ& form, int64_t lhcId) {
   q.Open();
   std::vector<std::string> list;
   for (q.First(); !q.Eof(); q.Next()) {
-    const int32_t odd = DigitsToInt(KeepDigitsOrZero(Text(q, "ODD")));
+    const int32_t odd = DigitsToInt(KeepDigitsOrZero(ZazText(q, "ODD")));
     if (odd != 0 && (list.empty() || list.back() != std::to_string(odd))) list.push_back(std::to_string(odd));
   }
   q.First();
@@ -209,15 +209,15 @@ TOddeleni* NactiOddeleni_ZAZ(TFOraZAZ& form, int64_t lhcId) {
   while (!oddQuery.Eof() && oddQuery.FieldByName("ODD").AsInteger() == number) oddQuery.Next();
   const Conditions compartment = {{"LHC_ID", lhcId}, {"ODD", number}};
   for (Query& d = Run(form.Qu_DIL(), "select * from T_DIL ", compartment, "DIL"); !d.Eof(); d.Next()) {
-    const std::string dilKey = Text(d, "DIL");
+    const std::string dilKey = ZazText(d, "DIL");
     auto& dil = PlanDbSelectOrCreate<TDilec>(odd.GetDilecMN(), dilKey);
     SetKeepingName(dil, "DIL", dilKey);
     Conditions standKey = compartment;
     standKey.emplace_back("DIL", dilKey);
     for (Query& p = Run(Named(form, "QuPorost"), "select * from T_POR ", standKey, "POR, MAJ_KOD"); !p.Eof(); p.Next()) {
       Conditions key = standKey;
-      key.emplace_back("POR", Text(p, "POR"));
-      ReadStand(form, key, p, PlanDbSelectOrCreate<TPorost>(dil.GetPorostMN(), Text(p, "POR")));
+      key.emplace_back("POR", ZazText(p, "POR"));
+      ReadStand(form, key, p, PlanDbSelectOrCreate<TPorost>(dil.GetPorostMN(), ZazText(p, "POR")));
     }
   }
   odd.PrepareCurrentPath();

@@ -26,7 +26,7 @@ namespace sulka {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString FormQ(const std::string& s) { return QString::fromStdString(s); }
 
 // The values a planner looks for first in each kind of record.
 constexpr const char* kShownValues[] = {"PSK_P", "ETAZ_PP", "VEK",  "ZAKM",      "HS",   "OBMYTI", "ZAST",
@@ -35,7 +35,7 @@ constexpr const char* kShownValues[] = {"PSK_P", "ETAZ_PP", "VEK",  "ZAKM",     
 QString ValuesOf(TElement* e) {
   QStringList parts;
   for (const char* name : kShownValues)
-    if (e->HasProperty(name)) parts << Q(std::string(name) + "=" + e->GetPropertyText(name));
+    if (e->HasProperty(name)) parts << FormQ(std::string(name) + "=" + e->GetPropertyText(name));
   return parts.join("  ");
 }
 
@@ -51,7 +51,7 @@ void AddRecords(TEntity* from, QTreeWidgetItem* parent, QTreeWidget* tree, int d
     auto* record = dynamic_cast<TLesniPrvek*>(c);
     if (!record) continue;
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-    item->setText(0, Q(c->GetName()));
+    item->setText(0, FormQ(c->GetName()));
     item->setText(1, ValuesOf(c));
     item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record)));
     AddRecords(record, item, tree, depth + 1);
@@ -78,15 +78,15 @@ std::string UnitHeader(TLesniCelek& unit) {
 TLesniCelekForm::TLesniCelekForm(TLesniCelek& unit, QWidget* parent) : QDialog(parent), unit_(unit) {
   setObjectName("TLesniCelekForm");
   TLHC* lhc = unit.GetLHC();
-  setWindowTitle(Q("Lesní celek " + std::to_string(lhc->LHC_KOD) + " " + lhc->LHC_NAZ));
+  setWindowTitle(FormQ("Lesní celek " + std::to_string(lhc->LHC_KOD) + " " + lhc->LHC_NAZ));
   resize(900, 680);
   auto* layout = new QVBoxLayout(this);
-  header_ = new QLabel(Q(UnitHeader(unit)), this);
+  header_ = new QLabel(FormQ(UnitHeader(unit)), this);
   header_->setObjectName("Zahlavi");
   layout->addWidget(header_);
   auto* row = new QHBoxLayout();
   auto* left = new QVBoxLayout();
-  left->addWidget(new QLabel(Q("Oddělení"), this));
+  left->addWidget(new QLabel(FormQ("Oddělení"), this));
   list_ = new QListWidget(this);
   list_->setObjectName("SeznamOddeleni");
   list_->setMaximumWidth(110);
@@ -94,28 +94,28 @@ TLesniCelekForm::TLesniCelekForm(TLesniCelek& unit, QWidget* parent) : QDialog(p
   row->addLayout(left);
   tree_ = new QTreeWidget(this);
   tree_->setObjectName("Zaznamy");
-  tree_->setHeaderLabels({Q("Záznam"), Q("Hodnoty")});
+  tree_->setHeaderLabels({FormQ("Záznam"), FormQ("Hodnoty")});
   tree_->header()->resizeSection(0, 220);
   row->addWidget(tree_, 1);
   layout->addLayout(row, 2);
-  layout->addWidget(new QLabel(Q("Porostní skupiny vybraného porostu"), this));
+  layout->addWidget(new QLabel(FormQ("Porostní skupiny vybraného porostu"), this));
   gridView_ = nullptr;
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (!item) return;
     auto* e = reinterpret_cast<TElement*>(item->data(0, Qt::UserRole).value<quintptr>());
     if (auto* stand = dynamic_cast<TPorost*>(e)) ShowStandGroups(stand);
   });
-  auto* close = new QPushButton(Q("Zavřít"), this);
+  auto* close = new QPushButton(FormQ("Zavřít"), this);
   close->setObjectName("Zavrit");
   layout->addWidget(close, 0, Qt::AlignRight);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
   if (const std::vector<std::string>* odd = unit.GetSeznamOddeleni())
-    for (const std::string& e : *odd) list_->addItem(Q(e));
+    for (const std::string& e : *odd) list_->addItem(FormQ(e));
   connect(list_, &QListWidget::currentRowChanged, this, [this](int r) { ChooseRow(r); });
   ShowCurrent();
   if (TOddeleni* o = lhc->GetOddeleni()) {
-    const auto found = list_->findItems(Q(CompartmentListEntry(std::to_string(o->GetODD()))), Qt::MatchExactly);
+    const auto found = list_->findItems(FormQ(CompartmentListEntry(std::to_string(o->GetODD()))), Qt::MatchExactly);
     if (!found.isEmpty()) {
       const QSignalBlocker block(list_);
       list_->setCurrentItem(found.first());
@@ -137,7 +137,7 @@ void TLesniCelekForm::ChooseRow(int row) {
   if (!ZeptejSeNaUlozeni()) {
     TOddeleni* o = unit_.GetLHC()->GetOddeleni();
     const auto found =
-        o ? list_->findItems(Q(CompartmentListEntry(std::to_string(o->GetODD()))), Qt::MatchExactly)
+        o ? list_->findItems(FormQ(CompartmentListEntry(std::to_string(o->GetODD()))), Qt::MatchExactly)
           : QList<QListWidgetItem*>();
     const QSignalBlocker block(list_);
     if (!found.isEmpty()) list_->setCurrentItem(found.first());
@@ -167,7 +167,7 @@ void TLesniCelekForm::ShowCurrent() {
   TOddeleni* o = unit_.GetLHC()->GetOddeleni();
   if (!o) return;
   auto* top = new QTreeWidgetItem(tree_);
-  top->setText(0, Q("Oddělení " + std::to_string(o->GetODD())));
+  top->setText(0, FormQ("Oddělení " + std::to_string(o->GetODD())));
   AddRecords(o, top, tree_, 0);
   tree_->expandAll();
   ShowStandGroups(unit_.GetLHC()->GetPorostKdyzJe());

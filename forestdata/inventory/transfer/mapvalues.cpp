@@ -200,7 +200,7 @@ constexpr V kOstatniOrder[] = {V::PLOCHAdoPlocha0OST,   V::BLABLABLAdoBZL_DRUH, 
                                V::LTdoLTBzlJPOst,       V::SLTDoSLTBzlJPOst,    V::LVSdoLVSBzlJPOst,
                                V::LVdoCislo_Tel};
 
-template <class T> std::vector<T*> ItemsOf(TEntity* list) {
+template <class T> std::vector<T*> TransferItemsOf(TEntity* list) {
   std::vector<T*> out;
   if (!list) return out;
   for (TElement* e : list->Children())
@@ -326,12 +326,12 @@ void OddeleniTransfer::Run() {
     std::string text;
     if (Tgis_Oddeleni* gis = FindGisOddeleni(model_, lhcKod_, oddText_, text)) AddMissingNeporostni(odd_, gis, protocol_);
   }
-  for (TDilec* dilec : ItemsOf<TDilec>(odd_.GetDilecMN())) {
+  for (TDilec* dilec : TransferItemsOf<TDilec>(odd_.GetDilecMN())) {
     const std::string dil = dilec->GetDIL();
-    for (TPorost* stand : ItemsOf<TPorost>(dilec->GetPorostMN())) {
+    for (TPorost* stand : TransferItemsOf<TPorost>(dilec->GetPorostMN())) {
       const std::string por = stand->GetPOR();
       bool porostHotov = false;
-      for (TPorostniSkupina* psk : ItemsOf<TPorostniSkupina>(stand->GetPorostniSkupinaMN())) {
+      for (TPorostniSkupina* psk : TransferItemsOf<TPorostniSkupina>(stand->GetPorostniSkupinaMN())) {
         Status("nacitam " + psk->GetCeleOznaceni());
         const std::string oznaceni = RemoveBlanks(psk->GetPSK());
         std::string text;
@@ -346,15 +346,15 @@ void OddeleniTransfer::Run() {
         porostHotov = true;
         ApplyPorostChoices(*stand, *f, true);
       }
-      for (TBezlesi* b : ItemsOf<TBezlesi>(stand->GetBezlesiMN())) {
+      for (TBezlesi* b : TransferItemsOf<TBezlesi>(stand->GetBezlesiMN())) {
         Status("nact bezl " + b->GetOzn());
         Neporostni(*stand, *b, Druh::Bezlesi, b->GetOzn(), porostHotov, dil, por);
       }
-      for (TJinyPozemek* j : ItemsOf<TJinyPozemek>(stand->GetJinyPozemekMN())) {
+      for (TJinyPozemek* j : TransferItemsOf<TJinyPozemek>(stand->GetJinyPozemekMN())) {
         Status("nacitam JP " + j->GetCeleOznaceni());
         Neporostni(*stand, *j, Druh::JinyPozemek, j->GetOzn(), porostHotov, dil, por);
       }
-      for (TOstatni* o : ItemsOf<TOstatni>(stand->GetOstatniMN())) {
+      for (TOstatni* o : TransferItemsOf<TOstatni>(stand->GetOstatniMN())) {
         Status("nacitam OST " + o->GetCeleOznaceni());
         Neporostni(*stand, *o, Druh::Ostatni, o->GetOzn(), porostHotov, dil, por);
       }

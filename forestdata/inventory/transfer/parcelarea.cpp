@@ -37,14 +37,14 @@ ElementRef<TPlochovkaParcelySULKAmn>& Current() {
 }
 
 // The identity every row of one element carries.
-struct Prvek {
+struct ParcelPrvek {
   int32_t OrgUr2 = 0;
   int32_t Katastr = 0;
   int32_t Odd = 0;
   std::string Dil, Por, Oznaceni, Kateg;
 };
 
-enum class Druh { Skupina, Bezlesi, JinyPozemek, Ostatni };
+enum class ParcelDruh { Skupina, Bezlesi, JinyPozemek, Ostatni };
 
 }  // namespace
 
@@ -94,7 +94,7 @@ TLesniCelek* TPlochovkaParcelySULKAmn::GetLesniCelek() {
 
 namespace {
 
-TPlochovkaParcelySULKA* NovyRadek(TPlochovkaParcelySULKAmn& table, const Prvek& p, Druh druh) {
+TPlochovkaParcelySULKA* NovyRadek(TPlochovkaParcelySULKAmn& table, const ParcelPrvek& p, ParcelDruh druh) {
   auto* row = new TPlochovkaParcelySULKA();
   row->SetName(std::to_string(table.GetCount() + 1));
   table.SetNextElement(row);
@@ -104,18 +104,18 @@ TPlochovkaParcelySULKA* NovyRadek(TPlochovkaParcelySULKAmn& table, const Prvek& 
   row->NDil = p.Dil;
   row->NPor = p.Por;
   row->NPSKBzlJpOst = p.Oznaceni;
-  if (druh == Druh::Skupina) row->NKateg = p.Kateg;
+  if (druh == ParcelDruh::Skupina) row->NKateg = p.Kateg;
   return row;
 }
 
-void PridejPrvek(TPlochovkaParcelySULKAmn& table, const Prvek& p, Druh druh, double plocha, std::string_view lhcKod,
+void PridejPrvek(TPlochovkaParcelySULKAmn& table, const ParcelPrvek& p, ParcelDruh druh, double plocha, std::string_view lhcKod,
                  TElement* objectModel) {
   TPlochovkaParcelySULKA* row = NovyRadek(table, p, druh);
   switch (druh) {
-    case Druh::Skupina: row->NporPuda = plocha; break;
-    case Druh::Bezlesi: row->NBzlPuda = plocha; break;
-    case Druh::JinyPozemek: row->NJinpPuda = plocha; break;
-    case Druh::Ostatni: row->NOstPuda = plocha; break;
+    case ParcelDruh::Skupina: row->NporPuda = plocha; break;
+    case ParcelDruh::Bezlesi: row->NBzlPuda = plocha; break;
+    case ParcelDruh::JinyPozemek: row->NJinpPuda = plocha; break;
+    case ParcelDruh::Ostatni: row->NOstPuda = plocha; break;
   }
   std::string text;
   Tgis_PorostniSkupina* feature =
@@ -141,7 +141,7 @@ void TPlochovkaParcelySULKAmn::PridejOddeleni(TOddeleni& oddeleni, std::string_v
   if (!PlnitPovoleno) return;
   if (!objectModel) objectModel = TransferObjectModel();
   oddeleni_ = &oddeleni;
-  Prvek p;
+  ParcelPrvek p;
   p.Odd = oddeleni.GetODD();
   for (TElement* d : oddeleni.GetDilecMN()->Children()) {
     auto* dil = d ? d->As<TDilec>() : nullptr;
@@ -157,25 +157,25 @@ void TPlochovkaParcelySULKAmn::PridejOddeleni(TOddeleni& oddeleni, std::string_v
         if (auto* g = e ? e->As<TPorostniSkupina>() : nullptr) {
           p.Katastr = g->KU_KOD;
           p.Oznaceni = RemoveBlanks(g->GetPSK());
-          PridejPrvek(*this, p, Druh::Skupina, g->GetPlocha(), lhcKod, objectModel);
+          PridejPrvek(*this, p, ParcelDruh::Skupina, g->GetPlocha(), lhcKod, objectModel);
         }
       for (TElement* e : por->GetBezlesiMN()->Children())
         if (auto* b = e ? e->As<TBezlesi>() : nullptr) {
           p.Katastr = b->KU_KOD;
           p.Oznaceni = std::to_string(b->GetBZL());
-          PridejPrvek(*this, p, Druh::Bezlesi, b->GetPlocha(), lhcKod, objectModel);
+          PridejPrvek(*this, p, ParcelDruh::Bezlesi, b->GetPlocha(), lhcKod, objectModel);
         }
       for (TElement* e : por->GetJinyPozemekMN()->Children())
         if (auto* j = e ? e->As<TJinyPozemek>() : nullptr) {
           p.Katastr = j->KU_KOD;
           p.Oznaceni = std::to_string(j->GetJP());
-          PridejPrvek(*this, p, Druh::JinyPozemek, j->GetPlocha(), lhcKod, objectModel);
+          PridejPrvek(*this, p, ParcelDruh::JinyPozemek, j->GetPlocha(), lhcKod, objectModel);
         }
       for (TElement* e : por->GetOstatniMN()->Children())
         if (auto* o = e ? e->As<TOstatni>() : nullptr) {
           p.Katastr = o->KU_KOD;
           p.Oznaceni = std::to_string(o->GetOST());
-          PridejPrvek(*this, p, Druh::Ostatni, o->GetPlocha(), lhcKod, objectModel);
+          PridejPrvek(*this, p, ParcelDruh::Ostatni, o->GetPlocha(), lhcKod, objectModel);
         }
     }
   }

@@ -188,7 +188,7 @@ std::vector<Tgis_LHC*> MapUnits(TElement* objectModel) {
   return units;
 }
 
-template <class T> std::vector<T*> ItemsOf(const Tgis_ItemsForestUnit* unit) {
+template <class T> std::vector<T*> UnitItemsOf(const Tgis_ItemsForestUnit* unit) {
   std::vector<T*> items;
   if (Tgis_ForestModelCollection* c = unit ? unit->GetItems() : nullptr)
     for (TElement* e : c->Children())
@@ -198,10 +198,10 @@ template <class T> std::vector<T*> ItemsOf(const Tgis_ItemsForestUnit* unit) {
 
 // Takes the texts of the stands below one sub-compartment's "Porosty".
 void TakeStandTexts(std::string_view property, Tgis_Dilec& dilec, bool& taken, bool& uniform, std::string& value) {
-  for (Tgis_Porost* stand : ItemsOf<Tgis_Porost>(&dilec)) {
+  for (Tgis_Porost* stand : UnitItemsOf<Tgis_Porost>(&dilec)) {
     std::vector<std::string> texts;
     if (stand->GetItems()) {
-      for (Tgis_PorostniSkupina* g : ItemsOf<Tgis_PorostniSkupina>(stand)) texts.push_back(g->GetPropertyText(property));
+      for (Tgis_PorostniSkupina* g : UnitItemsOf<Tgis_PorostniSkupina>(stand)) texts.push_back(g->GetPropertyText(property));
     } else if (stand->HasProperty(property)) {
       texts.push_back(stand->GetPropertyText(property));
     }
@@ -255,8 +255,8 @@ void WriteStandTable(Table& table, bool emptyFirst, const StandTable& kind, cons
     }
   }
   for (Tgis_LHC* unit : MapUnits(objectModel))
-    for (Tgis_LS* district : ItemsOf<Tgis_LS>(unit))
-      for (Tgis_Oddeleni* odd : ItemsOf<Tgis_Oddeleni>(district)) {
+    for (Tgis_LS* district : UnitItemsOf<Tgis_LS>(unit))
+      for (Tgis_Oddeleni* odd : UnitItemsOf<Tgis_Oddeleni>(district)) {
         const int32_t number = odd->GetCislo();
         bool uniform = true;
         std::string value;
@@ -265,14 +265,14 @@ void WriteStandTable(Table& table, bool emptyFirst, const StandTable& kind, cons
           WriteValueRows(table, kind, value, number, nullptr, nullptr);
           continue;
         }
-        for (Tgis_Dilec* dilec : ItemsOf<Tgis_Dilec>(odd)) {
+        for (Tgis_Dilec* dilec : UnitItemsOf<Tgis_Dilec>(odd)) {
           const std::string dil = dilec->GetPropertyText("Dilec");
           UniformValueInDilec(kind.property, *dilec, uniform = true, log, value);
           if (uniform) {
             WriteValueRows(table, kind, value, number, &dil, nullptr);
             continue;
           }
-          for (Tgis_Porost* stand : ItemsOf<Tgis_Porost>(dilec)) {
+          for (Tgis_Porost* stand : UnitItemsOf<Tgis_Porost>(dilec)) {
             const std::string por = stand->GetPropertyText("Porost");
             WriteValueRows(table, kind, stand->GetPropertyText(kind.property), number, &dil, &por);
           }
@@ -303,7 +303,7 @@ void UniformValueInOddeleni(std::string_view property, Tgis_Oddeleni& compartmen
   bool taken = false;
   uniform = true;
   value.clear();
-  for (Tgis_Dilec* dilec : ItemsOf<Tgis_Dilec>(&compartment)) {
+  for (Tgis_Dilec* dilec : UnitItemsOf<Tgis_Dilec>(&compartment)) {
     const bool hasStands = dilec->GetItems() != nullptr;
     if (!hasStands || dilec->ItemCount() == 0)
       log.Line("DILEC " + std::to_string(compartment.GetCislo()) + dilec->GetPropertyText("Dilec") +

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsFolder(const std::string& path) {
+bool IsSourceFolder(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_directory(path, ec);
 }
@@ -104,7 +104,7 @@ SourceSearchDialog::~SourceSearchDialog() {
 
 void SourceSearchDialog::OpenAt(std::string_view startFolder) {
   const std::string start = NativeFolder(startFolder);
-  if (!startFolder.empty() && IsFolder(start))
+  if (!startFolder.empty() && IsSourceFolder(start))
     ChooseFolder(start);
   else
     ChooseFolder(NativeFolder("C:\\"));
@@ -121,7 +121,7 @@ std::vector<std::string> SourceSearchDialog::Files() const {
 
 bool SourceSearchDialog::ChooseFolder(std::string_view folder) {
   const std::string path = NativeFolder(folder);
-  if (!IsFolder(path)) return false;
+  if (!IsSourceFolder(path)) return false;
   folder_ = path;
   edit1_ = path;
   return true;
@@ -155,7 +155,7 @@ void SourceSearchDialog::ClickRecentRow(int32_t row) {
   const std::string path = NativeFolder(entry->ZDROJ_ADR);
   // A source folder that has gone since keeps the list where it stands;
   // "Vybrat" then finds no unit table there and remembers nothing.
-  if (IsFolder(path)) folder_ = path;
+  if (IsSourceFolder(path)) folder_ = path;
 }
 
 void SourceSearchDialog::RemoveRecentRow(int32_t row) {
@@ -170,7 +170,7 @@ bool SourceSearchDialog::CreateNewFolder(std::string_view name) {
   const std::string path = NativeFolder(folder_ + "/" + trimmed);
   std::error_code ec;
   fs::create_directories(path, ec);
-  if (!IsFolder(path)) return false;
+  if (!IsSourceFolder(path)) return false;
   newFolderCreated_ = true;
   ChooseFolder(path);
   return true;
@@ -292,7 +292,7 @@ bool PrepareNewSource(std::string_view folderText) {
     if (AskSourceQuestion(question) != 0) return false;
   }
   const std::string phs = fs::path(folder).parent_path().string() + "/PHS";
-  if (!IsFolder(ResolvePath(phs))) {
+  if (!IsSourceFolder(ResolvePath(phs))) {
     const std::string chosen = VyberAdresar(InventoryProgramFolder() + "PRAZDDATA/PHS",
                                             "U nově založeného zdroje chybí adresář PHS. Vyhledej PHS", "*.*",
                                             kPlainLayout);
@@ -328,7 +328,7 @@ void DeleteAllFiles(std::string_view folderText) {
 std::string UniqueFolderName(std::string_view base) {
   for (int n = 1;; ++n) {
     std::string name = std::string(base) + "(" + std::to_string(n) + ")";
-    if (!IsFolder(ResolvePath(name))) return name;
+    if (!IsSourceFolder(ResolvePath(name))) return name;
   }
 }
 

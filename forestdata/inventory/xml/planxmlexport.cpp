@@ -61,7 +61,7 @@ std::string WithExtension(const std::string& file, const char* ext) {
 }
 
 template <class T>
-std::vector<T*> ItemsOf(const Tgis_ItemsForestUnit* unit) {
+std::vector<T*> ExportItemsOf(const Tgis_ItemsForestUnit* unit) {
   std::vector<T*> out;
   if (Tgis_ForestModelCollection* items = unit ? unit->GetItems() : nullptr)
     for (TElement* e : items->Children())
@@ -296,7 +296,7 @@ void TExportLHCtoXML::WriteBody() {
     return;
   }
   int32_t compartments = 0;
-  for (Tgis_LS* ls : ItemsOf<Tgis_LS>(lhc)) compartments += static_cast<int32_t>(ItemsOf<Tgis_Oddeleni>(ls).size());
+  for (Tgis_LS* ls : ExportItemsOf<Tgis_LS>(lhc)) compartments += static_cast<int32_t>(ExportItemsOf<Tgis_Oddeleni>(ls).size());
   StartProgress("Export LHC do XML bez KEVu", 0, std::max(0, compartments - 1));
   root->ClearAttributeValues();
   WriteStartTag(root);
@@ -342,8 +342,8 @@ void TExportLHCtoXML::WriteUnit() {
     // Held by handle: what the messages run between two compartments may
     // free the model or a compartment of it.
     std::vector<ElementRef<Tgis_Oddeleni>> all;
-    for (Tgis_LS* ls : ItemsOf<Tgis_LS>(lhc))
-      for (Tgis_Oddeleni* odd : ItemsOf<Tgis_Oddeleni>(ls)) all.emplace_back(odd);
+    for (Tgis_LS* ls : ExportItemsOf<Tgis_LS>(lhc))
+      for (Tgis_Oddeleni* odd : ExportItemsOf<Tgis_Oddeleni>(ls)) all.emplace_back(odd);
     int32_t i = 0;
     for (const ElementRef<Tgis_Oddeleni>& ref : all) {
       SetProgress(i++);
@@ -438,7 +438,7 @@ void TExportLHCtoXML::WriteCompartment(Tgis_Oddeleni* odd) {
   FillFromFeature(oddE, *odd, "");
   WriteStartTag(oddE);
   TDTDModelElement* dilE = GetDTD()->FindElement("DIL");
-  for (Tgis_Dilec* dil : ItemsOf<Tgis_Dilec>(odd)) WriteSubCompartment(dilE, dil);
+  for (Tgis_Dilec* dil : ExportItemsOf<Tgis_Dilec>(odd)) WriteSubCompartment(dilE, dil);
   WriteEndTag(oddE);
 }
 
@@ -449,7 +449,7 @@ void TExportLHCtoXML::WriteSubCompartment(TDTDModelElement* dilE, Tgis_Dilec* di
   WriteStartTag(dilE);
   if (TDTDModelElement* obraz = Child(dilE, "DIL_OBRAZ")) WriteOutline(obraz, dil->GetGeometry());
   if (TDTDModelElement* porE = Child(dilE, "POR"))
-    for (Tgis_Porost* por : ItemsOf<Tgis_Porost>(dil)) WriteStand(porE, por);
+    for (Tgis_Porost* por : ExportItemsOf<Tgis_Porost>(dil)) WriteStand(porE, por);
   WriteEndTag(dilE);
 }
 
@@ -457,7 +457,7 @@ void TExportLHCtoXML::WriteStand(TDTDModelElement* porE, Tgis_Porost* por) {
   model_->SetActualPorost(por);
   FillFromFeature(porE, *por, "");
   WriteStartTag(porE);
-  const std::vector<Tgis_PorostniSkupina*> groups = ItemsOf<Tgis_PorostniSkupina>(por);
+  const std::vector<Tgis_PorostniSkupina*> groups = ExportItemsOf<Tgis_PorostniSkupina>(por);
   struct Range {
     const char* element;
     int64_t from, to;
@@ -543,7 +543,7 @@ std::vector<T*> Rows(TElement* collection) {
 
 template <class T>
 T* ItemNamed(const Tgis_ItemsForestUnit* unit, std::string_view name) {
-  for (T* t : ItemsOf<T>(unit))
+  for (T* t : ExportItemsOf<T>(unit))
     if (t->GetName() == name) return t;
   return nullptr;
 }
@@ -680,8 +680,8 @@ void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
   Tgis_ForestModel* model = ModelStillThere();
   Tgis_Oddeleni* mapOdd = nullptr;
   model->SetActualLS(nullptr);
-  for (Tgis_LS* ls : ItemsOf<Tgis_LS>(model->GetActualLHC()))
-    for (Tgis_Oddeleni* o : ItemsOf<Tgis_Oddeleni>(ls))
+  for (Tgis_LS* ls : ExportItemsOf<Tgis_LS>(model->GetActualLHC()))
+    for (Tgis_Oddeleni* o : ExportItemsOf<Tgis_Oddeleni>(ls))
       if (!mapOdd && o->GetCislo() == odd->GetODD()) mapOdd = o;
   model->SetActualOddeleni(mapOdd);
   odd->RemoveSelectedZvlSt();

@@ -26,20 +26,20 @@ namespace sulka {
 
 namespace {
 
-bool SameFolder(const std::string& a, const std::string& b) {
+bool SameRecordsFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (std::filesystem::equivalent(a, b, ec)) return true;
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-const XmlAttribute* Find(const std::vector<XmlAttribute>& attrs, std::string_view name) {
+const XmlAttribute* FindAttribute(const std::vector<XmlAttribute>& attrs, std::string_view name) {
   for (const XmlAttribute& a : attrs)
     if (SameTextAscii(a.name, name)) return &a;
   return nullptr;
 }
 
 std::string ValueOf(const std::vector<XmlAttribute>& attrs, std::string_view name) {
-  const XmlAttribute* a = Find(attrs, name);
+  const XmlAttribute* a = FindAttribute(attrs, name);
   return a ? a->value : std::string();
 }
 
@@ -79,8 +79,8 @@ std::vector<std::string> Items(const std::vector<XmlAttribute>& attrs) {
 // form gave.
 void RestoreUrgencies(TEtaz& storey, const std::vector<XmlAttribute>& attrs) {
   for (const char* kind : kUrgencies) {
-    const XmlAttribute* exchange = Find(attrs, kind);
-    const XmlAttribute* management = Find(attrs, std::string(kind) + "_HOSP");
+    const XmlAttribute* exchange = FindAttribute(attrs, kind);
+    const XmlAttribute* management = FindAttribute(attrs, std::string(kind) + "_HOSP");
     if (!exchange || !management) continue;
     const std::optional<std::string> code = UrgencyOfForms(exchange->value, management->value);
     if (code) storey.SetPropertyText(kind, *code);
@@ -90,7 +90,7 @@ void RestoreUrgencies(TEtaz& storey, const std::vector<XmlAttribute>& attrs) {
 // The selection structure's exchange form is a number: 0 for none, 99 for
 // "V".
 void RestoreSelectionStructure(TDrevina& row, const std::vector<XmlAttribute>& attrs) {
-  const XmlAttribute* a = Find(attrs, "VYB_STR");
+  const XmlAttribute* a = FindAttribute(attrs, "VYB_STR");
   if (!a) return;
   const std::string text = TrimSpaces(a->value);
   if (text == "0") row.VYB_STR.clear();
@@ -195,7 +195,7 @@ std::unique_ptr<PlanXmlRecords> PlanXmlRecords::Prepare(const std::string& folde
   unit->GetLHC()->GetOddeleniMN()->FreeAllElements();
   TOvr98* dm = unit->GetOvr98();
   if (!dm) return nullptr;
-  if (!SameFolder(dm->DejAdresarDat(), chosen)) {
+  if (!SameRecordsFolder(dm->DejAdresarDat(), chosen)) {
     Report("Tabulky Kev 98 se otevřely v jiném adresáři (" + dm->DejAdresarDat() + ") než v " + chosen +
                ", import do inventáře neproběhne.",
            MsgKind::Warning);
@@ -286,7 +286,7 @@ void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute
   auto* record = e->As<TObecnyLesniPrvek>();
   if (!record) return;
   auto* stand = record->As<TPorost>();
-  const XmlAttribute* manager = stand ? Find(attrs, "OLH") : nullptr;
+  const XmlAttribute* manager = stand ? FindAttribute(attrs, "OLH") : nullptr;
   TLesniMnozina* managers = manager ? PlanSetList(stand, PlanList::OLH) : nullptr;
   const bool managerKnown = ManagerOf(managers, manager ? manager->value : std::string()) != nullptr;
   try {
@@ -298,7 +298,7 @@ void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute
   // A manager new to the unit takes the licence looked up for its code,
   // which a unit being filled from the file does not hold: the file
   // carries it beside the code.
-  if (const XmlAttribute* licence = manager && !managerKnown ? Find(attrs, "OLH_LIC") : nullptr)
+  if (const XmlAttribute* licence = manager && !managerKnown ? FindAttribute(attrs, "OLH_LIC") : nullptr)
     if (TOLH* row = ManagerOf(managers, manager->value)) {
       row->CIS_LIC = licence->value;
       row->JMENO = licence->value;

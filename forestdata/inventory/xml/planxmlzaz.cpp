@@ -32,7 +32,7 @@ bool IsRegularFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-std::string WithExtension(const std::string& file, const char* ext) {
+std::string ZazWithExtension(const std::string& file, const char* ext) {
   return std::filesystem::path(file).replace_extension(ext).string();
 }
 
@@ -182,14 +182,14 @@ void TInsertZAZToXML::Finish(bool whole, bool dtdCopy) {
     DiscardFile();
     return;
   }
-  if (dtdCopy) GetDTD()->SetDTDFileName(WithExtension(FileName, ".dtd"));
+  if (dtdCopy) GetDTD()->SetDTDFileName(ZazWithExtension(FileName, ".dtd"));
   CloseFile();
 }
 
 void TInsertZAZToXML::WriteProlog() {
   TXMLSaver::WriteProlog();
   WriteLine("<?ISLH " + ISLH_version + " LHP $ ?>");
-  WriteLine("<!DOCTYPE ZAZ SYSTEM \"" + std::filesystem::path(WithExtension(FileName, ".dtd")).filename().string() +
+  WriteLine("<!DOCTYPE ZAZ SYSTEM \"" + std::filesystem::path(ZazWithExtension(FileName, ".dtd")).filename().string() +
             "\">");
 }
 

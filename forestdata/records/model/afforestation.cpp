@@ -19,12 +19,12 @@
 
 namespace sulka {
 
-using species::CodeLists;
+using species::CodeListsOf;
 using species::CodeTableOf;
 using species::Round;
 
 namespace {
-template <class T> std::vector<T*> RowsOf(const TLesniMnozina* m) {
+template <class T> std::vector<T*> AfforestRowsOf(const TLesniMnozina* m) {
   std::vector<T*> rows;
   for (TElement* e : m->Children())
     if (auto* r = e ? e->As<T>() : nullptr) rows.push_back(r);
@@ -35,14 +35,14 @@ template <class T> std::vector<T*> RowsOf(const TLesniMnozina* m) {
 // equal ones); else that of the afforestation row with the largest share;
 // else "xxx".
 std::string MainSpeciesOf(TEtaz* e) {
-  std::vector<TDrevina*> species = RowsOf<TDrevina>(e->GetDrevinaMN());
+  std::vector<TDrevina*> species = AfforestRowsOf<TDrevina>(e->GetDrevinaMN());
   if (!species.empty()) {
     TDrevina* best = species.front();
     for (TDrevina* d : species)
       if (d->ZAST > best->ZAST) best = d;
     return best->GetDR_ZKRText();
   }
-  std::vector<TZalesneni*> zal = RowsOf<TZalesneni>(e->GetZalesneniMN());
+  std::vector<TZalesneni*> zal = AfforestRowsOf<TZalesneni>(e->GetZalesneniMN());
   if (!zal.empty()) {
     TZalesneni* best = zal.front();
     for (TZalesneni* z : zal)
@@ -64,12 +64,12 @@ void TZalesneni::SetZAL_P_st(const std::string& text) { ZAL_P = StrToFloatAny(Re
 bool TZalesneni::GetJehlicnaty() const { return IsJehlicnan(GetZAL_DRText()); }
 
 bool TZalesneni::GetZAL_DRvPoradku() {
-  if (!CodeLists(this)) return true;
+  if (!CodeListsOf(this)) return true;
   return IsCodeInTable(CodeTableOf(this, CodeTable::tb_DrevCis), "CKOD", GetZAL_DRText(), true, false);
 }
 
 std::string TZalesneni::GetZAL_DR_zkratka_nebo_nazev_nemecky() {
-  if (!CodeLists(this)) return {};
+  if (!CodeListsOf(this)) return {};
   return species::GermanAbbreviation(this, GetZAL_DRText());
 }
 
@@ -113,7 +113,7 @@ bool TZalesneni::GetZAL_DRjeMelioracni() {
 double TZalesneniMN::GetPlochaZalesneni() const { return SumProperty("ZAL_P"); }
 
 void TZalesneniMN::SetPlochaZalesneni(double area) {
-  std::vector<TZalesneni*> rows = RowsOf<TZalesneni>(this);
+  std::vector<TZalesneni*> rows = AfforestRowsOf<TZalesneni>(this);
   if (rows.empty()) return;
   const double x = RoundHalfEven(area * 100) / 100.0;
   double sum = 0;
@@ -132,13 +132,13 @@ int32_t TZalesneniMN::GetProcentoZalesneni() const { return Round(SumProperty("Z
 
 double TZalesneniMN::SumArea(bool conifer) const {
   double sum = 0;
-  for (TZalesneni* z : RowsOf<TZalesneni>(this))
+  for (TZalesneni* z : AfforestRowsOf<TZalesneni>(this))
     if (z->GetJehlicnaty() == conifer) sum += z->ZAL_P;
   return sum;
 }
 
 void TZalesneniMN::ComputeZAL_DR_P() {
-  std::vector<TZalesneni*> rows = RowsOf<TZalesneni>(this);
+  std::vector<TZalesneni*> rows = AfforestRowsOf<TZalesneni>(this);
   double s = 0;
   for (TZalesneni* z : rows) s += z->ZAL_P;
   if (s <= 0.001) return;
@@ -156,7 +156,7 @@ void TZalesneniMN::ComputeZAL_DR_P() {
 // TEtaz
 
 void TEtaz::BalanceZAL_P() {
-  std::vector<TZalesneni*> rows = RowsOf<TZalesneni>(GetZalesneniMN());
+  std::vector<TZalesneni*> rows = AfforestRowsOf<TZalesneni>(GetZalesneniMN());
   if (rows.empty()) return;
   double area = 0;
   int32_t shares = 0;

@@ -22,7 +22,7 @@ AreaChangeQuestions& AreaChangeSwitches() {
 
 namespace {
 
-double RoundTo2(double x) { return static_cast<double>(RoundHalfEven(x * 100)) / 100; }
+double RoundChangeTo2(double x) { return static_cast<double>(RoundHalfEven(x * 100)) / 100; }
 
 std::vector<TEtaz*> Storeys(TPorostniSkupina* s) {
   std::vector<TEtaz*> out;
@@ -32,7 +32,7 @@ std::vector<TEtaz*> Storeys(TPorostniSkupina* s) {
   return out;
 }
 
-std::vector<TDrevina*> SpeciesRows(TEtaz* e) {
+std::vector<TDrevina*> ChangeSpeciesRows(TEtaz* e) {
   std::vector<TDrevina*> out;
   TDrevinaMN* rows = e->GetDrevinaMN();
   for (int i = 0; i < rows->GetCount(); ++i)
@@ -145,10 +145,10 @@ void TPorostniSkupina::ApplyAreaChange() {
     } else if (!e->FieldIsUserEntered("ETAZ_PS")) {
       e->ETAZ_PS = newArea;
     }
-    if (e->PRO_PMenit) e->PRO_P = RoundTo2(newArea * (e->PRO_P / oldArea));
-    if (e->TV_PMenit) e->TV_P = RoundTo2(newArea * (e->TV_P / oldArea));
+    if (e->PRO_PMenit) e->PRO_P = RoundChangeTo2(newArea * (e->PRO_P / oldArea));
+    if (e->TV_PMenit) e->TV_P = RoundChangeTo2(newArea * (e->TV_P / oldArea));
 
-    const std::vector<TDrevina*> rows = SpeciesRows(e);
+    const std::vector<TDrevina*> rows = ChangeSpeciesRows(e);
     for (TDrevina* d : rows)
       if (d->FieldIsUserEntered("DR_TO")) d->ZpZadTO = "2";
     bool someThree = false;
@@ -172,13 +172,13 @@ void TPorostniSkupina::ApplyAreaChange() {
       // The fraction is kept from the first rescaling on, so that repeated
       // changes scale from the same fraction.
       if (e->Podil_TO_P < 0.0001) e->Podil_TO_P = e->TO_P / oldArea;
-      e->SetTO_P_KEV(RoundTo2(newArea * e->Podil_TO_P));
+      e->SetTO_P_KEV(RoundChangeTo2(newArea * e->Podil_TO_P));
     }
     if (e->PlochaZalesneniMenit) {
       const double held = e->GetZAL_P();
       double area = held;
       if (SameValueToDecimals(4, held, oldTO) && held > 0.004) {
-        if (oldTO > 0.004) area = RoundTo2(held / oldTO * e->TO_P);
+        if (oldTO > 0.004) area = RoundChangeTo2(held / oldTO * e->TO_P);
       } else if (SameValueToDecimals(4, held, oldArea)) {
         area = newArea;
       }
@@ -212,7 +212,7 @@ void TPorostniSkupina::ComputeETAZ_PP() {
     if (aside[i] || weight < 0.001)
       e->ETAZ_PP = e->ETAZ_PS;
     else
-      e->ETAZ_PP = RoundTo2(e->ETAZ_PS * (area - besideArea) * e->ZAKM / weight);
+      e->ETAZ_PP = RoundChangeTo2(e->ETAZ_PS * (area - besideArea) * e->ZAKM / weight);
     sum += e->ETAZ_PP;
   }
   TEtaz* greatest = etaze[0];

@@ -16,6 +16,7 @@
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/dominants.h"
 #include "forestdata/records/model/planlists.h"
+#include "forestdata/records/model/recordhelpers.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "platform/ui.h"
@@ -134,10 +135,7 @@ void TLesniPlosnyPrvek::SettlePendingLesUrad() {
 
 namespace {
 
-tciselnik* CodeLists(TObecnyLesniPrvek* r) {
-  TOwnerEntity* c = r->GetCiselnik();
-  return c ? c->As<tciselnik>() : nullptr;
-}
+using records::CodeListsOf;
 
 // A look-up's answer, empty when it is one of the look-up's markers (they
 // begin with "*" and would read as a number through their digits).
@@ -147,13 +145,13 @@ std::string FoundText(std::string text) { return !text.empty() && text[0] == '*'
 
 void TLesniPlosnyPrvek::SetNactiORPzKU(int32_t kuKod) {
   std::string orp;
-  if (tciselnik* c = CodeLists(this))
+  if (tciselnik* c = CodeListsOf(this))
     orp = FoundText(LookupCodeText(c->GetTable(CodeTable::tb_Katastry), "Kod", std::to_string(kuKod), "ORP"));
   SetLES_URAD(DigitsToInt(orp));
 }
 
 void TLesniPlosnyPrvek::SetNactiORPzKU6(const std::string& ku6) {
-  tciselnik* c = CodeLists(this);
+  tciselnik* c = CodeListsOf(this);
   if (!c) return;
   SetLES_URAD(OrpFromKu6(c, ku6));
 }
@@ -192,7 +190,7 @@ int32_t TLesniPlosnyPrvek::GetLVS_XML() {
 std::string TLesniPlosnyPrvek::GetPLT_XML() const { return PLT == "***" ? std::string() : PLT; }
 
 std::string TLesniPlosnyPrvek::GetVypoctenyPLT() {
-  tciselnik* c = CodeLists(this);
+  tciselnik* c = CodeListsOf(this);
   if (!c) return "není čísel";
   TPorost* p = GetOwnerPorost();
   std::string plt;

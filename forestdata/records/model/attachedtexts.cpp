@@ -53,13 +53,13 @@ bool Range(Table* t, std::vector<std::string> key) {
 }
 
 // Where the record stands: compartment number, sub-compartment and stand keys.
-struct Place {
+struct TextPlace {
   int32_t odd = 0;
   std::string dil, por;
 };
 
-Place PlaceOf(TObecnyLesniPrvek* r) {
-  Place p;
+TextPlace PlaceOf(TObecnyLesniPrvek* r) {
+  TextPlace p;
   if (auto* o = OwnerOf<TOddeleni>(r)) p.odd = o->GetODD();
   if (auto* d = OwnerOf<TDilec>(r)) p.dil = d->GetDIL();
   if (auto* s = r->Is<TPorost>() ? r->As<TPorost>() : OwnerOf<TPorost>(r)) p.por = s->GetPOR();
@@ -87,7 +87,7 @@ bool LocateAttachedRowsByKey(int32_t odd, std::string_view dil, std::string_view
 }
 
 bool LocateAttachedRows(TLesniPlosnyPrvek* record, Table* table) {
-  const Place p = PlaceOf(record);
+  const TextPlace p = PlaceOf(record);
   return LocateAttachedRowsByKey(p.odd, p.dil, p.por, table, record->AttachedKey());
 }
 
@@ -247,7 +247,7 @@ bool StandColumn(TPorost* p, CodeTable t, std::string_view column, std::string& 
   Table* table = Ready(CodeTableOf(p, t), kStandKey);
   if (!table) return false;
   RangeCancel cancel{table};
-  const Place place = PlaceOf(p);
+  const TextPlace place = PlaceOf(p);
   LocateStandRows(place.odd, place.dil, place.por, table);
   joined.clear();
   for (table->First(); !table->Eof(); table->Next()) {
@@ -261,7 +261,7 @@ void AddStandTexts(TPorost* p, CodeTable t) {
   Table* table = Ready(CodeTableOf(p, t), kStandKey);
   if (!table) return;
   RangeCancel cancel{table};
-  const Place place = PlaceOf(p);
+  const TextPlace place = PlaceOf(p);
   LocateStandRows(place.odd, place.dil, place.por, table);
   const std::string before = StandText(p);
   std::string all = before;
@@ -315,7 +315,7 @@ void TPorost::AddTextsFromZvlTable() { AddStandTexts(this, CodeTable::Tb_PorZvl)
 
 std::string TPorost::GetKategorieVcetnePrekryvu_zTabulkyPorostu() {
   if (!records::CodeListsOf(this)) return std::string();
-  const Place p = PlaceOf(this);
+  const TextPlace p = PlaceOf(this);
   std::string text;
   GetKategorieVcetnePrekryvuZTabulky(std::to_string(p.odd), p.dil, p.por, text, CodeTableOf(this, CodeTable::Tb_PorKtg1));
   return text;
@@ -323,7 +323,7 @@ std::string TPorost::GetKategorieVcetnePrekryvu_zTabulkyPorostu() {
 
 std::string TPorost::GetZvlStVcetnePrekryvu_zTabulkyPorostu() {
   if (!records::CodeListsOf(this)) return std::string();
-  const Place p = PlaceOf(this);
+  const TextPlace p = PlaceOf(this);
   std::string text;
   GetZvlStVcetnePrekryvuZTabulky(std::to_string(p.odd), p.dil, p.por, text, CodeTableOf(this, CodeTable::Tb_PorKtg1));
   return text;
@@ -331,7 +331,7 @@ std::string TPorost::GetZvlStVcetnePrekryvu_zTabulkyPorostu() {
 
 std::string TPorost::GetTexty_Z_KategPor() {
   if (!records::CodeListsOf(this)) return std::string();
-  const Place p = PlaceOf(this);
+  const TextPlace p = PlaceOf(this);
   std::string text;
   GetTextyZKategPorZTabulky(std::to_string(p.odd), p.dil, p.por, text, CodeTableOf(this, CodeTable::Tb_PorKtg1));
   return text;
@@ -430,7 +430,7 @@ bool ApplyPoznamkaRows(Table* t, Mode mode, TLesniPlosnyPrvek* r) {
 
 // The level search of the combined table with the rows' applier.
 void SearchKategPor(TLesniPlosnyPrvek* r, Table* t, RowsFn apply) {
-  const Place p = PlaceOf(r);
+  const TextPlace p = PlaceOf(r);
   const std::string odd = std::to_string(p.odd);
   auto unit = [&] {
     if (Range(t, {"0", "", ""})) apply(t, Mode::Stand, r);

@@ -25,16 +25,6 @@ namespace species {
 
 int32_t Round(double x) { return static_cast<int32_t>(RoundHalfEven(x)); }
 
-tciselnik* CodeLists(TObecnyLesniPrvek* r) {
-  TOwnerEntity* c = r->GetCiselnik();
-  return c ? c->As<tciselnik>() : nullptr;
-}
-
-Table* CodeTableOf(TObecnyLesniPrvek* r, CodeTable t) {
-  tciselnik* c = CodeLists(r);
-  return c ? c->GetTable(t) : nullptr;
-}
-
 bool ParseInt(std::string_view text, int32_t& value) {
   if (text.empty()) return false;
   const char* first = text.data();
@@ -54,7 +44,7 @@ std::string GermanAbbreviation(TObecnyLesniPrvek* r, const std::string& code) {
 
 }  // namespace species
 
-using species::CodeLists;
+using species::CodeListsOf;
 using species::CodeTableOf;
 using species::Round;
 
@@ -107,7 +97,7 @@ int32_t TDrevina::GetDR_KOD() {
 }
 
 bool TDrevina::GetDR_ZKRvPoradku() {
-  if (!CodeLists(this)) return true;
+  if (!CodeListsOf(this)) return true;
   return IsCodeInTable(CodeTableOf(this, CodeTable::tb_DrevCis), "CKOD", GetDR_ZKRText(), true, false);
 }
 
@@ -115,25 +105,25 @@ bool TDrevina::GetJehlicnaty() { return IsJehlicnan(TrimSpaces(drZkr_)); }
 
 std::string TDrevina::GetDR_NAZ() {
   const std::string code = GetDR_ZKRText();
-  if (!CodeLists(this)) return code;
+  if (!CodeListsOf(this)) return code;
   if (code.empty()) return {};
   return LookupCodeText(CodeTableOf(this, CodeTable::tb_DrevCis), "CKOD", code, "POPIS_CS");
 }
 
 std::string TDrevina::GetNazev_nemecky() {
   const std::string code = GetDR_ZKRText();
-  if (code.empty() || !CodeLists(this)) return {};
+  if (code.empty() || !CodeListsOf(this)) return {};
   return LookupCodeText(CodeTableOf(this, CodeTable::tb_DrevCis), "CKOD", code, "POP_NEMEC");
 }
 
 std::string TDrevina::GetZkratka_nebo_Nazev_nemecky() {
-  if (!CodeLists(this)) return {};
+  if (!CodeListsOf(this)) return {};
   return species::GermanAbbreviation(this, GetDR_ZKRText());
 }
 
 int32_t TDrevina::GetCislo_SLHP() {
   const std::string code = GetDR_ZKRText();
-  if (code.empty() || !CodeLists(this)) return 0;
+  if (code.empty() || !CodeListsOf(this)) return 0;
   const std::string text = TrimSpaces(LookupCodeText(CodeTableOf(this, CodeTable::tb_DrevCis), "CKOD", code,
                                                      "Cislo_SLHP"));
   int32_t value = 0;
@@ -143,12 +133,12 @@ int32_t TDrevina::GetCislo_SLHP() {
 
 std::string TDrevina::GetDR_PUVOD_nazev() {
   const std::string puvod = TrimSpaces(DR_PUVOD);
-  if (puvod.empty() || !CodeLists(this)) return {};
+  if (puvod.empty() || !CodeListsOf(this)) return {};
   return LookupCodeText(CodeTableOf(this, CodeTable::Tb_puvod), "Kod", DR_PUVOD, "POPIS");
 }
 
 std::string TDrevina::GetGEN_PUVOD_NAZEV() {
-  if (!CodeLists(this)) return {};
+  if (!CodeListsOf(this)) return {};
   return LookupCodeText(CodeTableOf(this, CodeTable::tb_Gen_PUV), "Kod", std::to_string(GEN_PUVOD), "POPIS");
 }
 
@@ -171,7 +161,7 @@ std::string TDrevina::GetGEN_KLASText() {
 
 std::string TDrevina::GetGEN_KLAS_nazev() {
   const std::string klas = TrimSpaces(GetGEN_KLASText());
-  if (klas.empty() || !CodeLists(this)) return {};
+  if (klas.empty() || !CodeListsOf(this)) return {};
   return LookupCodeText(CodeTableOf(this, CodeTable::tb_genKl), "Kod", klas, "POPIS");
 }
 
@@ -189,7 +179,7 @@ std::string TDrevina::GetIMISEText() {
 void TDrevina::SetIMISEText(const std::string& value) { IMISE = RemoveBlanks(value) == "0/1" ? "01" : value; }
 
 std::string TDrevina::GetIMISE_nazev() {
-  if (!CodeLists(this)) return {};
+  if (!CodeListsOf(this)) return {};
   std::string kod = TrimSpaces(GetIMISEText());
   if (kod == "0/1") kod = "01";
   return LookupCodeText(CodeTableOf(this, CodeTable::tb_imise98), "Kod", kod, "POPIS");

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "forestdata/records/model/recordhelpers.h"
+
 namespace sulka {
 
 class Table;
@@ -17,10 +19,9 @@ namespace species {
 
 // Whole units, a half to the even neighbour.
 int32_t Round(double x);
-// The code lists the record reaches through its owners, nil without them.
-tciselnik* CodeLists(TObecnyLesniPrvek* r);
-// One of their tables; nil without code lists or when the table is missing.
-Table* CodeTableOf(TObecnyLesniPrvek* r, CodeTable t);
+// The code lists the record reaches through its owners and their tables.
+using records::CodeListsOf;
+using records::CodeTableOf;
 // A whole decimal number and nothing else (a leading "+" allowed).
 bool ParseInt(std::string_view text, int32_t& value);
 // Column KOD_NEM of the species code list for the code, trimmed; when that

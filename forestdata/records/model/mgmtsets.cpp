@@ -56,7 +56,7 @@ TCiselFenra* PlanSetOf(TObecnyLesniPrvek* r) {
   return f ? f->As<TCiselFenra>() : nullptr;
 }
 
-template <class T> std::vector<T*> RowsOf(const TLesniMnozina* m) {
+template <class T> std::vector<T*> MgmtRowsOf(const TLesniMnozina* m) {
   std::vector<T*> rows;
   for (TElement* e : m->Children())
     if (auto* r = e ? e->As<T>() : nullptr) rows.push_back(r);
@@ -385,9 +385,9 @@ class Derivation {
       int32_t share;
     };
     std::vector<Row> rows;
-    for (TDrevina* d : RowsOf<TDrevina>(etaz_->GetDrevinaMN())) rows.push_back({d->GetDR_ZKRText(), d->ZAST});
+    for (TDrevina* d : MgmtRowsOf<TDrevina>(etaz_->GetDrevinaMN())) rows.push_back({d->GetDR_ZKRText(), d->ZAST});
     if (rows.empty())
-      for (TZalesneni* z : RowsOf<TZalesneni>(etaz_->GetZalesneniMN())) rows.push_back({z->GetZAL_DRText(), z->ZAL_DR_P});
+      for (TZalesneni* z : MgmtRowsOf<TZalesneni>(etaz_->GetZalesneniMN())) rows.push_back({z->GetZAL_DRText(), z->ZAL_DR_P});
     if (rows.empty()) return 0;
 
     mgmtsets::HsVote vote;
@@ -792,7 +792,7 @@ bool TEtaz::GetMusiBytMZD() {
 }
 
 int32_t TEtaz::GetMZDzeZales() {
-  std::vector<TZalesneni*> rows = RowsOf<TZalesneni>(GetZalesneniMN());
+  std::vector<TZalesneni*> rows = MgmtRowsOf<TZalesneni>(GetZalesneniMN());
   if (rows.empty()) return 100;
   int32_t sum = 0;
   for (TZalesneni* z : rows)
@@ -864,14 +864,14 @@ std::string TEtaz::GetVsechnyMZDr() {
 }
 
 std::string TEtaz::GetDrevinaSMaxZast() {
-  std::vector<TDrevina*> species = RowsOf<TDrevina>(GetDrevinaMN());
+  std::vector<TDrevina*> species = MgmtRowsOf<TDrevina>(GetDrevinaMN());
   if (!species.empty()) {
     TDrevina* best = species.front();
     for (TDrevina* d : species)
       if (d->ZAST > best->ZAST) best = d;
     return best->GetDR_ZKRText();
   }
-  std::vector<TZalesneni*> rows = RowsOf<TZalesneni>(GetZalesneniMN());
+  std::vector<TZalesneni*> rows = MgmtRowsOf<TZalesneni>(GetZalesneniMN());
   if (!rows.empty()) {
     TZalesneni* best = rows.front();
     for (TZalesneni* z : rows)
@@ -885,7 +885,7 @@ std::string TEtaz::GetDrevinaSMaxZast() {
 // Other decisions
 
 bool TEtaz::GetJeHolina() {
-  if (VEK != 0 || !RowsOf<TDrevina>(GetDrevinaMN()).empty()) return false;
+  if (VEK != 0 || !MgmtRowsOf<TDrevina>(GetDrevinaMN()).empty()) return false;
   const std::string kind = mgmtsets::ZalDruhOf(this);
   return kind == "1" || kind == "4";
 }

@@ -10,6 +10,7 @@
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/recordbook.h"
+#include "forestdata/records/model/recordhelpers.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -34,13 +35,10 @@ template <class M> bool HasDeleted(const ElementRef<M>& ref) {
   return m && m->GetCount() > 0;
 }
 
-template <class T> T* AsRecord(TElement* e) { return e ? e->As<T>() : nullptr; }
+using records::AsRecord;
+using records::OwnerOf;
 
 template <class T> T* ElementAt(TLesniMnozina* m, int index) { return AsRecord<T>(m->GetElement(index)); }
-
-template <class T> T* OwnerOf(TObecnyLesniPrvek* r) {
-  return AsRecord<T>(TObecnyLesniPrvek::FindOwnerOfClass(r, T::StaticClass()));
-}
 
 // Renames the record to its collection's prefix, a blank and the key; a
 // record outside a collection takes the fallback prefix, or keeps its name

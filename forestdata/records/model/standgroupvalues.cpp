@@ -30,9 +30,9 @@ double SumOverStoreys(TPorostniSkupina* s, double TEtaz::*field) {
   return sum;
 }
 
-double RoundTo2(double x) { return static_cast<double>(RoundHalfEven(x * 100)) / 100; }
+double RoundGroupTo2(double x) { return static_cast<double>(RoundHalfEven(x * 100)) / 100; }
 
-std::string CodeText(TObecnyLesniPrvek* r, CodeTable table, std::string_view key) {
+std::string GroupCodeText(TObecnyLesniPrvek* r, CodeTable table, std::string_view key) {
   tciselnik* c = nullptr;
   if (TOwnerEntity* holder = r->GetCiselnik()) c = holder->As<tciselnik>();
   Table* t = c ? c->GetTable(table) : nullptr;
@@ -62,10 +62,10 @@ void TPorostniSkupina::SetPSK_P(double value) {
 }
 
 std::string TLesniPlosnyPrvek::GetPlochaXML() const {
-  return CommaToDot(fmt::format("{:.2f}", RoundTo2(PouzivatPlochuJakoVymeru ? Vymera : Plocha)));
+  return CommaToDot(fmt::format("{:.2f}", RoundGroupTo2(PouzivatPlochuJakoVymeru ? Vymera : Plocha)));
 }
-std::string TLesniPlosnyPrvek::GetPlocha0XML() const { return CommaToDot(fmt::format("{:.4f}", RoundTo2(Plocha0))); }
-std::string TLesniPlosnyPrvek::GetVymeraXML() const { return CommaToDot(fmt::format("{:.4f}", RoundTo2(Vymera))); }
+std::string TLesniPlosnyPrvek::GetPlocha0XML() const { return CommaToDot(fmt::format("{:.4f}", RoundGroupTo2(Plocha0))); }
+std::string TLesniPlosnyPrvek::GetVymeraXML() const { return CommaToDot(fmt::format("{:.4f}", RoundGroupTo2(Vymera))); }
 void TLesniPlosnyPrvek::SetPlocha0XML(const std::string& text) { Plocha0 = StrToFloatAny(RemoveBlanks(text)); }
 
 // ---------------------------------------------------------------------------
@@ -268,14 +268,14 @@ void TPorostniSkupina::SetDAN(const std::string& value) { DAN = UpperCase(value)
 // ---------------------------------------------------------------------------
 // Code texts and values from the owners
 
-std::string TPorostniSkupina::GetHOSP_ZP_Nazev() { return CodeText(this, CodeTable::tb_HZ, std::to_string(HOSP_ZP)); }
-std::string TPorostniSkupina::GetTER_TYP_Nazev() { return CodeText(this, CodeTable::tb_TeTy1, TER_TYP); }
-std::string TPorostniSkupina::GetTypManag_Nazev() { return CodeText(this, CodeTable::tb_TypManag, TypManag); }
-std::string TPorostniSkupina::GetDAN_Nazev() { return CodeText(this, CodeTable::tb_Dan, TrimSpaces(DAN)); }
+std::string TPorostniSkupina::GetHOSP_ZP_Nazev() { return GroupCodeText(this, CodeTable::tb_HZ, std::to_string(HOSP_ZP)); }
+std::string TPorostniSkupina::GetTER_TYP_Nazev() { return GroupCodeText(this, CodeTable::tb_TeTy1, TER_TYP); }
+std::string TPorostniSkupina::GetTypManag_Nazev() { return GroupCodeText(this, CodeTable::tb_TypManag, TypManag); }
+std::string TPorostniSkupina::GetDAN_Nazev() { return GroupCodeText(this, CodeTable::tb_Dan, TrimSpaces(DAN)); }
 std::string TPorostniSkupina::GetPOT_VLAST_Nazev() {
-  return CodeText(this, CodeTable::tb_Pot_vla, std::to_string(POT_VLAST));
+  return GroupCodeText(this, CodeTable::tb_Pot_vla, std::to_string(POT_VLAST));
 }
-std::string TPorostniSkupina::GetTypPrirStan() { return CodeText(this, CodeTable::tb_Biotop, Biotop); }
+std::string TPorostniSkupina::GetTypPrirStan() { return GroupCodeText(this, CodeTable::tb_Biotop, Biotop); }
 
 std::string TPorostniSkupina::GetSTAN_RADA() {
   const std::string slt = GetSLT();

@@ -35,7 +35,7 @@ namespace {
 
 using records::AsRecord;
 
-constexpr PathMode kRead = PathMode::Read;
+constexpr PathMode kCheckRead = PathMode::Read;
 
 TLHCPrezCele& Self(const TElement& e) { return const_cast<TLHCPrezCele&>(static_cast<const TLHCPrezCele&>(e)); }
 
@@ -238,13 +238,13 @@ constexpr CodeCheck kCodeChecks[] = {
 
 TObecnyLesniPrvek* RecordOf(TLHCPrezCele& v, Where where) {
   switch (where) {
-    case Where::Stand: return v.Porost(kRead);
-    case Where::StandGroup: return v.PorostniSkupina(kRead);
-    case Where::Storey: return v.Etaz(kRead);
-    case Where::Species: return SpeciesRowOf(v.Etaz(kRead));
-    case Where::Unstocked: return v.Bezlesi(kRead);
-    case Where::OtherLand: return v.JinyPozemek(kRead);
-    case Where::OtherArea: return v.Ostatni(kRead);
+    case Where::Stand: return v.Porost(kCheckRead);
+    case Where::StandGroup: return v.PorostniSkupina(kCheckRead);
+    case Where::Storey: return v.Etaz(kCheckRead);
+    case Where::Species: return SpeciesRowOf(v.Etaz(kCheckRead));
+    case Where::Unstocked: return v.Bezlesi(kCheckRead);
+    case Where::OtherLand: return v.JinyPozemek(kCheckRead);
+    case Where::OtherArea: return v.Ostatni(kCheckRead);
   }
   return nullptr;
 }
@@ -297,48 +297,48 @@ void RegisterCodeChecks(VocabularyBuilder& b, std::index_sequence<I...>) {
 // --- designation and consistency tests ----------------------------------------------
 
 int32_t OznSkupinyvPoradku(const TElement& e) {
-  TPorostniSkupina* s = Self(e).PorostniSkupina(kRead);
+  TPorostniSkupina* s = Self(e).PorostniSkupina(kCheckRead);
   return s && IsOznaceniList(s->GetPSK()) ? 1 : 0;
 }
 int32_t OznEtazevPoradku(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   return et && IsOznaceni3(et->GetETAZ()) ? 1 : 0;
 }
 int32_t LTvPoradku(const TElement& e) {
-  TPorostniSkupina* s = Self(e).PorostniSkupina(kRead);
+  TPorostniSkupina* s = Self(e).PorostniSkupina(kCheckRead);
   return s && IsLesTypCode(s->LT) ? 1 : 0;
 }
 int32_t HolinaAVek0vPoradku(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   if (!et) return 0;
   return HolinaAndAgeAgree(et->GetETAZ(), et->VEK) ? 1 : 0;
 }
 int32_t Vek0aZakmvPoradku(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   return AgeAndStockingAgree(et ? et->VEK : 0, et ? et->ZAKM : 0) ? 1 : 0;
 }
 int32_t JeToHolina(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   if (!et) return 1;
   return et->VEK == 0 && et->GetDrevinaMN()->GetCount() == 0 ? 1 : 0;
 }
 int32_t MusiBytMZDi(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   return et && OrdOf(et, "MusiBytMZD") != 0 ? 1 : 0;
 }
 int32_t MusiBytDTOi(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   return et && OrdOf(et, "MusiBytDTO") != 0 && OrdOf(et, "HS_JdeDoSestavDTO") != 0 ? 1 : 0;
 }
 int32_t BON_AvPoradku(const TElement& e) {
-  TDrevina* d = SpeciesRowOf(Self(e).Etaz(kRead));
+  TDrevina* d = SpeciesRowOf(Self(e).Etaz(kCheckRead));
   // A blank row: no species, site class 0, which is in order.
   if (!d) return 1;
   QuietRead quiet(d);
   return d->BON_AvPoradku() ? 1 : 0;
 }
 int32_t DR_ZKRvPoradku(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   if (!et) return 1;
   TDrevinaMN* rows = et->GetDrevinaMN();
   if (rows->GetCount() == 0) return 1;
@@ -352,7 +352,7 @@ int32_t DR_ZKRvPoradku(const TElement& e) {
   return d->GetDR_ZKRvPoradku() ? 1 : 0;
 }
 int32_t ZAL_DRvPoradku(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   if (!et) return 1;
   TZalesneniMN* rows = et->GetZalesneniMN();
   if (rows->GetCount() == 0) return 1;
@@ -366,13 +366,13 @@ int32_t ZAL_DRvPoradku(const TElement& e) {
   return z->GetZAL_DRvPoradku() ? 1 : 0;
 }
 int32_t VyskaAVekVPoradku(const TElement& e) {
-  TDrevina* d = SpeciesRowOf(Self(e).Etaz(kRead));
+  TDrevina* d = SpeciesRowOf(Self(e).Etaz(kCheckRead));
   if (!d) return 1;
   QuietRead quiet(d);
   return d->GetVyskaAVekVPoradku() ? 1 : 0;
 }
 int32_t PosledniDrevina(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   if (!et) return 0;
   TDrevinaMN* rows = et->GetDrevinaMN();
   return rows->GetPocetPrvku() == rows->GetPoradiAktualnihoPrvku() + 1 ? 1 : 0;
@@ -381,14 +381,14 @@ int32_t PosledniDrevina(const TElement& e) {
 // --- values ---------------------------------------------------------------------------
 
 long double StihlKoef(const TElement& e) {
-  TDrevina* d = SpeciesRowOf(Self(e).Etaz(kRead));
+  TDrevina* d = SpeciesRowOf(Self(e).Etaz(kCheckRead));
   // A blank row has no diameter, and its slenderness is then 1.
   return d ? d->GetStihlKoef() : 1.0;
 }
 
 template <const std::string_view& Field>
 int32_t SpeciesColour(const TElement& e) {
-  return ColourCode(SpeciesRowOf(Self(e).Etaz(kRead)), Field);
+  return ColourCode(SpeciesRowOf(Self(e).Etaz(kCheckRead)), Field);
 }
 constexpr std::string_view kZAST = "ZAST";
 constexpr std::string_view kDR_ZAS_HA = "DR_ZAS_HA";
@@ -397,7 +397,7 @@ constexpr std::string_view kPOCET_KMENU = "POCET_KMENU";
 constexpr std::string_view kVYCETNI_ZAKLADNA = "VYCETNI_ZAKLADNA";
 constexpr std::string_view kBON_A = "BON_A";
 
-std::vector<TDrevina*> SpeciesRows(TEtaz* et) {
+std::vector<TDrevina*> CheckSpeciesRows(TEtaz* et) {
   std::vector<TDrevina*> rows;
   TDrevinaMN* m = et->GetDrevinaMN();
   for (int i = 0; i < m->GetCount(); ++i)
@@ -406,17 +406,17 @@ std::vector<TDrevina*> SpeciesRows(TEtaz* et) {
 }
 
 int32_t SediBarvaZasob_a_M_Z_ZASOBY(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   if (!et) return 1;
   const std::string_view field = StockFieldOfMethod(et->M_Z_ZASOBY);
   if (field.empty()) return 1;
-  for (TDrevina* d : SpeciesRows(et))
+  for (TDrevina* d : CheckSpeciesRows(et))
     if (ColourCode(d, field) != 5) return 0;
   return 1;
 }
 
 int32_t PredchZadZasob(const TElement& e) {
-  TEtaz* et = Self(e).Etaz(kRead);
+  TEtaz* et = Self(e).Etaz(kCheckRead);
   TDrevina* d = SpeciesRowOf(et);
   if (!d) return 0;
   TDrevinaMN* m = et->GetDrevinaMN();
@@ -444,7 +444,7 @@ bool StockConflict(TDrevina* d) {
 }
 
 int32_t KonfliktBarevVZasobach(const TElement& e) {
-  return StockConflict(SpeciesRowOf(Self(e).Etaz(kRead))) ? 1 : 0;
+  return StockConflict(SpeciesRowOf(Self(e).Etaz(kCheckRead))) ? 1 : 0;
 }
 
 // --- actions ----------------------------------------------------------------------------
@@ -459,13 +459,13 @@ void WarningAction(TLHCPrezCele&) {
 }
 
 void OzviSeNaBON_AvPoradku(TLHCPrezCele& v) {
-  TDrevina* d = SpeciesRowOf(v.Etaz(kRead));
+  TDrevina* d = SpeciesRowOf(v.Etaz(kCheckRead));
   if (!d) return;
   if (!d->BON_AvPoradku()) BeepAndShowMessage(kMsgBonitaChybne);
 }
 
 void OzviSeNaKonfliktBarev(TLHCPrezCele& v) {
-  TDrevina* d = SpeciesRowOf(v.Etaz(kRead));
+  TDrevina* d = SpeciesRowOf(v.Etaz(kCheckRead));
   if (!d) {
     BeepAndShowMessage(kNejdrivDrevinu);
     return;
@@ -474,12 +474,12 @@ void OzviSeNaKonfliktBarev(TLHCPrezCele& v) {
 }
 
 void OzviSeNaStejnouDR_ZKR(TLHCPrezCele& v) {
-  TEtaz* et = v.Etaz(kRead);
+  TEtaz* et = v.Etaz(kCheckRead);
   TDrevina* d = SpeciesRowOf(et);
   if (!d) return;
   const std::string code = d->GetDR_ZKRText();
   int same = 0;
-  for (TDrevina* r : SpeciesRows(et))
+  for (TDrevina* r : CheckSpeciesRows(et))
     if (r->GetDR_ZKRText() == code) ++same;
   if (same > 1) BeepAndShowMessage(TwiceInStoreyMessage(code));
 }
@@ -503,7 +503,7 @@ bool HasIntervention(TEtaz* et) {
 }
 
 void ZeptejZrusZasahy(TLHCPrezCele& v) {
-  TEtaz* et = v.Etaz(kRead);
+  TEtaz* et = v.Etaz(kCheckRead);
   if (!et) return;
   if (HasIntervention(et) && !AskDotaz("V etáži už je hospodářský zásah.", "Mám jej zrušit a navrhnout dle PHS?"))
     return;
@@ -513,7 +513,7 @@ void ZeptejZrusZasahy(TLHCPrezCele& v) {
 }
 
 void ZeptejSeAPridejDrevinu(TLHCPrezCele& v) {
-  TEtaz* et = v.Etaz(kRead);
+  TEtaz* et = v.Etaz(kCheckRead);
   // Adding needs a storey: asking first would only lead to the refusal.
   if (!et) {
     BeepAndShowMessage(kNejdrivEtaz);
@@ -542,7 +542,7 @@ void RecomputeSiteClass(TDrevina* d) {
 }
 
 void ZeptejSeAVypoctiBonA(TLHCPrezCele& v) {
-  TDrevina* d = SpeciesRowOf(v.Etaz(kRead));
+  TDrevina* d = SpeciesRowOf(v.Etaz(kCheckRead));
   if (!d) {
     BeepAndShowMessage(kNejdrivDrevinu);
     return;
@@ -551,7 +551,7 @@ void ZeptejSeAVypoctiBonA(TLHCPrezCele& v) {
 }
 
 void ZeptejSeAVypoctiVsechnyBonAvEtazi(TLHCPrezCele& v) {
-  TEtaz* et = v.Etaz(kRead);
+  TEtaz* et = v.Etaz(kCheckRead);
   if (!et) {
     BeepAndShowMessage(kNejdrivEtaz);
     return;
@@ -562,7 +562,7 @@ void ZeptejSeAVypoctiVsechnyBonAvEtazi(TLHCPrezCele& v) {
     BeepAndShowMessage(kNejdrivDrevinu);
     return;
   }
-  for (TDrevina* d : SpeciesRows(et)) {
+  for (TDrevina* d : CheckSpeciesRows(et)) {
     et->GetDrevinaMN()->SetAktualniPrvek(d);
     if (ColourCode(d, "BON_A") == 5)
       AskAndRecomputeSiteClass(d);

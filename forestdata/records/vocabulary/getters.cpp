@@ -24,8 +24,8 @@ namespace sulka {
 
 namespace {
 
-TLHCPrezCele& V(const TElement& e) { return const_cast<TLHCPrezCele&>(static_cast<const TLHCPrezCele&>(e)); }
-constexpr PathMode kRead = PathMode::Read;
+TLHCPrezCele& Prez(const TElement& e) { return const_cast<TLHCPrezCele&>(static_cast<const TLHCPrezCele&>(e)); }
+constexpr PathMode kGetterRead = PathMode::Read;
 
 int32_t GetProvadetDrevinaExit(const TElement&) { return ProvadetDrevinaExit(); }
 int32_t GetZobrazovatPoskozeni(const TElement&) { return ZobrazovatPoskozeni(); }
@@ -33,7 +33,7 @@ int32_t GetZobrazovatPoskozeni(const TElement&) { return ZobrazovatPoskozeni(); 
 // --- special statuses ----------------------------------------------------------
 
 template <int N> int32_t ExistujeZvlSt(const TElement& e) {
-  TPorost* p = V(e).Porost(kRead);
+  TPorost* p = Prez(e).Porost(kGetterRead);
   return p && p->MaZvlSt(std::to_string(N)) ? 1 : 0;
 }
 
@@ -43,21 +43,21 @@ template <int... Ns> void AddZvlStTests(VocabularyBuilder& b, std::integer_seque
 
 // --- field colours -------------------------------------------------------------
 
-int32_t ColourCode(TObecnyLesniPrvek* record, std::string_view field) {
+int32_t GetterColourCode(TObecnyLesniPrvek* record, std::string_view field) {
   return BarvaToCislo(record ? record->GetBarvaVlastnosti(field) : kCl3DLight);
 }
-int32_t GetMAJ_KOD_BAR(const TElement& e) { return ColourCode(V(e).Porost(kRead), "MAJ_KOD"); }
-int32_t GetHOSP_ZP_BAR(const TElement& e) { return ColourCode(V(e).PorostniSkupina(kRead), "HOSP_ZP"); }
-int32_t GetETAZ_PS_BAR(const TElement& e) { return ColourCode(V(e).Etaz(kRead), "ETAZ_PS"); }
-int32_t GetMZDs_BAR(const TElement& e) { return ColourCode(V(e).Etaz(kRead), "MZDs"); }
-int32_t GetZAL_P_st_BAR(const TElement& e) { return ColourCode(V(e).Zalesneni(kRead), "ZAL_P_st"); }
+int32_t GetMAJ_KOD_BAR(const TElement& e) { return GetterColourCode(Prez(e).Porost(kGetterRead), "MAJ_KOD"); }
+int32_t GetHOSP_ZP_BAR(const TElement& e) { return GetterColourCode(Prez(e).PorostniSkupina(kGetterRead), "HOSP_ZP"); }
+int32_t GetETAZ_PS_BAR(const TElement& e) { return GetterColourCode(Prez(e).Etaz(kGetterRead), "ETAZ_PS"); }
+int32_t GetMZDs_BAR(const TElement& e) { return GetterColourCode(Prez(e).Etaz(kGetterRead), "MZDs"); }
+int32_t GetZAL_P_st_BAR(const TElement& e) { return GetterColourCode(Prez(e).Zalesneni(kGetterRead), "ZAL_P_st"); }
 int32_t GetAlesponJednoZAL_P_st_BAR(const TElement& e) {
   constexpr int32_t kEntered = 5;
-  TEtaz* s = V(e).Etaz(kRead);
+  TEtaz* s = Prez(e).Etaz(kGetterRead);
   if (!s) return 0;
   TLesniMnozina* rows = s->GetZalesneniMN();
   for (int i = 0; i < rows->GetCount(); ++i)
-    if (auto* z = rows->GetElement(i)->As<TZalesneni>(); z && ColourCode(z, "ZAL_P_st") == kEntered) return kEntered;
+    if (auto* z = rows->GetElement(i)->As<TZalesneni>(); z && GetterColourCode(z, "ZAL_P_st") == kEntered) return kEntered;
   return 0;
 }
 
@@ -66,7 +66,7 @@ int32_t GetAlesponJednoZAL_P_st_BAR(const TElement& e) {
 // The stand's owner row in the plan settings' owner list; nil when any link
 // is missing.
 Tmajetky* OwnerRow(TLHCPrezCele& v) {
-  TPorost* p = v.Porost(kRead);
+  TPorost* p = v.Porost(kGetterRead);
   TLHC* unit = v.GetAktualniLHC();
   auto* settings = unit ? dynamic_cast<TCiselFenra*>(unit->GetCiselFenra()) : nullptr;
   TmajetkyMN* owners = settings ? settings->majetkyMN.get() : nullptr;
@@ -97,15 +97,15 @@ constexpr size_t kOwnerCount = std::size(kOwnerValues);
 const PropInfo* gOwnerProps[kOwnerCount] = {};
 
 template <size_t I> std::string OwnerStr(const TElement& e) {
-  Tmajetky* row = OwnerRow(V(e));
+  Tmajetky* row = OwnerRow(Prez(e));
   return row ? gOwnerProps[I]->GetStr(*row) : std::string();
 }
 template <size_t I> int32_t OwnerOrd(const TElement& e) {
-  Tmajetky* row = OwnerRow(V(e));
+  Tmajetky* row = OwnerRow(Prez(e));
   return row ? gOwnerProps[I]->GetOrd(*row) : 0;
 }
 template <size_t I> long double OwnerFloat(const TElement& e) {
-  Tmajetky* row = OwnerRow(V(e));
+  Tmajetky* row = OwnerRow(Prez(e));
   return row ? gOwnerProps[I]->GetFloat(*row) : 0.0L;
 }
 
@@ -129,7 +129,7 @@ template <size_t... Is> void AddOwnerValues(VocabularyBuilder& b, std::index_seq
 
 template <size_t Piece> std::string MajNazPiece(const TElement& e) {
   constexpr size_t kPiece = 255;
-  TPorost* p = V(e).Porost(kRead);
+  TPorost* p = Prez(e).Porost(kGetterRead);
   if (!p) return {};
   const std::string name = p->GetMAJ_NAZ();
   if (Utf8Length(name) <= Piece * kPiece) return {};
@@ -139,18 +139,18 @@ template <size_t Piece> std::string MajNazPiece(const TElement& e) {
 // --- designations ----------------------------------------------------------------
 
 std::string GetOddDilPorPskEtMinus(const TElement& e) {
-  TLHCPrezCele& v = V(e);
-  TOddeleni* o = v.Oddeleni(kRead);
-  TDilec* d = v.Dilec(kRead);
-  TPorost* p = v.Porost(kRead);
-  TPorostniSkupina* s = v.PorostniSkupina(kRead);
-  TEtaz* t = v.Etaz(kRead);
+  TLHCPrezCele& v = Prez(e);
+  TOddeleni* o = v.Oddeleni(kGetterRead);
+  TDilec* d = v.Dilec(kGetterRead);
+  TPorost* p = v.Porost(kGetterRead);
+  TPorostniSkupina* s = v.PorostniSkupina(kGetterRead);
+  TEtaz* t = v.Etaz(kGetterRead);
   return PadLeft(std::to_string(o ? o->GetODD() : 0), 4, U'-') + (d ? d->GetDIL() : "") + (p ? p->GetPOR() : "") +
          (s ? s->GetPSK() : "") + (t ? t->GetETAZ() : "");
 }
 
 std::string GetPSK_CELEOZNACENI(const TElement& e) {
-  TPorostniSkupina* s = V(e).PorostniSkupina(kRead);
+  TPorostniSkupina* s = Prez(e).PorostniSkupina(kGetterRead);
   TPorost* p = s ? s->GetOwnerPorost() : nullptr;
   TDilec* d = p ? p->GetOwnerDilec() : nullptr;
   if (!d) return {};
@@ -166,18 +166,18 @@ std::string GetPSK_CELEOZNACENI(const TElement& e) {
 template <class T> T* At(TLesniMnozina* m, int i) { return m->GetElement(i)->template As<T>(); }
 TLesniMnozina* Rows(TLesniMnozina* m) { return m; }
 
-int32_t RoundHalfEven(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+int32_t RoundToNearestEven(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 // The storey and current species row the sums need, or nothing.
 bool DamageBase(TLHCPrezCele& v, TEtaz*& storey) {
-  storey = v.Etaz(kRead);
+  storey = v.Etaz(kGetterRead);
   return storey && Rows(storey->GetDrevinaMN())->GetCount() > 0;
 }
 
 int32_t GetPOSKOZ_R26(const TElement& e) {
   TEtaz* storey = nullptr;
-  if (!DamageBase(V(e), storey)) return 0;
-  TDrevina* d = V(e).Drevina(kRead);
+  if (!DamageBase(Prez(e), storey)) return 0;
+  TDrevina* d = Prez(e).Drevina(kGetterRead);
   TLesniMnozina* damage = d ? Rows(d->GetPoskozeniMN()) : nullptr;
   int32_t last = 0;
   for (int i = 0; damage && i < damage->GetCount(); ++i)
@@ -187,7 +187,7 @@ int32_t GetPOSKOZ_R26(const TElement& e) {
 
 template <int KindA, int KindB> int32_t WeightedOverStorey(const TElement& e) {
   TEtaz* storey = nullptr;
-  if (!DamageBase(V(e), storey)) return 0;
+  if (!DamageBase(Prez(e), storey)) return 0;
   TLesniMnozina* species = Rows(storey->GetDrevinaMN());
   double sum = 0;
   for (int i = 0; i < species->GetCount(); ++i) {
@@ -198,7 +198,7 @@ template <int KindA, int KindB> int32_t WeightedOverStorey(const TElement& e) {
       if (auto* r = At<TPoskozeni>(damage, j); r && (r->GetPOSKOZ_D() == KindA || r->GetPOSKOZ_D() == KindB))
         sum += static_cast<double>(r->POSKOZ_R * d->ZAST) / 100.0;
   }
-  return RoundHalfEven(sum);
+  return RoundToNearestEven(sum);
 }
 
 bool HasDamageKind(TDrevina* d, int32_t kind) {
@@ -209,12 +209,12 @@ bool HasDamageKind(TDrevina* d, int32_t kind) {
 }
 
 int32_t GetPOSKOZ_RZaEtaz(const TElement& e) {
-  TLHCPrezCele& v = V(e);
+  TLHCPrezCele& v = Prez(e);
   TEtaz* storey = nullptr;
   if (!DamageBase(v, storey)) return 0;
   TLesniMnozina* species = Rows(storey->GetDrevinaMN());
-  TDrevina* current = v.Drevina(kRead);
-  TPoskozeni* damage = v.Poskozeni(kRead);
+  TDrevina* current = v.Drevina(kGetterRead);
+  TPoskozeni* damage = v.Poskozeni(kGetterRead);
   if (!damage) return 0;
   const int32_t kind = damage->GetPOSKOZ_D();
   // Given once per storey: on the first species row that carries the kind.
@@ -230,7 +230,7 @@ int32_t GetPOSKOZ_RZaEtaz(const TElement& e) {
       if (auto* r = At<TPoskozeni>(rows, j); r && r->GetPOSKOZ_D() == kind)
         sum += (r->POSKOZ_R / 100.0) * (d->ZAST / 100.0);
   }
-  return RoundHalfEven(sum * 100.0);
+  return RoundToNearestEven(sum * 100.0);
 }
 
 // --- bark-beetle months ------------------------------------------------------------
@@ -239,7 +239,7 @@ int32_t GetPOSKOZ_RZaEtaz(const TElement& e) {
 int32_t gRokKurovce = 0;
 
 TMesicKurovce* BarkBeetleMonth(const TElement& e, int month) {
-  TLHC* unit = V(e).GetAktualniLHC();
+  TLHC* unit = Prez(e).GetAktualniLHC();
   TRadekLHEvidenceMN* book = unit ? unit->GetLHEvidence() : nullptr;
   TMesicKurovceMN* months = book ? book->MesiceKurovce(gRokKurovce) : nullptr;
   return months ? months->Mesic(month) : nullptr;
@@ -267,7 +267,7 @@ template <int... Ms> void AddBarkBeetleMonths(VocabularyBuilder& b, std::integer
 // --- the name list -----------------------------------------------------------------
 
 std::string GetZkrUznDr(const TElement& e) {
-  TEntity* source = V(e).GetZdrojZkrUznDr();
+  TEntity* source = Prez(e).GetZdrojZkrUznDr();
   return source ? DistinctNamesList(source) : "nil";
 }
 

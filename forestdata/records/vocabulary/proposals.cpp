@@ -494,11 +494,11 @@ void NavrhniZasahDlePHS(Run& r) {
 
 // --- registration --------------------------------------------------------------------------
 
-struct Action {
+struct ProposalAction {
   const char* name;
   void (*run)(Run&);
 };
-constexpr Action kActions[] = {
+constexpr ProposalAction kProposalActions[] = {
     {"VypoctiZakmeneni", VypoctiZakmeneni},
     {"VypoctiZastoupeni", VypoctiZastoupeni},
     {"VypoctiParcialniPlochy", VypoctiParcialniPlochy},
@@ -540,19 +540,19 @@ template <size_t I> void Act(TElement& e, int32_t) {
   auto& v = static_cast<TLHCPrezCele&>(e);
   TLHC* lhc = v.GetAktualniLHC();
   if (!lhc) return;
-  Run run{v, lhc, kActions[I].name};
-  kActions[I].run(run);
+  Run run{v, lhc, kProposalActions[I].name};
+  kProposalActions[I].run(run);
 }
 
 template <size_t... I>
 void RegisterAll(VocabularyBuilder& b, std::index_sequence<I...>) {
-  ((b.template Boolean<nullptr, nullptr>(kActions[I].name).SetOrd = &Act<I>), ...);
+  ((b.template Boolean<nullptr, nullptr>(kProposalActions[I].name).SetOrd = &Act<I>), ...);
 }
 
 }  // namespace
 
 void RegisterComputingActions(VocabularyBuilder& b) {
-  RegisterAll(b, std::make_index_sequence<std::size(kActions)>());
+  RegisterAll(b, std::make_index_sequence<std::size(kProposalActions)>());
 }
 
 }  // namespace sulka
