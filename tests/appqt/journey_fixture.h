@@ -57,6 +57,7 @@
 #include "render/drawing/strokefont.h"
 #include "shell/graphicform.h"
 #include "shell/toolgroup.h"
+#include "support/qt/filedialogstart.h"
 #include "support/qt/rununtil.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/widgets.h"
@@ -204,6 +205,8 @@ class ProgramJourney : public ::testing::Test {
     return all;
   }
 
+  // The program's dialogs are pointed into the test's folder.
+  FileDialogStartKept dialogStart_;
   ScopedQtServices services_;
   HeadlessUi ui_;
   std::filesystem::path base_;

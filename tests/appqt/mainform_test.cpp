@@ -43,6 +43,7 @@
 #include "forestmodel/forestunits.h"
 #include "platform/services.h"
 #include "support/platform/headlessservices.h"
+#include "support/qt/filedialogstart.h"
 
 namespace sulka {
 namespace {
@@ -100,6 +101,7 @@ class MainFormTest : public ::testing::Test {
   }
   MainWindowSetup Setup(const std::string& optionsFile = {}) { return {tool, optionsFile}; }
 
+  testing::FileDialogStartKept dialogStart;
   ScopedHeadlessServices services;
   TWorld* world = nullptr;
   TWindowNoteTool* main = nullptr;
