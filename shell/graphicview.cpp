@@ -124,11 +124,14 @@ void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity
   // Strokes have a width and a line's end falls on a whole pixel: a line
   // that ends on the box's edge would run a pixel past the view's. The
   // lines keep the same few pixels from the edge as the texts, at the
-  // scale of the fit.
+  // scale of the fit. A point has no size: the view moves to it and keeps
+  // its scale.
   p->FitRectToPage(box, page);
-  const double strokePad = kEdgePadPixels * p->GetPixelX();
-  box = {box.MinX - strokePad, box.MinY - strokePad, box.MaxX + strokePad, box.MaxY + strokePad};
-  p->FitRectToPage(box, page);
+  if (box.MaxX > box.MinX || box.MaxY > box.MinY) {
+    const double strokePad = kEdgePadPixels * p->GetPixelX();
+    box = {box.MinX - strokePad, box.MinY - strokePad, box.MaxX + strokePad, box.MaxY + strokePad};
+    p->FitRectToPage(box, page);
+  }
   if (!device || device->GetProjection() != p) return;
   std::vector<MapText> texts;
   CollectMapTexts(r, texts, 3, 0);
