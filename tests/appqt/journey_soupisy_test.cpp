@@ -46,8 +46,15 @@ TEST_F(SoupisyJourney, PodleParcelWritesTheWorkbookOfTheSampleParcels) {
   ASSERT_TRUE(RunUntil([&] { return form_->StatusText() == status; })) << form_->StatusText() << "\n" << Boxes();
   EXPECT_EQ(Map()->GetText(), "Uloženo do složky " + xlsx.parent_path().string() + ":");
   EXPECT_EQ(Map()->GetText1(), "Soupis parcel.xlsx");
-  // Written, the list no longer stays in the held application.
-  EXPECT_TRUE(HeldExcelApplication() == nullptr || HeldExcelApplication()->Count() == 0);
+  // Written, the list no longer stays in the held application. Another
+  // procedure's report may stay there by design (the reports close theirs
+  // when the next one starts), so only a sheet of this list counts.
+  if (TExcelApplication* held = HeldExcelApplication()) {
+    for (int i = 1; i <= held->Count(); ++i) {
+      TWorkbook* book = held->Item(i);
+      EXPECT_EQ(book->Worksheet("Soupis parcel"), nullptr) << book->Path();
+    }
+  }
   Shot(WidgetOf(Map()->GetForm()), "podle_parcel");
 
   // A row a parcel of the sample's cadastral area: number, sub-number,
