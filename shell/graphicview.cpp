@@ -34,9 +34,6 @@ namespace {
 constexpr double kZoomStep = 1.5;
 constexpr double kPanStep = 0.75;
 
-// What a fit keeps of the drawing from the view's edge, in pixels.
-constexpr double kEdgePadPixels = 3;
-
 // Said when a fit finds nothing to fit to.
 constexpr const char* kNoExtent = "Prvek nemá rozsah, pohled zůstává beze změny.";
 
@@ -121,17 +118,7 @@ class TQuietMeasureFont : public TBGIFont {
 // than the window itself). The texts are measured grouped by kind and font,
 // so that the font file is read once for each group, not once for a text.
 void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity* r, TRectRec box) {
-  // Strokes have a width and a line's end falls on a whole pixel: a line
-  // that ends on the box's edge would run a pixel past the view's. The
-  // lines keep the same few pixels from the edge as the texts, at the
-  // scale of the fit. A point has no size: the view moves to it and keeps
-  // its scale.
   p->FitRectToPage(box, page);
-  if (box.MaxX > box.MinX || box.MaxY > box.MinY) {
-    const double strokePad = kEdgePadPixels * p->GetPixelX();
-    box = {box.MinX - strokePad, box.MinY - strokePad, box.MaxX + strokePad, box.MaxY + strokePad};
-    p->FitRectToPage(box, page);
-  }
   if (!device || device->GetProjection() != p) return;
   std::vector<MapText> texts;
   CollectMapTexts(r, texts, 3, 0);
@@ -146,12 +133,13 @@ void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity
   font->SetOwnsText(true);
   font->SetText(new TBGIText());
   constexpr int kRounds = 16;
+  constexpr double kTextPadPixels = 3;
   for (int round = 0; round < kRounds && !texts.empty(); ++round) {
     TRectRec view;
     p->GetPageModelRect(view);
     const double slack = std::max(view.MaxX - view.MinX, view.MaxY - view.MinY) * 1e-4;
     // The strokes have a width: a text keeps a few pixels from the edge.
-    const double pad = kEdgePadPixels * p->GetPixelX();
+    const double pad = kTextPadPixels * p->GetPixelX();
     bool outside = false;
     size_t following = 0;
     for (const MapText& t : texts) {
