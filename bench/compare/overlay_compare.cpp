@@ -427,6 +427,16 @@ std::vector<GeosPiece> GeosOverlay(const Case& c) {
   return out;
 }
 
+// The pairs whose envelopes meet: the candidates GEOS intersects.
+size_t GeosCandidates(const Case& c) {
+  GeosTree tree;
+  for (uint32_t k = 0; k < c.geosParcels.size(); ++k) tree.insert(*c.geosParcels[k]->getEnvelopeInternal(), k);
+  tree.build();
+  size_t n = 0;
+  for (const PolygonPtr& stand : c.geosStands) tree.query(*stand->getEnvelopeInternal(), [&](uint32_t) { ++n; });
+  return n;
+}
+
 // The polygons of a result (a touch at a point or along a border gives
 // points and lines beside them).
 void Polygons(const Geometry& g, std::vector<const Geometry*>& out) {
@@ -615,8 +625,8 @@ bool CompareOutputs(TEntity* holder, Case& c) {
               "%.3f m²; %d in a stand only, %d in a parcel only (%.3f m²)\n",
               pieces, slivers, oursPieces, ours.size(), oursArea, standOnly, parcelOnly, oneLayerArea);
   std::printf("  GEOS:    %zu polygons and %zu thinner than 1 cm (%zu pairs), %.3f m²; %d results of lines or points "
-              "only\n",
-              theirsPieces, thinPieces, theirs.size(), theirsArea, lowerDimension);
+              "only; %zu pairs of meeting envelopes intersected\n",
+              theirsPieces, thinPieces, theirs.size(), theirsArea, lowerDimension, GeosCandidates(c));
   agree.Print();
   return agree.Same();
 }

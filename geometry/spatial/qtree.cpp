@@ -1270,6 +1270,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
   // through the cells costs some times what one through the layout does).
   walkedCells_ = 0;
   layoutCells_ = std::min<uint64_t>(cellCount, 4096);
+  layoutBackoff_ = 0;
   Changed();
   return true;
 }
@@ -1501,16 +1502,27 @@ const std::shared_ptr<TQTree::Clock>& TQTree::TreeClock() const {
 }
 
 std::shared_ptr<const TQTreeLayout> TQTree::Layout() {
-  if (layout_ && layout_->Current()) return layout_;
+  if (layout_ && layout_->Current()) {
+    ++layoutWalks_;
+    return layout_;
+  }
+  if (layout_) {
+    // A walk through the layout saves a few cells' reads; making it reads
+    // every cell. One changed away before it answered walks worth that
+    // makes the next one wait twice as long.
+    constexpr uint64_t kCellsSavedByAWalk = 8;
+    layoutBackoff_ = layoutWalks_ * kCellsSavedByAWalk < layoutCells_ ? std::min(layoutBackoff_ + 1, 24) : 0;
+  }
   layout_.reset();
   // Making a layout costs about as much as walking all cells once.
-  if (walkedCells_ < layoutCells_) return nullptr;
+  if (walkedCells_ < (layoutCells_ << layoutBackoff_)) return nullptr;
   MakeLayout();
   return layout_;
 }
 
 void TQTree::MakeLayout() {
   walkedCells_ = 0;
+  layoutWalks_ = 0;
   layout_ = TQTreeLayout::Make(this);
   // The copies of an exact layout read every box once: a leaf's worth of
   // boxes costs about as much as a cell.

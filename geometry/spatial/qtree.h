@@ -212,6 +212,12 @@ class TQTree : public TRectEntity {
   std::shared_ptr<const TQTreeLayout> layout_;
   uint64_t walkedCells_ = 0;
   uint64_t layoutCells_ = 0;
+  // The walks the layout answered besides the one it was made for, and how
+  // many times the wait for the next one is doubled: a tree changed
+  // between nearly every two walks would otherwise make a layout for one
+  // walk again and again, each costing more than the walk saves.
+  uint64_t layoutWalks_ = 0;
+  int layoutBackoff_ = 0;
   // Set when this cell may break the rule that every element of the tree
   // sits, once and with one box, in every leaf its box meets and in no
   // other: an insertion started below the root or refused by the kind, an

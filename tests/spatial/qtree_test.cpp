@@ -1416,6 +1416,58 @@ TEST(QTreeTest, PreparedWalksFollowTheChangesOfTheirOwnTree) {
   }
 }
 
+// A tree changed between every two walks for a long spell, then walked
+// many times unchanged: each walk answers as the cells do, whether it goes
+// through the tree's layout or down its cells.
+TEST(QTreeTest, WalksBetweenChangesAndAfterThemAnswerAsTheCells) {
+  struct Trees {
+    Owned<TEntity> layer{new TOwnerEntity()};
+    Owned<TRectEntityQTree> tree{new TRectEntityQTree()}, other{new TRectEntityQTree()};
+    std::vector<TElement*> boxes;
+  };
+  struct Change {
+    const char* what;
+    std::function<void(Trees&, int)> apply;
+  };
+  const Change changes[] = {
+      {"a box inserted through the tree",
+       [](Trees& t, int i) {
+         t.tree->InsertIntoLeaves(GridBoxes(t.layer.get(), 1, 0, 32, 1000 + static_cast<unsigned>(i))[0]);
+       }},
+      {"a box taken out of its leaves", [](Trees& t, int i) { RemoveFromQTreeCells(t.boxes[static_cast<size_t>(i)]); }},
+      {"another tree takes a box",
+       [](Trees& t, int i) {
+         t.other->InsertIntoLeaves(GridBoxes(t.layer.get(), 1, 0, 32, 2000 + static_cast<unsigned>(i))[0]);
+       }},
+  };
+  const TRectRec windows[] = {{-1, -1, 33, 33}, {3.5, 3.5, 9, 12}, {8, 8, 8, 8}, {20, 1, 31, 2}};
+  const auto same = [&](TRectEntityQTree* tree, const TRectRec& w) {
+    CellByCellWalker cells;
+    std::vector<TElement*> want;
+    for (TElement* e = cells.First(tree, w.MinX, w.MinY, w.MaxX, w.MaxY, 0); e; e = cells.Next()) want.push_back(e);
+    return WalkList(tree, w) == want;
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    Trees t;
+    for (TRectEntityQTree* tree : {t.tree.get(), t.other.get()}) {
+      tree->MaxLeafCount = 4;
+      tree->SetQWidth(32);
+    }
+    t.boxes = GridBoxes(t.layer.get(), 300, 0, 32, 31);
+    t.tree->Fill(t.boxes);
+    ASSERT_TRUE(t.tree->IsDivided());
+    int wrong = 0;
+    for (int i = 0; i < 250; ++i) {
+      c.apply(t, i);
+      for (const TRectRec& w : windows) wrong += !same(t.tree.get(), w);
+    }
+    EXPECT_EQ(wrong, 0) << "while changing";
+    for (int i = 0; i < 2000; ++i) wrong += !same(t.tree.get(), windows[static_cast<size_t>(i) % std::size(windows)]);
+    EXPECT_EQ(wrong, 0) << "unchanged since";
+  }
+}
+
 TEST(QTreeTest, ClassesAreRegisteredInOrder) {
   const char* names[] = {"TQTree", "TRectEntityQTree", "TSpaceLineBegEndCell", "TAddEntityToQTree",
                          "TFindRectEntityInQTreeByXY"};
