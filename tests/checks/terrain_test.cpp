@@ -402,6 +402,9 @@ TEST(TinNetwork, LazyCandidatesGiveThePlainGreedyNetwork) {
       {9, 3, 12, 5, false, 60, 2, 150},
       // Hills that touch: their outer rings close to each other.
       {10, 3, 16, 0, true, 1000, 2, 140},
+      // Hills far apart: most cells between them hold nothing, and the
+      // outer rings' triangles close only across the gaps.
+      {11, 2, 12, 2, true, 1000, 3, 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
