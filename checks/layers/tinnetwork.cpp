@@ -100,8 +100,8 @@ class Grid {
   double CellSize() const { return cell_; }
   int Nx() const { return nx_; }
   int Ny() const { return ny_; }
-  int Col(double x) const { return std::clamp(static_cast<int>(std::floor((x - x0_) / cell_)), 0, nx_ - 1); }
-  int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - y0_) / cell_)), 0, ny_ - 1); }
+  int Col(double x) const { return Index((x - x0_) / cell_, nx_); }
+  int Row(double y) const { return Index((y - y0_) / cell_, ny_); }
   int32_t Cell(int col, int row) const { return row * nx_ + col; }
   int32_t CellOfVertex(int32_t i) const { return cellOf_[static_cast<size_t>(i)]; }
   std::span<const int32_t> VerticesIn(int col, int row) const {
@@ -140,6 +140,13 @@ class Grid {
       if (r == r1) break;
     }
     return true;
+  }
+
+  // The column or row of a position in cells, clamped to the grid; the
+  // truncation is the floor for what is not clamped.
+  static int Index(double f, int n) {
+    if (!(f > 0)) return 0;
+    return f >= n ? n - 1 : static_cast<int>(f);
   }
 
   std::vector<int32_t>& EdgesIn(int32_t cell) { return edgeCells_[static_cast<size_t>(cell)]; }
@@ -221,7 +228,6 @@ class Builder {
   struct Occlusion {
     std::array<Bin, kBins> bins;
     int closedBins = 0;
-    double farthest = 0;
   };
 
   // Into 0 .. 2 pi without a division: the angles wrapped here are less
@@ -256,9 +262,6 @@ class Builder {
     if (within >= bin.closed) return;
     if (bin.closed > 1e38f) ++o.closedBins;
     bin.closed = static_cast<float>(within * (1 + 1e-6) + 1e-6);
-    o.farthest = 0;
-    if (o.closedBins == kBins)
-      for (const Bin& x : o.bins) o.farthest = std::max(o.farthest, static_cast<double>(x.closed));
   }
 
   // Files the edge as standing in a's view, once: from the cell that holds
@@ -293,6 +296,9 @@ class Builder {
     const double dFrom = cross > 0 ? Dist(a, x.a) : Dist(a, x.b);
     const double dTo = cross > 0 ? Dist(a, x.b) : Dist(a, x.a);
     const BinBounds& u = Bounds();
+    // The bound two neighbouring bins share is reached once.
+    int carried = -1;
+    double carry = 0;
     for (int k = first; k <= last && k < first + kBins; ++k) {
       const int kk = k % kBins;
       Bin& bin = o.bins[static_cast<size_t>(kk)];
@@ -302,8 +308,14 @@ class Builder {
       if (s1 <= s0) continue;
       // Farthest point of the edge within the part of the bin it covers: at
       // one of the part's bounding directions.
-      const double r0 = fromIn ? dFrom : RayToLine(va, p, q, u.ux[static_cast<size_t>(kk)], u.uy[static_cast<size_t>(kk)]);
+      double r0 = dFrom;
+      if (!fromIn)
+        r0 = carried == k ? carry : RayToLine(va, p, q, u.ux[static_cast<size_t>(kk)], u.uy[static_cast<size_t>(kk)]);
       const double r1 = toIn ? dTo : RayToLine(va, p, q, u.ux[static_cast<size_t>(kk + 1)], u.uy[static_cast<size_t>(kk + 1)]);
+      if (!toIn) {
+        carried = k + 1;
+        carry = r1;
+      }
       const double far = std::max(r0, r1);
       if (!fromIn && !toIn) {
         CloseBin(o, bin, far);
@@ -366,7 +378,12 @@ class Builder {
   }
 
   // Every bin closed: the distance within which; infinite otherwise.
-  static double AllClosedWithin(const Occlusion& o) { return o.closedBins == kBins ? o.farthest : 1e300; }
+  static double AllClosedWithin(const Occlusion& o) {
+    if (o.closedBins < kBins) return 1e300;
+    double farthest = 0;
+    for (const Bin& x : o.bins) farthest = std::max(farthest, static_cast<double>(x.closed));
+    return farthest;
+  }
 
   bool Wanted(int32_t a, int32_t b, double d, bool sameOrigin) const {
     const TinVertex &va = V(a), &vb = V(b);
@@ -393,7 +410,9 @@ class Builder {
         return true;
       }
       if (st.scanned) break;
-      if (st.ring >= ringMax) {
+      // A closed star within the rings read: every partner still unread
+      // lies beyond its rim.
+      if (st.ring >= ringMax || (st.ring >= 0 && StarRadiusIfClosed(a) <= st.ring * c)) {
         st.scanned = true;
         continue;
       }
@@ -421,9 +440,12 @@ class Builder {
       std::vector<std::pair<int, int>>& open = openCells_;
       open.clear();
       forRing([&](int col, int row) {
+        // An empty cell neither hides nor offers anything (most of the
+        // cells between hills): not worth the shadow test.
+        const int32_t cell = grid_.Cell(col, row);
+        if (grid_.EdgesIn(cell).empty() && grid_.VerticesIn(col, row).empty()) return;
         if (r > 1 && Shadowed(a, col, row, st)) return;
         open.push_back({col, row});
-        const int32_t cell = grid_.Cell(col, row);
         for (int32_t e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
       });
       for (auto [col, row] : open) {

@@ -110,4 +110,30 @@ inline ContourSet RandomHills(unsigned seed, int side, double spacing, int rings
   return all;
 }
 
+// Contour lines running across a w-wide band, one every spacing, of few
+// and long segments, with spot heights between them.
+inline ContourSet LongSegmentLines(unsigned seed, int lines, int perLine, double w, double spacing, int spots) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  ContourSet s;
+  for (int k = 0; k < lines; ++k) {
+    for (int i = 0; i < perLine; ++i) {
+      const double x = w * (i + 0.6 * unit(rng)) / perLine;
+      const double y = spacing * (k + 0.4 * unit(rng));
+      s.vertices.push_back({x, y, 100.0 + 10 * k, i == 0 || i == perLine - 1});
+      const int32_t idx = static_cast<int32_t>(s.vertices.size() - 1);
+      if (i > 0) s.segments.push_back({idx - 1, idx, 0, false});
+    }
+  }
+  for (int i = 0; i < spots; ++i) {
+    const int k = static_cast<int>(unit(rng) * (lines - 1));
+    s.vertices.push_back({w * unit(rng), spacing * (k + 0.45 + 0.5 * unit(rng)), 100.0 + 10 * k + 5, false});
+  }
+  for (TinEdge& e : s.segments) {
+    const TinVertex &a = s.vertices[static_cast<size_t>(e.a)], &b = s.vertices[static_cast<size_t>(e.b)];
+    e.length = std::hypot(b.x - a.x, b.y - a.y);
+  }
+  return s;
+}
+
 }  // namespace sulka::testing_terrain

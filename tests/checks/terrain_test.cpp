@@ -379,6 +379,15 @@ std::set<std::pair<int32_t, int32_t>> PlainGreedy(const ContourSet& s, const Tin
   return joined;
 }
 
+void ExpectThePlainGreedyNetwork(const ContourSet& s, const TinSettings& st) {
+  TinStats stats;
+  const auto lazy = BuildTinNetwork(s.vertices, s.segments, st, stats);
+  std::set<std::pair<int32_t, int32_t>> got;
+  for (const TinEdge& e : lazy) got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
+  EXPECT_EQ(got.size(), lazy.size()) << "no edge twice";
+  EXPECT_EQ(got, PlainGreedy(s, st));
+}
+
 TEST(TinNetwork, LazyCandidatesGiveThePlainGreedyNetwork) {
   struct Case {
     unsigned seed;
@@ -402,18 +411,97 @@ TEST(TinNetwork, LazyCandidatesGiveThePlainGreedyNetwork) {
       {9, 3, 12, 5, false, 60, 2, 150},
       // Hills that touch: their outer rings close to each other.
       {10, 3, 16, 0, true, 1000, 2, 140},
+      // Hills far apart: most cells between them hold nothing, and the
+      // outer rings' triangles close only across the gaps.
+      {11, 2, 12, 2, true, 1000, 3, 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
     const ContourSet s = c.side > 1 ? RandomHills(c.seed, c.side, c.spacing, c.rings, c.perRing, c.spots, c.closed)
                                     : RandomRings(c.seed, c.rings, c.perRing, c.spots, c.closed);
-    const TinSettings st{c.tolerance, 5};
-    TinStats stats;
-    const auto lazy = BuildTinNetwork(s.vertices, s.segments, st, stats);
-    std::set<std::pair<int32_t, int32_t>> got;
-    for (const TinEdge& e : lazy) got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
-    EXPECT_EQ(got.size(), lazy.size()) << "no edge twice";
-    EXPECT_EQ(got, PlainGreedy(s, st));
+    ExpectThePlainGreedyNetwork(s, TinSettings{c.tolerance, 5});
+  }
+}
+
+// A layout given by its vertices and its contour segments (by index).
+ContourSet TinLayout(std::vector<TinVertex> vertices, const std::vector<std::pair<int32_t, int32_t>>& segments) {
+  ContourSet s;
+  s.vertices = std::move(vertices);
+  for (auto [a, b] : segments) {
+    const TinVertex &p = s.vertices[static_cast<size_t>(a)], &q = s.vertices[static_cast<size_t>(b)];
+    s.segments.push_back({a, b, std::hypot(q.x - p.x, q.y - p.y), false});
+  }
+  return s;
+}
+
+// Vertex 0 at the origin and vertex 1 at (-100, 0), a contour segment of
+// height 100, are the long spoke of a thin star: spot heights (0, thin) of
+// 110 and (thin, -thin) of 120 close its triangles in the pass between
+// heights, 100 from the origin at their farthest corner. Spot heights of
+// 100 within those triangles are partners of vertex 0 along one height, so
+// they are reached only after its star is closed, when it is closed from
+// the first ring read. The partner lies reach × 100 towards the far corner:
+// halfway across the triangle above the spoke, on the spoke itself, or
+// twice (mirrored into the triangle below at the same distance).
+enum class StarPartner { Inside, OnSpoke, Twins, OnFarCorner };
+ContourSet SameHeightPartnerInThinStar(double thin, double reach, StarPartner partner) {
+  const double x = -100 * reach, y = partner == StarPartner::Inside || partner == StarPartner::Twins
+                                         ? thin * (1 - reach) / 2
+                                         : 0;
+  std::vector<TinVertex> v = {
+      {0, 0, 100, true}, {-100, 0, 100, true}, {0, thin, 110, false}, {thin, -thin, 120, false}, {x, y, 100, false}};
+  if (partner == StarPartner::Twins) v.push_back({x, -y, 100, false});
+  return TinLayout(v, {{0, 1}});
+}
+
+// A closed contour of height 100, the thin triangle (0, 0), (-100, 0),
+// (-100, 2 thin), and a spot height of 105 inside it, reach × 100 from the
+// origin. A fan of spot heights around the origin at about half that
+// distance closes the origin's star early in the pass between heights;
+// one more (of 130) lies inside the fan beyond it, so that the origin's
+// partners are read out to it and the star closes before the spot height
+// in the contour is reached.
+ContourSet PartnerInClosedContourTriangle(double thin, double reach) {
+  return TinLayout({{0, 0, 100, true},
+                    {-100, 0, 100, false},
+                    {-100, 2 * thin, 100, false},
+                    {-50, -thin, 110, false},
+                    {thin, -thin, 120, false},
+                    {thin, thin, 110, false},
+                    {-50, 2 * thin, 120, false},
+                    {-55, -0.4 * thin, 130, false},
+                    {-100 * reach, thin * reach, 105, false}},
+                   {{0, 1}, {1, 2}, {2, 0}});
+}
+
+// A vertex whose triangles close long before the search reaches their
+// farthest corner, with a partner inside them still to be joined: it must
+// keep reading out to that corner, and no farther than need be.
+TEST(TinNetwork, AClosedStarStillOffersThePartnersWithinItsRim) {
+  struct Case {
+    const char* what;
+    ContourSet set;
+  };
+  const Case cases[] = {
+      {"same height, halfway out", SameHeightPartnerInThinStar(0.05, 0.6, StarPartner::Inside)},
+      {"same height, near the far corner", SameHeightPartnerInThinStar(0.05, 0.97, StarPartner::Inside)},
+      {"same height, a fat star", SameHeightPartnerInThinStar(5, 0.9, StarPartner::Inside)},
+      {"same height, two at one distance", SameHeightPartnerInThinStar(0.05, 0.95, StarPartner::Twins)},
+      {"same height, on the spoke", SameHeightPartnerInThinStar(0.2, 0.99, StarPartner::OnSpoke)},
+      {"same height, on the far corner", SameHeightPartnerInThinStar(0.05, 1, StarPartner::OnFarCorner)},
+      {"inside a closed contour, midway", PartnerInClosedContourTriangle(0.05, 0.8)},
+      {"inside a closed contour, near its far corner", PartnerInClosedContourTriangle(0.01, 0.99)},
+      {"inside a closed contour, a fat one", PartnerInClosedContourTriangle(1, 0.9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectThePlainGreedyNetwork(c.set, TinSettings{1000, 5});
+  }
+  // Contours of few long segments with spot heights between them: their
+  // vertices' triangles close on the fixed segments.
+  for (unsigned seed : {12u, 48u, 98u, 130u}) {
+    SCOPED_TRACE(seed);
+    ExpectThePlainGreedyNetwork(LongSegmentLines(seed, 4, 3, 100, 25, 40), TinSettings{1000, 5});
   }
 }
 
