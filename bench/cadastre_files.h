@@ -19,10 +19,13 @@
 
 #include <fmt/format.h>
 
+#include "core/elements/owned.h"
 #include "core/registration.h"
 #include "exchange/dxf/dxfimport.h"
 #include "exchange/registration.h"
 #include "forestmodel/cadastre/isknparcels.h"
+#include "forestmodel/owners.h"
+#include "forestmodel/parcels.h"
 #include "forestmodel/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
@@ -35,6 +38,26 @@ constexpr double kY0 = 740000, kX0 = 1060000;  // S-JTSK of the first point
 constexpr int kParcels = (kSide - 1) * (kSide - 1);
 constexpr int kDxfLines = 100000, kDxfPolylines = 20000, kDxfArcs = 10000, kDxfCircles = 5000, kDxfInserts = 10000,
               kDxfBlockLines = 4;
+
+// The whole VFK import as the tool runs it for a user, into containers kept
+// until this goes (the tool first, as a user's script frees them).
+struct VfkImport {
+  Owned<Tgis_ParcelModel> model{new Tgis_ParcelModel()};
+  Owned<TRectEntity> lin{new TRectEntity()}, slu{new TRectEntity()}, are{new TRectEntity()};
+  Owned<Tgis_Majitele> owners{new Tgis_Majitele()};
+  Owned<TCreateParcelModelFromISKN> tool{new TCreateParcelModelFromISKN()};
+
+  // The tool's Error tells how it went.
+  void Run(const std::string& file) {
+    tool->SetParcelModel(model.get());
+    tool->SetLIN_PAR(lin.get());
+    tool->SetLIN_PARSLU(slu.get());
+    tool->SetARE_PAR(are.get());
+    tool->SetMajitele(owners.get());
+    tool->FileName = file;
+    tool->DoIt();
+  }
+};
 
 // The classes both files' readers need.
 inline void Register() {

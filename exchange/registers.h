@@ -93,7 +93,7 @@ class TBlockRegister : public TRectEntity {
   // Frees the features of source object Number; the owner stays.
   virtual void FreeObjectElements(char letter, int32_t number);
   // The name as stored (empty when none was given), without a copy.
-  const std::string& StoredName() const { return name_; }
+  std::string_view StoredName() const { return name_.view(); }
 
  protected:
   // The object register of the letter (the first child of that name, case

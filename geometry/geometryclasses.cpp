@@ -282,12 +282,12 @@ void TPolyElement::TakeVertex(size_t at, const TCoordinate& c) const {
   pts_.insert(pts_.begin() + static_cast<std::ptrdiff_t>(at), TPointRec{c.GetX(), c.GetY()});
   if (c.CS != 0 || !cs_.empty()) {
     if (cs_.empty()) cs_.assign(pts_.size() - 1, 0);
-    cs_.insert(cs_.begin() + static_cast<std::ptrdiff_t>(at), c.CS);
+    cs_.insert(at, 1, c.CS);
   }
   const bool hasZ = c.Is<T3DCoordinate>();
   if (hasZ || !z_.empty()) {
     if (z_.empty()) z_.assign(pts_.size() - 1, kNoZ);
-    z_.insert(z_.begin() + static_cast<std::ptrdiff_t>(at), hasZ ? c.GetZ() : kNoZ);
+    z_.insert(at, 1, hasZ ? c.GetZ() : kNoZ);
   }
 }
 
@@ -348,9 +348,7 @@ void TPolyElement::MaterializeChildren() const {
   for (size_t i = 0; i < pts_.size(); ++i) list[i]->AddOwner(self);
   kids = std::move(list);
   cs_.clear();
-  cs_.shrink_to_fit();
   z_.clear();
-  z_.shrink_to_fit();
   mat_ = std::make_unique<VertexElements>();
 }
 
@@ -549,8 +547,8 @@ void TPolyElement::InsertXY(int index, double x, double y) {
   if (index < 0 || static_cast<size_t>(index) > pts_.size()) return;
   const auto at = static_cast<std::ptrdiff_t>(index);
   pts_.insert(pts_.begin() + at, TPointRec{x, y});
-  if (!cs_.empty()) cs_.insert(cs_.begin() + at, 0);
-  if (!z_.empty()) z_.insert(z_.begin() + at, kNoZ);
+  if (!cs_.empty()) cs_.insert(at, 1, 0);
+  if (!z_.empty()) z_.insert(at, 1, kNoZ);
 }
 
 void TPolyElement::DeleteCoord(int index) {
@@ -565,8 +563,8 @@ void TPolyElement::DeleteCoord(int index) {
   if (index < 0 || static_cast<size_t>(index) >= pts_.size()) return;
   const auto at = static_cast<std::ptrdiff_t>(index);
   pts_.erase(pts_.begin() + at);
-  if (!cs_.empty()) cs_.erase(cs_.begin() + at);
-  if (!z_.empty()) z_.erase(z_.begin() + at);
+  if (!cs_.empty()) cs_.erase(at, at + 1);
+  if (!z_.empty()) z_.erase(at, at + 1);
 }
 
 void TPolyElement::KeepCoords(const std::vector<char>& keep) {
@@ -605,12 +603,12 @@ void TPolyElement::ReplaceCoords(int first, int count, std::span<const TPointRec
   pts_.erase(pts_.begin() + from, pts_.begin() + to);
   pts_.insert(pts_.begin() + from, points.begin(), points.end());
   if (!cs_.empty()) {
-    cs_.erase(cs_.begin() + from, cs_.begin() + to);
-    cs_.insert(cs_.begin() + from, points.size(), 0);
+    cs_.erase(from, to);
+    cs_.insert(from, points.size(), 0);
   }
   if (!z_.empty()) {
-    z_.erase(z_.begin() + from, z_.begin() + to);
-    z_.insert(z_.begin() + from, points.size(), kNoZ);
+    z_.erase(from, to);
+    z_.insert(from, points.size(), kNoZ);
   }
 }
 
@@ -847,9 +845,7 @@ void TPolyElement::MarkContents() {
     pts_.clear();
     pts_.shrink_to_fit();
     cs_.clear();
-    cs_.shrink_to_fit();
     z_.clear();
-    z_.shrink_to_fit();
     for (TElement* c : made) c->AddOwner(this);
     // Before the other children, where the stored vertices stand.
     made.insert(made.end(), children_.begin(), children_.end());

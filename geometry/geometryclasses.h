@@ -92,6 +92,50 @@ class TTextElement : public TGeometry {
   bool IsHit(double x, double y, double tolerance) override;
 };
 
+// A per-vertex column that nearly every geometry leaves empty (the tags, the
+// Z values): an empty one costs a pointer instead of a whole vector, which
+// over a layer of a million lines is tens of megabytes.
+template <class T>
+class SparseVertexColumn {
+ public:
+  SparseVertexColumn() = default;
+  SparseVertexColumn(const SparseVertexColumn&) = delete;
+  SparseVertexColumn& operator=(const SparseVertexColumn& other) {
+    if (this != &other) {
+      if (other.empty())
+        clear();
+      else
+        Make() = *other.v_;
+    }
+    return *this;
+  }
+
+  bool empty() const { return !v_ || v_->empty(); }
+  size_t size() const { return v_ ? v_->size() : 0; }
+  size_t capacity() const { return v_ ? v_->capacity() : 0; }
+  T& operator[](size_t i) { return (*v_)[i]; }
+  const T& operator[](size_t i) const { return (*v_)[i]; }
+  void assign(size_t n, T value) { Make().assign(n, value); }
+  void push_back(T value) { Make().push_back(value); }
+  void insert(size_t at, size_t n, T value) {
+    auto& v = Make();
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), n, value);
+  }
+  void erase(size_t from, size_t to) {
+    if (v_) v_->erase(v_->begin() + static_cast<std::ptrdiff_t>(from), v_->begin() + static_cast<std::ptrdiff_t>(to));
+  }
+  void resize(size_t n) { Make().resize(n); }
+  // Gives the memory back.
+  void clear() { v_.reset(); }
+
+ private:
+  std::vector<T>& Make() {
+    if (!v_) v_ = std::make_unique<std::vector<T>>();
+    return *v_;
+  }
+  std::unique_ptr<std::vector<T>> v_;
+};
+
 // A geometry with a vertex sequence.
 class TPolyElement : public TGeometry {
   SULKA_CLASS(TPolyElement, TGeometry)
@@ -208,8 +252,8 @@ class TPolyElement : public TGeometry {
   // While the vertices are children the store only mirrors their points for
   // the computations (refreshed by Points); the tags and Z stay with them.
   mutable std::vector<TPointRec> pts_;
-  mutable std::vector<uint8_t> cs_;  // empty while every tag is 0
-  mutable std::vector<double> z_;    // empty while no vertex has Z; NaN: none
+  mutable SparseVertexColumn<uint8_t> cs_;  // empty while every tag is 0
+  mutable SparseVertexColumn<double> z_;    // empty while no vertex has Z; NaN: none
   mutable std::unique_ptr<VertexElements> mat_;
 };
 

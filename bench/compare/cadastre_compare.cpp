@@ -182,26 +182,17 @@ VfkOutput SulkaVfk(const Files& f, ScopedHeadlessServices& services) {
   TWorld* world = new TWorld();
   VfkOutput out;
   {
-    Owned<Tgis_ParcelModel> model(new Tgis_ParcelModel());
-    Owned<TRectEntity> lin(new TRectEntity()), slu(new TRectEntity()), are(new TRectEntity());
-    Owned<Tgis_Majitele> owners(new Tgis_Majitele());
-    Owned<TCreateParcelModelFromISKN> tool(new TCreateParcelModelFromISKN());
-    tool->SetParcelModel(model.get());
-    tool->SetLIN_PAR(lin.get());
-    tool->SetLIN_PARSLU(slu.get());
-    tool->SetARE_PAR(are.get());
-    tool->SetMajitele(owners.get());
-    tool->FileName = f.vfk;
-    tool->DoIt();
+    cadastrefiles::VfkImport run;
+    run.Run(f.vfk);
     services.pump.ProcessMessages();
-    if (tool->Error > 0) {
+    if (run.tool->Error > 0) {
       std::fprintf(stderr, "Sulka's VFK import failed\n");
       std::exit(1);
     }
-    out.points = tool->Container("IDs") ? tool->Container("IDs")->GetCount() : 0;
-    out.lines = lin->GetCount();
+    out.points = run.tool->Container("IDs") ? run.tool->Container("IDs")->GetCount() : 0;
+    out.lines = run.lin->GetCount();
     Ring ring;
-    for (TElement* e : are->Children()) {
+    for (TElement* e : run.are->Children()) {
       auto* part = e ? e->As<Tgis_ParcelaCast>() : nullptr;
       auto* area = part && part->GetGeometry() ? part->GetGeometry()->As<TAreaElement>() : nullptr;
       if (!area) continue;

@@ -21,11 +21,15 @@
 // of both sides passes (the peer's and Sulka's, operator new included): a
 // step's memory is the growth of that peak over what was in use when it
 // began, whatever memory the heap keeps for reuse from the steps before.
+// Blocks counts the blocks in use, for what an object costs in allocations.
 namespace heapcount {
-inline int64_t live = 0, peak = 0;
+inline int64_t live = 0, peak = 0, blocks = 0;
 inline void Note(int64_t change) {
   live += change;
   if (live > peak) peak = live;
+}
+inline void Block(void* p, int64_t change) {
+  if (p) blocks += change;
 }
 inline int64_t Size(void* p) { return p ? static_cast<int64_t>(malloc_usable_size(p)) : 0; }
 }  // namespace heapcount
@@ -40,25 +44,31 @@ void* __libc_memalign(size_t, size_t);
 void* malloc(size_t n) noexcept {
   void* p = __libc_malloc(n);
   heapcount::Note(heapcount::Size(p));
+  heapcount::Block(p, 1);
   return p;
 }
 void free(void* p) noexcept {
   heapcount::Note(-heapcount::Size(p));
+  heapcount::Block(p, -1);
   __libc_free(p);
 }
 void* calloc(size_t count, size_t n) noexcept {
   void* p = __libc_calloc(count, n);
   heapcount::Note(heapcount::Size(p));
+  heapcount::Block(p, 1);
   return p;
 }
 void* realloc(void* p, size_t n) noexcept {
   const int64_t before = heapcount::Size(p);
   void* q = __libc_realloc(p, n);
   // Null back: a size of 0 freed the block, a failure kept it.
-  if (q)
+  if (q) {
     heapcount::Note(heapcount::Size(q) - before);
-  else if (n == 0)
+    if (!p) heapcount::Block(q, 1);
+  } else if (n == 0) {
     heapcount::Note(-before);
+    heapcount::Block(p, -1);
+  }
   return q;
 }
 void* reallocarray(void* p, size_t count, size_t n) noexcept {
@@ -68,6 +78,7 @@ void* reallocarray(void* p, size_t count, size_t n) noexcept {
 void* memalign(size_t align, size_t n) noexcept {
   void* p = __libc_memalign(align, n);
   heapcount::Note(heapcount::Size(p));
+  heapcount::Block(p, 1);
   return p;
 }
 void* aligned_alloc(size_t align, size_t n) noexcept { return memalign(align, n); }

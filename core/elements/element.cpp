@@ -2,6 +2,7 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -374,10 +375,49 @@ void TElement::Mark() { ID = VisitGeneration(); }
 // ---------------------------------------------------------------------------
 // Named elements
 
+// A longer name: the text's address in the first eight bytes, its length
+// in the next four.
+const char* ElementName::HeapText() const {
+  const char* text = nullptr;
+  std::memcpy(&text, bytes_, sizeof text);
+  return text;
+}
+
+uint32_t ElementName::HeapSize() const {
+  uint32_t size = 0;
+  std::memcpy(&size, bytes_ + sizeof(char*), sizeof size);
+  return size;
+}
+
+void ElementName::Release() {
+  if (OnHeap()) delete[] HeapText();
+  std::memset(bytes_, 0, sizeof bytes_);
+}
+
+ElementName& ElementName::operator=(std::string_view text) {
+  // The text may be this very name's.
+  if (text.size() <= kSmall) {
+    unsigned char small[kSmall + 1] = {};
+    std::memcpy(small, text.data(), text.size());
+    small[kSmall] = static_cast<unsigned char>(text.size());
+    Release();
+    std::memcpy(bytes_, small, sizeof bytes_);
+    return *this;
+  }
+  char* copy = new char[text.size()];
+  std::memcpy(copy, text.data(), text.size());
+  const auto size = static_cast<uint32_t>(text.size());
+  Release();
+  std::memcpy(bytes_, &copy, sizeof copy);
+  std::memcpy(bytes_ + sizeof copy, &size, sizeof size);
+  bytes_[kSmall] = kOnHeap;
+  return *this;
+}
+
 int32_t TNameElement::GetSize() const {
   return TElement::GetSize() + static_cast<int32_t>(name_.size()) + 1;
 }
-std::string TNameElement::GetName() const { return name_.empty() ? ClassName() : name_; }
+std::string TNameElement::GetName() const { return name_.empty() ? ClassName() : name_.str(); }
 void TNameElement::SetName(std::string_view name) { name_ = name; }
 
 void TNameElement::ReadData(FilerReader& r, TEntity* loader) {
@@ -387,7 +427,7 @@ void TNameElement::ReadData(FilerReader& r, TEntity* loader) {
 
 void TNameElement::WriteData(FilerWriter& w) {
   TElement::WriteData(w);
-  w.WriteString(name_);
+  w.WriteString(name_.str());
 }
 
 // ---------------------------------------------------------------------------
@@ -879,7 +919,7 @@ void TEntity::FinishDestroying() {
 int32_t TNameEntity::GetSize() const {
   return TEntity::GetSize() + (name_.empty() ? 0 : static_cast<int32_t>(name_.size()) + 1);
 }
-std::string TNameEntity::GetName() const { return name_.empty() ? ClassName() : name_; }
+std::string TNameEntity::GetName() const { return name_.empty() ? ClassName() : name_.str(); }
 void TNameEntity::SetName(std::string_view name) { name_ = name; }
 
 void TNameEntity::ReadData(FilerReader& r, TEntity* loader) {
@@ -889,7 +929,7 @@ void TNameEntity::ReadData(FilerReader& r, TEntity* loader) {
 
 void TNameEntity::WriteData(FilerWriter& w) {
   TEntity::WriteData(w);
-  w.WriteString(name_);
+  w.WriteString(name_.str());
 }
 
 TElement* TOwnerEntity::GetOwner(int index) {

@@ -10,6 +10,7 @@
 // still whole and only then releases the memory.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,37 @@ template <class T> void FreeAndNil(T*& e) {
   if (tmp) tmp->Free();
 }
 
+// A stored name in half the room of a string object: a name of up to 15
+// bytes (nearly every name a large model gives: numbers, codes, short
+// words) lives in the element itself, a longer one in a block of its own.
+// The last byte tells which: the length of a name kept here, or kOnHeap.
+class ElementName {
+ public:
+  ElementName() = default;
+  ~ElementName() { Release(); }
+  ElementName(const ElementName&) = delete;
+  ElementName& operator=(const ElementName&) = delete;
+  ElementName& operator=(std::string_view text);
+
+  bool empty() const { return size() == 0; }
+  size_t size() const { return OnHeap() ? HeapSize() : bytes_[kSmall]; }
+  std::string_view view() const {
+    return OnHeap() ? std::string_view(HeapText(), HeapSize())
+                    : std::string_view(reinterpret_cast<const char*>(bytes_), bytes_[kSmall]);
+  }
+  std::string str() const { return std::string(view()); }
+
+ private:
+  static constexpr size_t kSmall = 15;
+  static constexpr unsigned char kOnHeap = 0xff;
+  bool OnHeap() const { return bytes_[kSmall] == kOnHeap; }
+  const char* HeapText() const;
+  uint32_t HeapSize() const;
+  void Release();
+  // Zero bytes are the empty name, also in storage no constructor ran on.
+  alignas(8) unsigned char bytes_[kSmall + 1] = {};
+};
+
 class TNameElement : public TElement {
   SULKA_CLASS(TNameElement, TElement)
  public:
@@ -143,7 +175,7 @@ class TNameElement : public TElement {
   void WriteData(FilerWriter& w) override;
 
  protected:
-  std::string name_;
+  ElementName name_;
 };
 
 // The storage of an owner list. Nearly every element sits in one or two
@@ -324,7 +356,7 @@ class TNameEntity : public TEntity {
   void WriteData(FilerWriter& w) override;
 
  protected:
-  std::string name_;
+  ElementName name_;
 };
 
 class TOwnerEntity : public TNameEntity {

@@ -100,7 +100,7 @@ std::string TTypeElement::GetUpperName() const { return AsciiUpperCase(GetName()
 TTypeElement* TTypeElement::NamedCopy(TTypeElement* copy) const {
   // The stored name only: an unnamed element's Name is its class name, which
   // must not become a stored name of the copy.
-  copy->SetName(name_);
+  copy->SetName(name_.str());
   return copy;
 }
 

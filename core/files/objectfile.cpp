@@ -582,7 +582,7 @@ void TStreamSaver::WriteElementValue(int position, TElement* value) {
 
 void TSaver::DoIt() {
   WaitCursor wait;
-  AtomicFile file = CreateObjectFile(name_);
+  AtomicFile file = CreateObjectFile(name_.str());
   ValueWriter writer(file.Fd(), file.Target(), kObjectFileStreamBuffer);
   writer_ = &writer;
   counter_ = 0;

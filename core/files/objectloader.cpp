@@ -772,8 +772,8 @@ void TLoader::DoIt() {
   ReportScope reports;
   WaitCursor wait;
   SetOutput(nullptr);
-  if (name_.empty()) throw EBadStreamName("Chybné jméno streamu : " + name_ + " !");
-  const std::string path = ResolvePath(name_);
+  if (name_.empty()) throw EBadStreamName("Chybné jméno streamu : " + name_.str() + " !");
+  const std::string path = ResolvePath(name_.str());
   FileInput file(path);
   RemoveStaleTemporaries(path);
   ValueReader r(file.Fd(), file.Size(), path, BufferFor(file.Size(), kOlderBuffer));

@@ -350,7 +350,7 @@ bool TShapeDBFTable::IsOpenFor(const TBlockRegister* block) const {
 
 void TShapeDBFTable::OpenedFor(const TBlockRegister* block) {
   openedFor_ = block;
-  openedForName_ = block ? block->StoredName() : std::string();
+  openedForName_ = block ? std::string(block->StoredName()) : std::string();
   openedTable_ = GetTableName();
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -296,6 +297,68 @@ TEST(VertexChildren, ReplaceCoordsPutsThePointsInPlaceOfTheRange) {
                           g->GetCoordCS(i));
     EXPECT_EQ(left, r.left);
     EXPECT_EQ(g->GetCount(), g->GetCoordsCount());
+  }
+}
+
+// Tags and heights stay with their vertices through a copy and the vertex
+// edits, and a line that never had one reads none.
+TEST(VertexChildren, TagsAndHeightsFollowCopiesAndEdits) {
+  struct Row {
+    const char* name;
+    bool tagged;
+    std::function<TPolyElement*(TPolyLineElement*)> step;  // the line to read afterwards
+    const char* left;                                       // "x,y,z,cs" of each vertex
+  } rows[] = {
+      {"a copy", true, [](TPolyLineElement* g) { return g->CreateEnvelope()->As<TPolyElement>(); },
+       "0,0,-1,0 3,0,-1,9 3,4,-1,0 6,4,120,0"},
+      {"a copy without tags or heights", false,
+       [](TPolyLineElement* g) { return g->CreateEnvelope()->As<TPolyElement>(); }, "0,0,-1,0 3,0,-1,0 3,4,-1,0"},
+      {"a vertex inserted", true,
+       [](TPolyLineElement* g) {
+         g->InsertXY(1, 1, 1);
+         return g;
+       },
+       "0,0,-1,0 1,1,-1,0 3,0,-1,9 3,4,-1,0 6,4,120,0"},
+      {"a vertex deleted", true,
+       [](TPolyLineElement* g) {
+         g->DeleteCoord(1);
+         return g;
+       },
+       "0,0,-1,0 3,4,-1,0 6,4,120,0"},
+      {"a vertex added", true,
+       [](TPolyLineElement* g) {
+         g->AddXY(7, 7);
+         return g;
+       },
+       "0,0,-1,0 3,0,-1,9 3,4,-1,0 6,4,120,0 7,7,-1,0"},
+      {"the first tag on a plain line", false,
+       [](TPolyLineElement* g) {
+         g->SetCoordCS(2, 4);
+         return g;
+       },
+       "0,0,-1,0 3,0,-1,0 3,4,-1,4"},
+      {"all freed", true,
+       [](TPolyLineElement* g) {
+         g->FreeAll();
+         g->AddXY(1, 2);
+         return g;
+       },
+       "1,2,-1,0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Owned<TPolyLineElement> g(Make<TPolyLineElement>({{0, 0}, {3, 0}, {3, 4}}));
+    if (r.tagged) {
+      g->AddXYZ(6, 4, 120);
+      g->SetCoordCS(1, 9);
+    }
+    TPolyElement* read = r.step(g.get());
+    Owned<TElement> copy(read == g.get() ? nullptr : read);
+    std::string left;
+    for (int i = 0; i < read->GetCoordsCount(); ++i)
+      left += fmt::format("{}{},{},{},{}", i ? " " : "", read->GetCoordX(i), read->GetCoordY(i), read->GetCoordZ(i),
+                          read->GetCoordCS(i));
+    EXPECT_EQ(left, r.left);
   }
 }
 

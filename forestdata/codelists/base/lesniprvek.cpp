@@ -508,7 +508,7 @@ int32_t TLesniMnozina::CountShown() const {
 bool TLesniMnozina::ContainsElement(const TElement* e) const { return e && IndexOf(e) >= 0; }
 
 bool TObecnyLesniPrvek::HasKeptName(std::string_view name) const {
-  return SameTextUpper(name_.empty() ? std::string_view(ClassName()) : std::string_view(name_), name);
+  return SameTextUpper(name_.empty() ? std::string_view(ClassName()) : name_.view(), name);
 }
 
 TElement* TLesniMnozina::FindElementByName(std::string_view name) const {

@@ -55,7 +55,7 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   // otherwise.
   std::string GetName() const final { return TOwnerEntity::GetName(); }
   // What GetName() answers, without the copy.
-  std::string_view KeptName() const { return name_.empty() ? std::string_view(ClassName()) : std::string_view(name_); }
+  std::string_view KeptName() const { return name_.empty() ? std::string_view(ClassName()) : name_.view(); }
   // Whether GetName() equals the text, case ignored as SameTextUpper does.
   bool HasKeptName(std::string_view name) const;
 

@@ -290,12 +290,12 @@ SULKA_DEFINE_CLASS(TVlastnosti, "Vlastnosti") {
 }
 
 bool TVlastnosti::HasKeptName(std::string_view name) const {
-  return SameTextUpper(name_.empty() ? std::string_view(ClassName()) : std::string_view(name_), name);
+  return SameTextUpper(name_.empty() ? std::string_view(ClassName()) : name_.view(), name);
 }
 
 bool TVlastnosti::NamesProperty(std::string_view property) const {
   constexpr std::string_view kPrefix = "VLAS ";
-  const std::string_view kept = name_;
+  const std::string_view kept = name_.view();
   if (kept.size() < kPrefix.size()) return false;
   // Every colour look-up checks its field so. Mostly the field was named
   // from the very text asked with; for other plain ASCII names, where a-z

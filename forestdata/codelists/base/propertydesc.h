@@ -68,7 +68,7 @@ class TVlastnosti : public TOwnerEntity {
   // name in place.
   std::string GetName() const final { return TOwnerEntity::GetName(); }
   // What GetName() answers, without the copy.
-  std::string_view KeptName() const { return name_.empty() ? std::string_view(ClassName()) : std::string_view(name_); }
+  std::string_view KeptName() const { return name_.empty() ? std::string_view(ClassName()) : name_.view(); }
   bool HasKeptName(std::string_view name) const;
   // Whether the field is the property's: the kept name is "VLAS <name>".
   bool NamesProperty(std::string_view property) const;

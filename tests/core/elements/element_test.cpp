@@ -585,6 +585,44 @@ TEST_F(ElementTest, SizesFollowTheNameRule) {
   entity->Free();
 }
 
+// Names short enough to stay in the element and longer ones kept apart read
+// back byte for byte, whatever the name was before; an empty one is none.
+TEST_F(ElementTest, NamesOfEveryLengthReadBackAsSet) {
+  const std::string fifteen(15, 'a'), sixteen(16, 'b'), long_(300, 'c');
+  const std::string withNul("a\0b", 3);
+  struct Case {
+    const char* what;
+    std::string before, name;
+  };
+  const Case cases[] = {
+      {"none", "", ""},
+      {"one byte", "", "7"},
+      {"fifteen bytes, the most kept in place", "", fifteen},
+      {"sixteen bytes, the fewest kept apart", "", sixteen},
+      {"a long name", "", long_},
+      {"a short name over a long one", long_, "Les"},
+      {"a long name over a short one", "Les", long_},
+      {"a long name over another", sixteen, long_},
+      {"emptied after a long name", long_, ""},
+      {"emptied after a short name", "Les", ""},
+      {"diacritics (UTF-8 bytes)", "", "Lesní úsek č. 12"},
+      {"a zero byte inside", "", withNul},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (TElement* e : {static_cast<TElement*>(new TNameElement()), static_cast<TElement*>(new TNameEntity())}) {
+      e->SetName(c.before);
+      e->SetName(c.name);
+      EXPECT_EQ(e->GetName(), c.name.empty() ? e->ClassName() : c.name);
+      EXPECT_EQ(e->IsNameStored(), !c.name.empty());
+      // Its own name given again stays whole.
+      e->SetName(e->GetName());
+      EXPECT_EQ(e->GetName(), c.name.empty() ? e->ClassName() : c.name);
+      e->Free();
+    }
+  }
+}
+
 TEST_F(ElementTest, HandlesResolveLiveElementsOnly) {
   auto* a = new TNameElement();
   auto* b = new TNameElement();
