@@ -8,6 +8,7 @@ set(SULKA_UNITY_ALONE
   tests/appqt/sampleproject_test.cpp
   tests/appqt/soupisy_batch_test.cpp
   tests/editing/borderzip_test.cpp
+  tests/editing/simpletexteditor_test.cpp
   tests/editing/textsandlines_test.cpp
   tests/forestbuilders/forestbuilder_test.cpp
   tests/forestbuilders/modelfromlayer_test.cpp

@@ -33,7 +33,7 @@ namespace sulka::testing {
 
 namespace {
 
-constexpr double kQuarterTurn = 1.5707963267948966;
+constexpr double kHalfPi = 1.5707963267948966;
 
 struct Text {
   Px at;
@@ -154,7 +154,7 @@ class SimpleTextEditorTest : public EditorTest {
 };
 
 // What the dialog's wording box showed when it came up.
-struct ShownText {
+struct Shown {
   std::vector<std::string> texts;
   DialogAnswer Answer(int32_t result, const std::string& typed = {}, int32_t styleItem = -1) {
     DialogAnswer a;
@@ -201,9 +201,9 @@ TEST_F(SimpleTextEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
        1, 1},
       {"rotating from the dialog: the next click fixes the angle",
        {MoveTo(at.x, at.y), RightAt(at.x, at.y), MoveTo(at.x, 10), ClickAt(at.x, 10)}, false,
-       {{kTextRotate, "", -1}}, {"Abc"}, {{at, 1, "Abc", kQuarterTurn}}, 1, 1},
+       {{kTextRotate, "", -1}}, {"Abc"}, {{at, 1, "Abc", kHalfPi}}, 1, 1},
       {"a Shift-click rotates after the mouse until the next click", {MoveTo(20, at.y), ClickAt(20, at.y)}, true,
-       {}, {}, {{at, 1, "Abc", 2 * kQuarterTurn}}, 1, 1},
+       {}, {}, {{at, 1, "Abc", 2 * kHalfPi}}, 1, 1},
       {"a drag moves the start point", {DragFrom(at.x, at.y, 120, 80)}, false, {}, {}, {{{120, 80}, 1, "Abc", 0}},
        1, 1},
       {"a drag over empty map leaves the next drag free",
@@ -220,7 +220,7 @@ TEST_F(SimpleTextEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
     TSimpleTextEditor* editor = Editor();
     Start(editor);
     ASSERT_EQ(editor->EditState, 1);
-    ShownText shown;
+    Shown shown;
     for (const Answer& a : r.answers) DialogDriver::Instance().Queue(shown.Answer(a.result, a.typed, a.styleItem));
     if (r.shiftClickFirst) {
       ShiftClick(editor, at);
@@ -317,7 +317,7 @@ TEST_F(SimpleTextEditorTest, ANewTextTakesTheCodePageOfTheOptionAndKeepsItsWordi
     EXPECT_GT(t->Height, 0);
     ExpectIndexMatches(editor);
     // Editing it again shows the wording as it is held.
-    ShownText shown;
+    Shown shown;
     DialogDriver::Instance().Queue(shown.Answer(2));
     Run(editor, {MoveTo(100, 50), RightAt(100, 50)});
     EXPECT_EQ(shown.texts, std::vector<std::string>{typed});
