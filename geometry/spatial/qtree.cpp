@@ -617,10 +617,13 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
   }
   // The elements with a valid box: the list itself unless some have none,
   // copied only then (a layer's list of a million elements is no small
-  // thing to hold twice while the tree is built).
+  // thing to hold twice while the tree is built). Their boxes are kept
+  // for the build, which would otherwise reach each through its element
+  // again, a miss or two apiece.
   std::vector<TElement*> boxed;
+  std::vector<TRectRec> boxes;
+  boxes.reserve(elements.size());
   bool filtered = false;
-  size_t count = 0;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   TRectRec all{kInf, kInf, -kInf, -kInf};
   for (size_t at = 0; at < elements.size(); ++at) {
@@ -635,15 +638,17 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
     all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
            std::max(all.MaxY, b.MaxY)};
     if (filtered) boxed.push_back(e);
-    ++count;
+    boxes.push_back(b);
   }
-  if (count == 0) return;
+  if (boxes.empty()) return;
   // As AddElement sizes or grows the root for one box, here for all of them.
   if (side_ == 0)
     SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
   else
     Grow(all);
-  InsertAllIntoLeaves(filtered ? boxed : elements);
+  const std::vector<TElement*>& placed = filtered ? boxed : elements;
+  if (InsertAllAtOnce(placed, &boxes)) return;
+  for (TElement* e : placed) InsertIntoLeaves(e);
 }
 
 namespace {
@@ -888,27 +893,36 @@ struct BulkPlan {
     std::unique_ptr<uint8_t[]> meets(new uint8_t[n]);
     size_t counts[4] = {0, 0, 0, 0};
     std::vector<Entry> missed[4];
+    // An element the kind tests itself may miss a quarter its box meets,
+    // unless it lies within its box and the box meets just one, or it
+    // spans its box and the box meets two quarters side by side, lying
+    // inside their band: a segment then crosses the middle line between
+    // them inside the band, so its box meets both. Those left are few and
+    // tested after the boxes: reading their segments, which lie at random,
+    // only for them spares a miss for every other entry.
+    std::vector<uint32_t> doubtful;
     for (size_t i = 0; i < n; ++i) {
-      // The segments of the lines a little ahead are asked for now, not
-      // one miss after another.
-      if (i + 8 < n && list[i + 8].line) __builtin_prefetch(segs + list[i + 8].seg);
       const Entry& e = list[i];
       const unsigned boxes = boxQuarters(e);
-      unsigned m = boxes;
-      // An element the kind tests itself may miss a quarter its box meets,
-      // unless it lies within its box and the box meets just one, or it
-      // spans its box and the box meets two quarters side by side, lying
-      // inside their band: a segment then crosses the middle line between
-      // them inside the band, so its box meets both.
-      if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
-        for (int k = 0; k < 4; ++k)
-          if ((boxes >> k) & 1u && !Takes(e, qx[k], qy[k], h)) {
-            m &= ~(1u << k);
-            missed[k].push_back(e);
-            missed[k].back().handedOn = true;
-          }
-      }
-      for (int k = 0; k < 4; ++k) counts[k] += (m >> k) & 1u;
+      for (int k = 0; k < 4; ++k) counts[k] += (boxes >> k) & 1u;
+      meets[i] = static_cast<uint8_t>(boxes);
+      if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h)))
+        doubtful.push_back(static_cast<uint32_t>(i));
+    }
+    for (size_t j = 0; j < doubtful.size(); ++j) {
+      // The segments of the lines a little ahead are asked for now, not
+      // one miss after another.
+      if (j + 8 < doubtful.size() && list[doubtful[j + 8]].line) __builtin_prefetch(segs + list[doubtful[j + 8]].seg);
+      const uint32_t i = doubtful[j];
+      const Entry& e = list[i];
+      unsigned m = meets[i];
+      for (int k = 0; k < 4; ++k)
+        if ((m >> k) & 1u && !Takes(e, qx[k], qy[k], h)) {
+          m &= ~(1u << k);
+          --counts[k];
+          missed[k].push_back(e);
+          missed[k].back().handedOn = true;
+        }
       meets[i] = static_cast<uint8_t>(m);
     }
     // Each entry is written to every quarter's next place and the place
@@ -987,7 +1001,7 @@ class AddressSet {
 
 }  // namespace
 
-bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
+bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector<TRectRec>* known) {
   if (divided_ || !children_.empty() || !StoredBoxesDecide() || FindOwnerByClass(TQTree::StaticClass()))
     return false;
   // Cells on the whole-numbered grid the plan counts in.
@@ -1008,7 +1022,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // and refused.
   std::vector<TElement*> elems;
   AddressSet placed(elements.size());
+  // The boxes of the elements taken, in their order; the known ones are
+  // moved up in place as elements are passed by.
   std::vector<TRectRec> boxes;
+  if (known) boxes.swap(*known);
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
   // the root, 3 a plain line, tested by its segments' boxes below.
   std::vector<uint8_t> test;
@@ -1039,7 +1056,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       placed.Prefetch(elements[at + 8]);
     }
     TRectRec b;
-    if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
+    if (!e) continue;
+    if (known)
+      b = boxes[at];
+    else if (!GetElementBox(e, b))
+      continue;
+    if (!BoxMeetsCell(b)) continue;
     const ElementClass& kind = e->ClassType();
     // A plain area meets a cell by its own box, the box the tree takes.
     const bool byBox = AppendsByBox(e) || (ownTest && &kind == &TAreaElement::StaticClass());
@@ -1048,7 +1070,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     const size_t i = elems.size();
     BulkPlan::Entry entry = BulkPlan::EntryOf(b, qx_, qy_, side_, static_cast<uint32_t>(i));
     entry.withinBox = byBox;
-    boxes.push_back(b);
+    if (known)
+      boxes[i] = b;
+    else
+      boxes.push_back(b);
     elems.push_back(e);
     test.push_back(byBox ? 0 : 1);
     if (!byBox && &kind == &TPolyLineElement::StaticClass()) {
@@ -1093,6 +1118,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     placed.Insert(e);
   }
   placed.Release();
+  boxes.resize(elems.size());
   if (elems.empty()) return true;
 
   BulkPlan plan{GetLeafCapacity(), {}, {}, {}, {}, {}};

@@ -165,7 +165,9 @@ class TQTree : public TRectEntity {
   // leaves its box meets (see mixed_) for an insertion starting here.
   void NoteInsertion(TElement* e);
   void MarkMixed();
-  bool InsertAllAtOnce(const std::vector<TElement*>& elements);
+  // Known: when given, the elements' boxes (as GetElementBox gives them),
+  // place by place; the build takes the list over.
+  bool InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector<TRectRec>* known = nullptr);
   void InsertMeeting(TElement* e, const TRectRec& box);
   // Appends to this leaf through the kind's AddToLeaf, or directly when
   // the box alone decides; keeps the record of what was appended.

@@ -799,6 +799,31 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
     };
     const std::vector<std::string> oneByOne = build(false);
     EXPECT_EQ(build(true), oneByOne);
+    // Filling an unsized root sizes it for all the valid boxes and places
+    // the elements as inserting them one by one into that root would,
+    // whatever lies between them (nil, no box, one given twice).
+    auto fill = [&](bool atOnce) {
+      Owned<TRectEntityQTree> t(new TRectEntityQTree());
+      t->MaxLeafCount = r.capacity;
+      if (atOnce) {
+        t->Fill(elements);
+      } else {
+        std::vector<TElement*> boxed;
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        TRectRec all{kInf, kInf, -kInf, -kInf};
+        for (TElement* e : elements) {
+          auto* re = e ? e->As<TRectEntity>() : nullptr;
+          if (!re || !(re->GetMinX() <= re->GetMaxX() && re->GetMinY() <= re->GetMaxY())) continue;
+          all = {std::min(all.MinX, re->GetMinX()), std::min(all.MinY, re->GetMinY()),
+                 std::max(all.MaxX, re->GetMaxX()), std::max(all.MaxY, re->GetMaxY())};
+          boxed.push_back(e);
+        }
+        t->SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
+        for (TElement* e : boxed) t->InsertIntoLeaves(e);
+      }
+      return Describe(t.get(), indexed);
+    };
+    EXPECT_EQ(fill(true), fill(false));
   }
   // A tree that already holds something takes the rest one by one.
   Owned<TEntity> layer(new TOwnerEntity());
