@@ -8,10 +8,8 @@ set(SULKA_UNITY_ALONE
   tests/appqt/sampleproject_test.cpp
   tests/appqt/soupisy_batch_test.cpp
   tests/editing/borderzip_test.cpp
-  tests/editing/mavelpointdialog_test.cpp
   tests/editing/simpletexteditor_test.cpp
   tests/editing/textsandlines_test.cpp
-  tests/exchange/exchange_fixture.cpp
   tests/forestbuilders/forestbuilder_test.cpp
   tests/forestbuilders/modelfromlayer_test.cpp
   tests/forestbuilders/parcelbuilder_test.cpp
@@ -20,7 +18,6 @@ set(SULKA_UNITY_ALONE
   tests/forestinventory/standardimport_test.cpp
   tests/forestinventory/upgrade_test.cpp
   tests/forestinventoryqt/transferdialogs_test.cpp
-  tests/foresttools/forestjoin_test.cpp
   tests/forestui/kupdialog_map_test.cpp
   tests/forestui/lhcpdialog_map_test.cpp
   tests/geometry/geodesy_test.cpp
@@ -35,7 +32,6 @@ set(SULKA_UNITY_ALONE
   tests/renderqt/print_test.cpp
   tests/renderqt/raster_image_test.cpp
   tests/scriptstructured/zoflexer_test.cpp
-  tests/shell/graphicframe_test.cpp
   tests/shell/mapwindow_qt_test.cpp
   tests/shell/monitors_test.cpp
   tests/shell/patternmonitor_test.cpp

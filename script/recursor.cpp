@@ -27,7 +27,7 @@ Owned<TCondition> CompileText(const std::string& text) {
   return CompileCondition(text);
 }
 
-bool Holds(TCondition* condition, TElement* e) {
+bool ConditionHolds(TCondition* condition, TElement* e) {
   condition->SetVariable(0, e);
   return condition->Evaluate();
 }
@@ -63,18 +63,18 @@ bool TCustomRecursor::LooksUpAgain() const {
 }
 
 bool TCustomRecursor::QProcessBefore(TElement* e) {
-  if (!before_ || !Holds(before_.get(), e)) return false;
+  if (!before_ || !ConditionHolds(before_.get(), e)) return false;
   return TRecursorWithTools::QProcessBefore(e);
 }
 
 bool TCustomRecursor::QProcessAfter(TElement* e) {
-  if (!after_ || !Holds(after_.get(), e)) return false;
+  if (!after_ || !ConditionHolds(after_.get(), e)) return false;
   return TRecursorWithTools::QProcessAfter(e);
 }
 
 bool TCustomRecursor::QGoInside(TElement* e) {
   if (!goInside_) return true;
-  if (!Holds(goInside_.get(), e)) return false;
+  if (!ConditionHolds(goInside_.get(), e)) return false;
   return TRecursorWithTools::QGoInside(e);
 }
 

@@ -42,7 +42,7 @@ SoupisListWriterFactory& WriterFactory() {
   return factory;
 }
 
-double AreaOf(const TAreaElement* a) {
+double ParcelAreaOf(const TAreaElement* a) {
   const double v = a ? a->GetArea() : 0;
   return std::isnan(v) ? 0 : std::fabs(v);
 }
@@ -108,7 +108,7 @@ struct Box {
   bool Valid() const { return minX <= maxX && minY <= maxY; }
 };
 
-std::vector<Tgis_ParcelaCast*> PartsOf(Tgis_Parcela* parcel, Tgis_SkupinaParcel* group) {
+std::vector<Tgis_ParcelaCast*> ParcelPartsOf(Tgis_Parcela* parcel, Tgis_SkupinaParcel* group) {
   std::vector<Tgis_ParcelaCast*> parts;
   for (TElement* e : parcel->Children()) {
     auto* part = e ? e->As<Tgis_ParcelaCast>() : nullptr;
@@ -544,7 +544,7 @@ void TSoupisParcel::IndexModels() {
       if (!parcels) continue;
       for (TElement* p : parcels->Children())
         if (auto* parcel = p ? p->As<Tgis_Parcela>() : nullptr)
-          for (Tgis_ParcelaCast* part : PartsOf(parcel, nullptr))
+          for (Tgis_ParcelaCast* part : ParcelPartsOf(parcel, nullptr))
             if (!part->GetNoGeometry()) parts.push_back(part);
     }
   partQT_ = index(kPartQT, parts);
@@ -632,7 +632,7 @@ TEntity* TSoupisParcel::LostLines() const {
 TParcelOverlay TSoupisParcel::OverlayParcel(Tgis_Parcela* parcel, Tgis_SkupinaParcel* group) {
   TParcelOverlay r;
   if (!parcel) return r;
-  const std::vector<Tgis_ParcelaCast*> parts = PartsOf(parcel, group);
+  const std::vector<Tgis_ParcelaCast*> parts = ParcelPartsOf(parcel, group);
   Box box;
   for (Tgis_ParcelaCast* p : parts) {
     r.partsArea += p->GetPlocha();
@@ -650,10 +650,10 @@ TParcelOverlay TSoupisParcel::OverlayParcel(Tgis_Parcela* parcel, Tgis_SkupinaPa
       r.unit = g;
       if (BySKP) {
         AddOnce<Tgis_ForestUnit>(r.units, seen, g);
-        r.unitsArea += AreaOf(a);
+        r.unitsArea += ParcelAreaOf(a);
         ++r.pieces;
       } else if (Tgis_Porost* stand = g->Get_Porost()) {
-        r.unitsArea += AreaOf(a);
+        r.unitsArea += ParcelAreaOf(a);
         ++r.pieces;
         AddOnce<Tgis_ForestUnit>(r.units, seen, stand);
       }
@@ -685,7 +685,7 @@ TCompartmentOverlay TSoupisParcel::OverlayParcelByCompartments(Tgis_Parcela* par
                                                                bool perCompartment, int32_t maxNumber) {
   TCompartmentOverlay r;
   if (!parcel || !levelQT_.get()) return r;
-  const std::vector<Tgis_ParcelaCast*> parts = PartsOf(parcel, nullptr);
+  const std::vector<Tgis_ParcelaCast*> parts = ParcelPartsOf(parcel, nullptr);
   Box box;
   for (Tgis_ParcelaCast* p : parts) box.Add(p);
   if (!box.Valid()) return r;
@@ -721,7 +721,7 @@ TCompartmentOverlay TSoupisParcel::OverlayParcelByCompartments(Tgis_Parcela* par
         if (!v.empty()) piece->druhBzl = std::move(v);
       }
     }
-    piece->area += AreaOf(a);
+    piece->area += ParcelAreaOf(a);
     EnterGroup(piece->prl, g);
   }
   Pump();
@@ -758,7 +758,7 @@ std::vector<TStandItems> TSoupisParcel::OverlayStand(Tgis_Porost* stand) {
       block->items.push_back(TStandParcelItem{parcel, part, g, 0});
       item = block->items.end() - 1;
     }
-    item->area += AreaOf(a);
+    item->area += ParcelAreaOf(a);
   }
   Pump();
   return r;
@@ -872,7 +872,7 @@ std::vector<TSoupisParcel::TSmallParcel> TSoupisParcel::SmallParcels(Tgis_Skupin
     for (TElement* e : own->Children()) {
       auto* p = e ? e->As<Tgis_Parcela>() : nullptr;
       if (!p) continue;
-      const std::vector<Tgis_ParcelaCast*> parts = PartsOf(p, nullptr);
+      const std::vector<Tgis_ParcelaCast*> parts = ParcelPartsOf(p, nullptr);
       if (!filter || std::any_of(parts.begin(), parts.end(), inside)) AddOnce(parcels, seen, p);
     }
   if (Tgis_ParCasti* parts = zeroGroup->GetParCasti())
@@ -883,7 +883,7 @@ std::vector<TSoupisParcel::TSmallParcel> TSoupisParcel::SmallParcels(Tgis_Skupin
   for (Tgis_Parcela* p : parcels) {
     TSmallParcel s;
     s.parcel = p;
-    for (Tgis_ParcelaCast* part : PartsOf(p, nullptr)) {
+    for (Tgis_ParcelaCast* part : ParcelPartsOf(p, nullptr)) {
       if (!inside(part)) continue;
       s.area += part->GetVymera();
       s.kind = part->KATPAR_KOD;

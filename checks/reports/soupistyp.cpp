@@ -40,7 +40,7 @@ constexpr const char* kMerged = "Linie";
 constexpr const char* kLineTree = "LEVEL QT";
 constexpr const char* kTypTree = "ARETYP QT";
 
-void CopyLinesInto(TEntity* source, TEntity* into) {
+void CopyEntityLinesInto(TEntity* source, TEntity* into) {
   Owned<TLineExtractor> extractor(new TLineExtractor());
   extractor->CopyLines = true;
   extractor->SetInput(source);
@@ -137,8 +137,8 @@ bool TSoupisTyp::PrepareLines() {
   if (!phase("Kopírování linií")) return false;
   auto* a = FreshChild(this, new TPolyLineCollection(), "A");
   auto* b = FreshChild(this, new TPolyLineCollection(), "B");
-  CopyLinesInto(GetLinTYP(), a);
-  CopyLinesInto(GetLIN_(), b);
+  CopyEntityLinesInto(GetLinTYP(), a);
+  CopyEntityLinesInto(GetLIN_(), b);
 
   if (!phase("... a spojení linií")) return false;
   {

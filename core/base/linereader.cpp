@@ -8,7 +8,7 @@ namespace sulka {
 
 namespace {
 
-inline bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+inline bool IsDecimalDigit(char32_t c) { return c >= '0' && c <= '9'; }
 inline bool IsSign(char32_t c) { return c == '+' || c == '-'; }
 
 }  // namespace
@@ -95,12 +95,12 @@ void TCtiRadekClass::ReadUntilSet(const CharSet& delimiters, std::string& out) {
 }
 
 int32_t TCtiRadekClass::ReadInteger() {
-  while (!end_ && AtLineChar() && !IsSign(Current()) && !IsDigit(Current())) Step();
+  while (!end_ && AtLineChar() && !IsSign(Current()) && !IsDecimalDigit(Current())) Step();
   std::string text;
   bool digitBefore = false;  // within this number, so "1-5" reads as 1 and then -5
   while (!end_ && AtLineChar()) {
     const char32_t c = Current();
-    if (IsDigit(c)) {
+    if (IsDecimalDigit(c)) {
       digitBefore = true;
     } else if (!IsSign(c) || digitBefore) {
       break;
@@ -117,7 +117,7 @@ int32_t TCtiRadekClass::ReadInteger() {
 }
 
 bool TCtiRadekClass::ReadFloatText(double& value) {
-  const auto isNumberChar = [](char32_t c) { return IsSign(c) || IsDigit(c) || c == '.'; };
+  const auto isNumberChar = [](char32_t c) { return IsSign(c) || IsDecimalDigit(c) || c == '.'; };
   while (!end_ && AtLineChar() && !isNumberChar(Current())) Step();
   std::string text;
   while (!end_ && AtLineChar() && isNumberChar(Current())) {

@@ -31,7 +31,7 @@ Tgis_ForestModel* ModelOf(TElement* e) { return e ? e->As<Tgis_ForestModel>() : 
 
 // The part geometries of a unit's geometry: the parts of a multi-area, or
 // the geometry itself.
-std::vector<TGeometry*> PartsOf(TGeometry* g) {
+std::vector<TGeometry*> GeometryPartsOf(TGeometry* g) {
   std::vector<TGeometry*> out;
   if (!g) return out;
   if (auto* multi = g->As<TMultiAreaElement>()) {
@@ -298,7 +298,7 @@ void TSolveForestModelMishMash::Clean(TElement* e, int depth) {
           if (m) into->SetNextElement(m);
       }
     }
-    for (TGeometry* g : PartsOf(child->GetGeometry())) first->SetNextGeometry(g);
+    for (TGeometry* g : GeometryPartsOf(child->GetGeometry())) first->SetNextGeometry(g);
     child->Free();
     ++Error;
   }

@@ -350,7 +350,7 @@ template <class T> std::vector<T*> KidsOf(const TEntity* c) {
   return out;
 }
 
-std::vector<Tgis_ParcelaCast*> PartsOf(const Tgis_Parcela* p) { return KidsOf<Tgis_ParcelaCast>(p); }
+std::vector<Tgis_ParcelaCast*> ParcelCastsOf(const Tgis_Parcela* p) { return KidsOf<Tgis_ParcelaCast>(p); }
 
 // The model's cursor and run flag, put back when a compare-only run ends.
 class ParcelModelState {
@@ -533,7 +533,7 @@ ParcelSyncResult SynchronizeParcels(TSynchronize_Table_Model* tool, Table& table
       }
       line(label + level + " DB " + db + " Qar " + qar);
     };
-    auto everyPart = [&] { return c ? targets : PartsOf(p); };
+    auto everyPart = [&] { return c ? targets : ParcelCastsOf(p); };
 
     if (fVymera) {
       const double v = fVymera->AsFloat();
@@ -636,7 +636,7 @@ ParcelSyncResult SynchronizeParcels(TSynchronize_Table_Model* tool, Table& table
       for (int i = 0; i < 3; ++i)
         if (fFree[i]) {
           const std::string text = T(fFree[i]);
-          for (Tgis_ParcelaCast* x : c ? std::vector<Tgis_ParcelaCast*>{c} : PartsOf(p))
+          for (Tgis_ParcelaCast* x : c ? std::vector<Tgis_ParcelaCast*>{c} : ParcelCastsOf(p))
             x->SetPropertyText(o.FreeName[i], text);
         }
   });
@@ -663,7 +663,7 @@ ParcelSyncResult SynchronizeParcels(TSynchronize_Table_Model* tool, Table& table
             continue;
           }
           if (!hasPK && !hasDil) continue;
-          for (Tgis_ParcelaCast* x : PartsOf(p)) {
+          for (Tgis_ParcelaCast* x : ParcelCastsOf(p)) {
             if (!dilOnly && !o.PK0 && x->PKCIS < 1) continue;
             const std::string s = (hasPuv ? "\\" + Str(p->KATUZE_KOD_PUV) : "") +
                                   (dilOnly ? " Dil: " + Str(x->PK_Dil)

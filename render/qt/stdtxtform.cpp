@@ -36,7 +36,7 @@ const char* const kAskSave = "Obsah souboru byl změněn ... uložit?";
 
 QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString QText(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 bool IsTxt(const std::string& path) {
   return path.size() >= 4 && SameTextAscii(std::string_view(path).substr(path.size() - 4), ".TXT");
@@ -140,7 +140,7 @@ void TStdtxtForm::ReplaceLastLine() {
 }
 
 void TStdtxtForm::Write(std::string_view text) {
-  pending_ += Q(text);
+  pending_ += QText(text);
   ReplaceLastLine();
   modified_ = true;
 }
@@ -187,7 +187,7 @@ bool TStdtxtForm::LoadFile(const std::string& path) {
   }
   editor_->blockSignals(true);
   if (IsTxt(path) || bytes.rfind("{\\rtf", 0) != 0)
-    editor_->setPlainText(Q(Cp1250ToUtf8(bytes)).replace("\r\n", "\n"));
+    editor_->setPlainText(QText(Cp1250ToUtf8(bytes)).replace("\r\n", "\n"));
   else
     RtfToDocument(bytes, *editor_->document());
   editor_->blockSignals(false);
@@ -273,7 +273,7 @@ void TStdtxtForm::ConvertSelectionToCzech() {
   const std::string bytes = Utf8ToCp1250(c.selectedText().toStdString());
   const int answer = DetectCzechCodePage(bytes);
   if (answer != kDetectedCp852 && !(answer == kDetectedSeveral && IsCp852Text(bytes))) return;
-  c.insertText(Q(Cp1250ToUtf8(Cp852ToWin1250(bytes))));
+  c.insertText(QText(Cp1250ToUtf8(Cp852ToWin1250(bytes))));
 }
 
 void TStdtxtForm::Abort() {

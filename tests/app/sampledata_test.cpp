@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+const fs::path kSampleData = fs::path(SULKA_SOURCE_DIR) / "data";
 
 Owned<TElement> Load(const fs::path& file) {
   Owned<TLoad> load(new TLoad());
@@ -62,26 +62,26 @@ TEST_F(SampleDataTest, WrittenByTheProgram) {
   // The object kinds of the maker's block format that the sample uses, read
   // from the kind table shipped beside them (written by the exchange tests);
   // the file keeps the kinds and the folder relative to the program's.
-  SetDataFolder(kData.string());
+  SetDataFolder(kSampleData.string());
   Owned<TMavelDruhy> kinds(new TMavelDruhy());
   kinds->SetName("Znacky_DBF");
   kinds->SetDBFPath("QAR");
   ASSERT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
   ASSERT_GT(kinds->GetL()->GetCount(), 0);
-  SaveTo(kinds.get(), kData / "QAR/Zn.fnr");
+  SaveTo(kinds.get(), kSampleData / "QAR/Zn.fnr");
 
   Owned<TFENRALHCProject> project(new TFENRALHCProject());
   project->SetName("VRANOV");
   project->Author = "Sulka";
   project->Comment = "Ukázkový projekt nad blokem VRANOV.BLK";
   project->ExternalDataDirectory = "VRANOV.BLK";
-  SaveTo(project.get(), kData / "samples/VRANOV.FPR");
+  SaveTo(project.get(), kSampleData / "samples/VRANOV.FPR");
 
   // The map file samples/VRANOV.FMP holds the standard thematic maps; the
   // shell's tests write it from QAR/Maps.ZOF.
 
   Owned<TModelScriptCreator> creator(new TModelScriptCreator());
-  creator->DataDirectory = (kData / "samples").string() + "/";
+  creator->DataDirectory = (kSampleData / "samples").string() + "/";
   for (const char* l : {"ARE=VRANOV.BLK", "LIN=VRANOV.BLK", "PNT=VRANOV.BLK", "TXT=VRANOV.BLK"})
     creator->SetNextLayer(l);
   creator->DoIt();
@@ -113,7 +113,7 @@ TEST_F(SampleDataTest, WrittenByTheProgram) {
       for (TElement* c : en->Children()) todo.push_back(c);
   }
   AddSampleForestUnit(data->AsEntity());
-  SaveTo(data.get(), kData / "samples/VRANOV.fnr");
+  SaveTo(data.get(), kSampleData / "samples/VRANOV.fnr");
 }
 
 TEST_F(SampleDataTest, ShippedFilesLoad) {
@@ -130,7 +130,7 @@ TEST_F(SampleDataTest, ShippedFilesLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Owned<TElement> root;
-    EXPECT_NO_THROW(root = Load(kData / c.file));
+    EXPECT_NO_THROW(root = Load(kSampleData / c.file));
     EXPECT_TRUE(root);
     if (!root) continue;
     EXPECT_EQ(root->GetName(), c.root);
@@ -140,10 +140,10 @@ TEST_F(SampleDataTest, ShippedFilesLoad) {
 
 TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
   // The shipped folder as the program's base folder; nothing is written.
-  SetDataFolder(kData.string());
+  SetDataFolder(kSampleData.string());
   MakeTool()->DoIt();
   EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
-  tool->OpenProjectFile((kData / "samples/VRANOV.FPR").string());
+  tool->OpenProjectFile((kSampleData / "samples/VRANOV.FPR").string());
   EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
   TEntity* model = World()->GetObjectModel();
   ASSERT_NE(tool->GetProject(), nullptr);
@@ -211,8 +211,8 @@ namespace {
 // The program's folder as the build lays it out: data/ with the stroke fonts
 // beside the program.
 TEST_F(SampleDataTest, StartScriptOpensTheProjectNamedFirst) {
-  fs::copy(kData, base, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  for (const auto& font : fs::directory_iterator(kData / "fonts"))
+  fs::copy(kSampleData, base, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const auto& font : fs::directory_iterator(kSampleData / "fonts"))
     if (font.is_regular_file()) fs::copy_file(font.path(), base / font.path().filename(), fs::copy_options::overwrite_existing);
   SetDataFolder(base.string());
   SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});

@@ -181,7 +181,7 @@ TEST_F(EditingJourney, LinesChosenByClicksAndBandsFillTheSelectionLayer) {
 }
 
 // The vertices of a line or of a feature drawn as one.
-std::vector<TPointRec> VerticesOf(TElement* e) {
+std::vector<TPointRec> ElementVerticesOf(TElement* e) {
   TGeometry* g = e->Is<TGeometryElement>() ? e->As<TGeometryElement>()->GetGeometry() : e->As<TGeometry>();
   auto* line = g ? g->As<TPolyElement>() : nullptr;
   std::vector<TPointRec> out;
@@ -221,7 +221,7 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   TPointRec vertex{};
   QPoint at;
   for (TElement* e : layer->Children()) {
-    for (const TPointRec& p : VerticesOf(e)) {
+    for (const TPointRec& p : ElementVerticesOf(e)) {
       const TPagePoint page = projection->ModelToPagePoint(p.X, p.Y);
       const QPoint q(static_cast<int>(std::lround(page.X)), static_cast<int>(std::lround(page.Y)));
       if (q.x() > 120 && q.y() > 120 && q.x() < size.width() - 120 && q.y() < size.height() - 60) {
@@ -260,7 +260,7 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   for (TElement* e : layer->Children())
     if (!std::binary_search(before.begin(), before.end(), e)) added = e;
   ASSERT_NE(added, nullptr);
-  const std::vector<TPointRec> stored = VerticesOf(added);
+  const std::vector<TPointRec> stored = ElementVerticesOf(added);
   ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(stored[3].X, vertex.X);
   EXPECT_EQ(stored[3].Y, vertex.Y);
@@ -281,7 +281,7 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   const QPoint middle = (pixel(stored[0]) + pixel(stored[1])) / 2;
   Click(middle);
   ASSERT_EQ(changer->EditState, 2);
-  ASSERT_TRUE(SameVertices(VerticesOf(changer->GetEditedElement() ? static_cast<TElement*>(changer->GetEditedElement())
+  ASSERT_TRUE(SameVertices(ElementVerticesOf(changer->GetEditedElement() ? static_cast<TElement*>(changer->GetEditedElement())
                                                                   : changer->Working()),
                            stored));
   const QPoint from = pixel(stored[1]);
@@ -293,11 +293,11 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   Mouse(QEvent::MouseButtonRelease, from + QPoint(32, 24), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   Settle();
   ASSERT_TRUE(changer->Modified);
-  EXPECT_FALSE(SameVertices(VerticesOf(changer->Working()), stored));
+  EXPECT_FALSE(SameVertices(ElementVerticesOf(changer->Working()), stored));
   driver->Queue().Result(kResultNo);
   Key(Qt::Key_Escape);
   ASSERT_TRUE(RunUntil([&] { return changer->EditState == 1; })) << Boxes();
-  EXPECT_TRUE(SameVertices(VerticesOf(added), stored));
+  EXPECT_TRUE(SameVertices(ElementVerticesOf(added), stored));
   EXPECT_EQ(layer->GetCount(), static_cast<int>(before.size()) + 1);
 
   // "Tvar": three clicks and Ctrl+Enter file a block area into TVARY.
@@ -321,7 +321,7 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->GetCount(), static_cast<int>(before.size()) + 1);
   bool found = false;
-  for (TElement* e : layer->Children()) found = found || SameVertices(VerticesOf(e), stored);
+  for (TElement* e : layer->Children()) found = found || SameVertices(ElementVerticesOf(e), stored);
   EXPECT_TRUE(found);
   Shot("8_reopened");
 }

@@ -44,7 +44,7 @@ class ParallelJourney : public MapJourney {
   ParallelJourney() : MapJourney("paralleljourney") {}
 };
 
-std::vector<TPointRec> VerticesOf(TElement* e) {
+std::vector<TPointRec> ElementVerticesOf(TElement* e) {
   auto* feature = e->As<TGeometryElement>();
   TGeometry* g = feature ? feature->GetGeometry() : e->As<TGeometry>();
   auto* line = g ? g->As<TPolyElement>() : nullptr;
@@ -110,10 +110,10 @@ TEST_F(ParallelJourney, AnAxisGetsItsLinesBesideAndTheyAreSaved) {
   EXPECT_EQ(axis->As<TMavelLineElement>()->Druh, 31);
   EXPECT_EQ(KindsOf(edges), (std::vector<int>{2, 2}));
   // Each line beside starts four metres off the axis's start.
-  const std::vector<TPointRec> start = VerticesOf(axis);
+  const std::vector<TPointRec> start = ElementVerticesOf(axis);
   ASSERT_EQ(start.size(), 3u);
   for (TElement* e : edges->Children()) {
-    const std::vector<TPointRec> v = VerticesOf(e);
+    const std::vector<TPointRec> v = ElementVerticesOf(e);
     ASSERT_GE(v.size(), 3u);
     EXPECT_NEAR(std::hypot(v[0].X - start[0].X, v[0].Y - start[0].Y), 4, 1e-9);
   }
@@ -129,7 +129,7 @@ TEST_F(ParallelJourney, AnAxisGetsItsLinesBesideAndTheyAreSaved) {
   EXPECT_EQ(KindsOf(edges), (std::vector<int>{2, 2}));
   bool found = false;
   for (TElement* e : axes->Children()) {
-    const std::vector<TPointRec> v = VerticesOf(e);
+    const std::vector<TPointRec> v = ElementVerticesOf(e);
     found = found || (v.size() == 3 && v[0].X == start[0].X && v[0].Y == start[0].Y && v[2].X == start[2].X);
   }
   EXPECT_TRUE(found);

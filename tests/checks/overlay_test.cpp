@@ -18,14 +18,14 @@
 namespace sulka::testing {
 namespace {
 
-struct Box {
+struct OverlayBox {
   double x, y, w, h;
   const char* name;
 };
 
 // The area of a rectangle's ring by the shoelace sum over its corners,
 // worked out apart from the engine's own area.
-double Shoelace(const Box& b) {
+double Shoelace(const OverlayBox& b) {
   const double xs[4] = {b.x, b.x, b.x + b.w, b.x + b.w};
   const double ys[4] = {b.y, b.y + b.h, b.y + b.h, b.y};
   double twice = 0;
@@ -33,7 +33,7 @@ double Shoelace(const Box& b) {
   return std::fabs(twice) / 2;
 }
 
-bool Inside(const Box& b, double x, double y) { return x > b.x && x < b.x + b.w && y > b.y && y < b.y + b.h; }
+bool Inside(const OverlayBox& b, double x, double y) { return x > b.x && x < b.x + b.w && y > b.y && y < b.y + b.h; }
 
 // An area layer of rectangle features with the record { key: name } and its
 // border layer: each rectangle edge once, as a block line feature.
@@ -43,12 +43,12 @@ struct Layer {
   std::vector<TPropertyGeometryElement*> features;
 };
 
-Layer MakeLayer(TEntity* holder, const std::string& prefix, const char* key, const std::vector<Box>& boxes) {
+Layer MakeLayer(TEntity* holder, const std::string& prefix, const char* key, const std::vector<OverlayBox>& boxes) {
   Layer l;
   l.areas = NewNamed<TAreaCollection>(holder, (prefix + "_PLOCHY").c_str());
   l.lines = NewNamed<TPolyLineCollection>(holder, (prefix + "_LINIE").c_str());
   std::set<std::tuple<double, double, double, double>> edges;
-  for (const Box& b : boxes) {
+  for (const OverlayBox& b : boxes) {
     auto* f = new TPropertyGeometryElement();
     auto* record = new TDynamicProperties();
     record->SetPropertyText(key, b.name);
@@ -102,8 +102,8 @@ class OverlayTest : public LayerToolsTest {
 // Two-layer cases: stands over parcels, the pieces named by their sources.
 struct TwoLayerCase {
   const char* what;
-  std::vector<Box> stands;
-  std::vector<Box> parcels;
+  std::vector<OverlayBox> stands;
+  std::vector<OverlayBox> parcels;
   bool createEmpty;
   std::vector<std::string> labels;
 };
@@ -241,7 +241,7 @@ TEST_F(OverlayTest, ThePiecesOfEachSourceSumToItsArea) {
       standAreas->AddElement(f);
       expected[f] = Shoelace({c * 10.0, r * 10.0, 10, 10, ""});
     }
-  std::vector<Box> parcelBoxes;
+  std::vector<OverlayBox> parcelBoxes;
   for (int c = 0; c < 5; ++c)
     for (int r = 0; r < 4; ++r) parcelBoxes.push_back({2.5 + c * 7.25, 1.75 + r * 7.5, 7.25, 7.5, "P"});
   Layer parcels = MakeLayer(holder, "PAR", "Parcela", parcelBoxes);
@@ -298,7 +298,7 @@ TEST_F(OverlayTest, SliversOfTheNodingAreCountedAndKeepTheAreasWhole) {
 }
 
 TEST_F(OverlayTest, OneLayerFindsThePlacesWhereFeaturesOverlap) {
-  const std::vector<Box> boxes = {{0, 0, 10, 10, "1a"}, {4, 2, 10, 10, "1b"}, {2, 4, 10, 10, "1c"}, {30, 0, 5, 5, "2a"}};
+  const std::vector<OverlayBox> boxes = {{0, 0, 10, 10, "1a"}, {4, 2, 10, 10, "1b"}, {2, 4, 10, 10, "1c"}, {30, 0, 5, 5, "2a"}};
   Layer stands = MakeLayer(holder, "POR", "Porost", boxes);
   TCreateOverlayAreas* tool = Overlay(stands, nullptr);
   tool->OneLayer = true;

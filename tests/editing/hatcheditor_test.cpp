@@ -75,7 +75,7 @@ namespace {
 
 using XYs = std::vector<std::pair<double, double>>;
 
-TPolyLineElement* Line(const std::string& name, const XYs& points) {
+TPolyLineElement* HatchLine(const std::string& name, const XYs& points) {
   auto* l = new TPolyLineElement();
   for (auto [x, y] : points) l->AddXY(x, y);
   l->RecalculateBoundsFromCoords();
@@ -83,8 +83,8 @@ TPolyLineElement* Line(const std::string& name, const XYs& points) {
   return l;
 }
 
-TPolyLineElement* Ring(const std::string& name, double x0, double y0, double x1, double y1) {
-  return Line(name, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
+TPolyLineElement* HatchRing(const std::string& name, double x0, double y0, double x1, double y1) {
+  return HatchLine(name, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
 }
 
 // A layer of the object model; a line layer takes the parts of its lines
@@ -210,7 +210,7 @@ TEST_F(HatchEditorTest, ClicksBuildJoinFileDeleteAndCarryHatchedAreas) {
     f1->SetName("F1");
     if (c.frameLines) {
       auto* area = new TPolyLineAreaElement();
-      area->AddLine(Ring("frame", 491, 296, 509, 304), true);
+      area->AddLine(HatchRing("frame", 491, 296, 509, 304), true);
       area->RecalculateBoundsFromCoords();
       f1->SetGeometry(area);
     } else {
@@ -224,14 +224,14 @@ TEST_F(HatchEditorTest, ClicksBuildJoinFileDeleteAndCarryHatchedAreas) {
     TPolyLineString* cons = ModelLayer<TPolyLineString>(world, "CONS");
     TRectEntity* slu = ModelLayer(world, "SLU");
     for (const std::string& name : c.construction) {
-      if (name == "v") cons->AddElement(Line("v", {{500, 296}, {500, 304}}));
-      if (name == "w") cons->AddElement(Line("w", {{500, 300}, {509, 300}}));
-      if (name == "i1") cons->AddElement(Ring("i1", 493, 298, 494, 299));
-      if (name == "i2") cons->AddElement(Ring("i2", 496, 298, 497, 299));
+      if (name == "v") cons->AddElement(HatchLine("v", {{500, 296}, {500, 304}}));
+      if (name == "w") cons->AddElement(HatchLine("w", {{500, 300}, {509, 300}}));
+      if (name == "i1") cons->AddElement(HatchRing("i1", 493, 298, 494, 299));
+      if (name == "i2") cons->AddElement(HatchRing("i2", 496, 298, 497, 299));
     }
     if (c.sluOnW) {
       auto* s = new TMavelLineElement();
-      s->SetGeometry(Line("s", {{500, 300}, {509, 300}}));
+      s->SetGeometry(HatchLine("s", {{500, 300}, {509, 300}}));
       slu->AddElement(s);
     }
     const int sluBefore = slu->GetCount();
@@ -328,14 +328,14 @@ TEST_F(HatchEditorTest, TheCursorSaysWhatAClickWouldTake) {
   auto* f1 = new TGeometryElement();
   f1->SetName("F1");
   auto* frameArea = new TPolyLineAreaElement();
-  frameArea->AddLine(Ring("frame", 491, 296, 509, 304), true);
+  frameArea->AddLine(HatchRing("frame", 491, 296, 509, 304), true);
   frameArea->RecalculateBoundsFromCoords();
   f1->SetGeometry(frameArea);
   frames->AddElement(f1);
   TRectEntity* target = ModelLayer(world, "TARGET");
   auto* h = new TGeometryElement();
   auto* hatchedArea = new TPolyLineAreaElement();
-  hatchedArea->AddLine(Ring("h", 502, 297, 505, 299), true);
+  hatchedArea->AddLine(HatchRing("h", 502, 297, 505, 299), true);
   hatchedArea->RecalculateBoundsFromCoords();
   h->SetGeometry(hatchedArea);
   target->AddElement(h);

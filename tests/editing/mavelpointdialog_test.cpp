@@ -74,7 +74,7 @@ class PointDialogTest : public LineDialogTest {
   }
 };
 
-std::vector<std::string> PropNames(const TElement* e) {
+std::vector<std::string> DialogPropNames(const TElement* e) {
   std::vector<std::string> out;
   for (int i = 0; i < GetPropCount(e); ++i) out.push_back(GetPropNameByIndex(e, i));
   return out;
@@ -82,7 +82,7 @@ std::vector<std::string> PropNames(const TElement* e) {
 
 TEST_F(PointDialogTest, PublishesItsPropertiesAfterThoseOfThePointDialog) {
   auto* dialog = NewDialog<TMavelPointDialog>();
-  const std::vector<std::string> names = PropNames(dialog);
+  const std::vector<std::string> names = DialogPropNames(dialog);
   const std::vector<std::string> added{"DruhyList", "DruhyListAngle", "ActiveDruhIndex", "NewDruh", "DynamicProps"};
   ASSERT_GE(names.size(), added.size());
   EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<std::ptrdiff_t>(added.size()), names.end()), added);

@@ -87,7 +87,7 @@ std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& 
 
 namespace {
 
-struct Ring {
+struct RingOfLines {
   std::vector<std::pair<int, bool>> lines;  // number, forwards
 };
 
@@ -128,7 +128,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
   struct AreaDef {
     int no, kind, colour;
     double ref1, ref2;
-    Ring ring;
+    RingOfLines ring;
     int father = 0;
   };
   struct PointDef {
@@ -255,10 +255,10 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
   // Area rings: clockwise as the model counts it; a ring given the other way
   // round is turned.
   std::vector<TMavelAreaElement*> areaElements;
-  std::map<int, Ring> outer;
+  std::map<int, RingOfLines> outer;
   for (AreaDef& d : areas) {
     auto* ring = new TAreaElement();
-    auto fill = [&](const Ring& r) {
+    auto fill = [&](const RingOfLines& r) {
       for (const auto& [no, fwd] : r.lines) {
         auto it = lineByNo.find(no);
         if (it == lineByNo.end()) {
@@ -307,7 +307,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
     for (TMavelAreaElement* f : areaElements)
       if (f->Cislo == a->PaterNo) f->HasChildren = true;
     std::vector<std::pair<TMavelLineElement*, bool>> hole;
-    const Ring& r = outer[a->Cislo];
+    const RingOfLines& r = outer[a->Cislo];
     for (auto it = r.lines.rbegin(); it != r.lines.rend(); ++it) hole.push_back({lineByNo[it->first], !it->second});
     LinkAreaRing(hole, a->PaterNo);
   }

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kBlock = R"(
+const char* const kIrregularBlock = R"(
 SYSTEM S-JTSK
 CODEPAGE 1250
 BASE 700000 1100000
@@ -92,7 +92,7 @@ TEST_F(NonRegularFilesTest, PipesAndDevicesAreTakenAsMissingOrDamaged) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (kind == Kind::Pipe ? ", a pipe" : ", an endless device"));
       const std::string dir = Folder("S" + std::to_string(++n) + ".BLK");
-      ASSERT_TRUE(WriteDescribedBlock(kBlock, dir).empty());
+      ASSERT_TRUE(WriteDescribedBlock(kIrregularBlock, dir).empty());
       const std::string path = dir + "/" + row.file;
       fs::remove(path);
       if (kind == Kind::Pipe) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);

@@ -104,15 +104,15 @@ TEST(KevCodeLists, SetsLoadFromTheManagementSetTables) {
   EXPECT_EQ(fenra->CisHsMN->GetPocetPrvku(), sets);
 }
 
-using Row = std::vector<std::pair<std::string, TableValue>>;
+using CodeRow = std::vector<std::pair<std::string, TableValue>>;
 
 // A Paradox table of the test's own, replacing any older one.
-void MakeTable(const std::string& path, const FieldDefs& defs, const std::vector<Row>& rows) {
+void MakeTable(const std::string& path, const FieldDefs& defs, const std::vector<CodeRow>& rows) {
   Table t;
   t.SetTableName(path);
   t.CreateTable(defs);
   t.Open();
-  for (const Row& row : rows) {
+  for (const CodeRow& row : rows) {
     t.Append();
     for (const auto& [name, value] : row) t.FieldByName(name).SetValue(value);
     t.Post();
@@ -172,7 +172,7 @@ TEST(KevCodeLists, OlderThinningTableAndNoThinningTable) {
   WriteKevUnit(src.Data(), src.Phs());
   const std::string probir = KevTablePath(src.Phs(), "Probir.DB");
   FieldDefs defs = {{"DREVINA", FieldType::String, 3}, {"PODMINKA", FieldType::String, 20}};
-  Row row = {{"DREVINA", std::string("BK")}, {"PODMINKA", std::string("VZDY")}};
+  CodeRow row = {{"DREVINA", std::string("BK")}, {"PODMINKA", std::string("VZDY")}};
   for (int from = 6, i = 0; from <= 96; from += 5, ++i) {
     const std::string name = from < 10 ? "Proc0" + std::to_string(from) + "_" + std::to_string(from + 4)
                                        : "Proc" + std::to_string(from) + "_" + std::to_string(from + 4);
@@ -298,11 +298,11 @@ TEST(KevCodeLists, StandGroupsMergedByAMapTable) {
                           {"DILEC", FieldType::String, 5},
                           {"SKUPINA", FieldType::String, 20}};
   auto row = [](double odd, const char* por, const char* dil, const char* skupina) {
-    return Row{{"ODDELENI", odd}, {"POROST", std::string(por)}, {"DILEC", std::string(dil)}, {"SKUPINA", std::string(skupina)}};
+    return CodeRow{{"ODDELENI", odd}, {"POROST", std::string(por)}, {"DILEC", std::string(dil)}, {"SKUPINA", std::string(skupina)}};
   };
   struct Case {
     const char* name;
-    std::vector<Row> rows;
+    std::vector<CodeRow> rows;
     int groupsLeft;
   };
   const Case cases[] = {

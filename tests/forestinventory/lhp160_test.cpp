@@ -42,7 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 
 template <class T>
-T* At(TLesniMnozina* list, int i) {
+T* ItemAt(TLesniMnozina* list, int i) {
   return list && i < list->GetPocetPrvku() ? dynamic_cast<T*>(list->GetElement(i)) : nullptr;
 }
 
@@ -192,7 +192,7 @@ TEST_F(Lhp160, ACompartmentStopsAtTheNextOne) {
   EXPECT_EQ(odd->GetName(), "  1");
   EXPECT_FALSE(r->Eof());
   EXPECT_EQ(r->D(7), "  2");
-  auto* stand = At<TPorost>(At<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0);
+  auto* stand = ItemAt<TPorost>(ItemAt<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0);
   ASSERT_TRUE(stand);
   EXPECT_EQ(stand->GetPorostniSkupinaMN()->GetPocetPrvku(), 2);
 }
@@ -201,10 +201,10 @@ TEST_F(Lhp160, OwnersMakeStandsAndAnEarlierOwnerJoinsItsStand) {
   Owned<TOddeleni> odd = ReadFirst({Line(1, "a", "105", "012", " 1 "), Line(1, "a", "203", "000", " 2 "),
                                     Line(1, "a", "105", "012", " 3 ")});
   ASSERT_TRUE(odd);
-  TPorostMN* stands = At<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN();
+  TPorostMN* stands = ItemAt<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN();
   ASSERT_EQ(stands->GetPocetPrvku(), 2);
-  auto* a = At<TPorost>(stands, 0);
-  auto* b = At<TPorost>(stands, 1);
+  auto* a = ItemAt<TPorost>(stands, 0);
+  auto* b = ItemAt<TPorost>(stands, 1);
   EXPECT_EQ(a->GetPOR(), "a");
   EXPECT_EQ(a->MAJ_KOD, "51200");
   EXPECT_EQ(a->MAJ_DRUH, 1);
@@ -214,7 +214,7 @@ TEST_F(Lhp160, OwnersMakeStandsAndAnEarlierOwnerJoinsItsStand) {
   EXPECT_EQ(a->GetPorostniSkupinaMN()->GetPocetPrvku(), 2);
   EXPECT_EQ(b->GetPorostniSkupinaMN()->GetPocetPrvku(), 1);
   EXPECT_EQ(a->GetOrg_UrovenMN()->GetPocetPrvku(), 2);
-  EXPECT_EQ(GetPropTextByName(At<TKategorie1>(a->GetKategorie1MN(), 0), "KATEGORIE"), "10");
+  EXPECT_EQ(GetPropTextByName(ItemAt<TKategorie1>(a->GetKategorie1MN(), 0), "KATEGORIE"), "10");
 }
 
 TEST_F(Lhp160, ProposalsAndTheUrgencyRule) {
@@ -228,8 +228,8 @@ TEST_F(Lhp160, ProposalsAndTheUrgencyRule) {
   second[42] = "0020";
   second[46] = "3";
   Owned<TOddeleni> odd = ReadFirst({l, second});
-  auto* stand = At<TPorost>(At<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0);
-  auto* e = At<TEtaz>(At<TPorostniSkupina>(stand->GetPorostniSkupinaMN(), 0)->GetEtazMN(), 0);
+  auto* stand = ItemAt<TPorost>(ItemAt<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0);
+  auto* e = ItemAt<TEtaz>(ItemAt<TPorostniSkupina>(stand->GetPorostniSkupinaMN(), 0)->GetEtazMN(), 0);
   ASSERT_TRUE(e);
   EXPECT_NEAR(e->TV_P, 1.0, 1e-9);
   EXPECT_EQ(GetPropTextByName(e, "TV_NAL"), "1");
@@ -254,9 +254,9 @@ TEST_F(Lhp160, StockPerHectare) {
     l[17] = c.area;
     l[32] = fmt::format("{:05d}", c.volume);
     Owned<TOddeleni> odd = ReadFirst({l});
-    auto* stand = At<TPorost>(At<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0);
-    auto* e = At<TEtaz>(At<TPorostniSkupina>(stand->GetPorostniSkupinaMN(), 0)->GetEtazMN(), 0);
-    auto* sp = At<TDrevina>(e->GetDrevinaMN(), 0);
+    auto* stand = ItemAt<TPorost>(ItemAt<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0);
+    auto* e = ItemAt<TEtaz>(ItemAt<TPorostniSkupina>(stand->GetPorostniSkupinaMN(), 0)->GetEtazMN(), 0);
+    auto* sp = ItemAt<TDrevina>(e->GetDrevinaMN(), 0);
     ASSERT_TRUE(sp);
     EXPECT_EQ(GetPropTextByName(sp, "DR_ZAS_HA"), std::to_string(c.expected)) << c.area << " " << c.volume;
   }
@@ -277,15 +277,15 @@ TEST_F(Lhp160, AfforestationAndDamage) {
   damaged[34] = "03";
   Owned<TUnivStareLHP> r;
   Owned<TOddeleni> odd = ReadFirst({l, damaged}, &r);
-  auto* e = At<TEtaz>(
-      At<TPorostniSkupina>(At<TPorost>(At<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0)->GetPorostniSkupinaMN(), 0)
+  auto* e = ItemAt<TEtaz>(
+      ItemAt<TPorostniSkupina>(ItemAt<TPorost>(ItemAt<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0)->GetPorostniSkupinaMN(), 0)
           ->GetEtazMN(),
       0);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->GetDrevinaMN()->GetPocetPrvku(), 0);
   ASSERT_EQ(e->GetZalesneniMN()->GetPocetPrvku(), 2);
-  auto* z1 = At<TZalesneni>(e->GetZalesneniMN(), 0);
-  auto* z2 = At<TZalesneni>(e->GetZalesneniMN(), 1);
+  auto* z1 = ItemAt<TZalesneni>(e->GetZalesneniMN(), 0);
+  auto* z2 = ItemAt<TZalesneni>(e->GetZalesneniMN(), 1);
   EXPECT_NE(TrimSpaces(GetPropTextByName(z1, "ZAL_DR")), "");
   EXPECT_EQ(TrimSpaces(GetPropTextByName(z2, "ZAL_DR")), "");
   EXPECT_NEAR(StrToFloatAny(GetPropTextByName(z1, "ZAL_P")), 0.6, 1e-9);
@@ -296,8 +296,8 @@ TEST_F(Lhp160, AfforestationAndDamage) {
   TOddeleni* second = nullptr;
   NactiOddeleni_LHP160(second, *r, {});
   Owned<TOddeleni> keep(second);
-  auto* sp = At<TDrevina>(
-      At<TEtaz>(At<TPorostniSkupina>(At<TPorost>(At<TDilec>(second->GetDilecMN(), 0)->GetPorostMN(), 0)
+  auto* sp = ItemAt<TDrevina>(
+      ItemAt<TEtaz>(ItemAt<TPorostniSkupina>(ItemAt<TPorost>(ItemAt<TDilec>(second->GetDilecMN(), 0)->GetPorostMN(), 0)
                                          ->GetPorostniSkupinaMN(),
                                      0)
                     ->GetEtazMN(),
@@ -305,7 +305,7 @@ TEST_F(Lhp160, AfforestationAndDamage) {
           ->GetDrevinaMN(),
       0);
   ASSERT_TRUE(sp);
-  auto* d = At<TPoskozeni>(sp->GetPoskozeniMN(), 0);
+  auto* d = ItemAt<TPoskozeni>(sp->GetPoskozeniMN(), 0);
   ASSERT_TRUE(d);
   EXPECT_EQ(GetPropTextByName(d, "POSKOZ_D"), "7");
   EXPECT_EQ(GetPropTextByName(d, "POSKOZ_R"), "30");
@@ -337,18 +337,18 @@ TEST_F(Lhp160, TheDescriptionFile) {
   Owned<TOddeleni> odd = ReadFirst({Line(1, "a"), Line(1, "b"), Line(1, "c")}, &r);
   TDilecMN* dils = odd->GetDilecMN();
   ASSERT_EQ(dils->GetPocetPrvku(), 3);
-  const std::vector<std::string>& a = At<TPorost>(At<TDilec>(dils, 0)->GetPorostMN(), 0)->POR_TEXT;
+  const std::vector<std::string>& a = ItemAt<TPorost>(ItemAt<TDilec>(dils, 0)->GetPorostMN(), 0)->POR_TEXT;
   ASSERT_EQ(a.size(), 8u);
   EXPECT_EQ(a[0], "Popis porostu: Smrková kmenovina.");
   EXPECT_EQ(a[1], std::string(22, ' ') + "druhý");
   EXPECT_EQ(a[3], "Zdravotní stav: zdravý");
   EXPECT_EQ(a[4], "Plán hosp.opatření: probírka");
   EXPECT_EQ(a[6], "Perspektivní záměr: přestavba");
-  const std::vector<std::string>& b = At<TPorost>(At<TDilec>(dils, 1)->GetPorostMN(), 0)->POR_TEXT;
+  const std::vector<std::string>& b = ItemAt<TPorost>(ItemAt<TDilec>(dils, 1)->GetPorostMN(), 0)->POR_TEXT;
   EXPECT_EQ(b[0], "Popis porostu: Bučina.");
   EXPECT_EQ(b[1].size(), 22u + 88u);
   // The file holds two records: the third sub-compartment keeps the second's, said once.
-  EXPECT_EQ(At<TPorost>(At<TDilec>(dils, 2)->GetPorostMN(), 0)->POR_TEXT[0], "Popis porostu: Bučina.");
+  EXPECT_EQ(ItemAt<TPorost>(ItemAt<TDilec>(dils, 2)->GetPorostMN(), 0)->POR_TEXT[0], "Popis porostu: Bučina.");
   EXPECT_EQ(CountShown("Nešel načíst popis file"), 1);
 }
 
@@ -367,7 +367,7 @@ TEST_F(Lhp160, TheTableFormReadsTheSameColumns) {
   TOddeleni* odd = nullptr;
   NactiOddeleni_LHP160(odd, *r, {});
   Owned<TOddeleni> keep(odd);
-  auto* stand = At<TPorost>(At<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0);
+  auto* stand = ItemAt<TPorost>(ItemAt<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0);
   EXPECT_EQ(stand->MAJ_KOD, "51200");
   EXPECT_TRUE(stand->POR_TEXT.empty());
   EXPECT_EQ(TrimSpaces(r->D(7)), "2");

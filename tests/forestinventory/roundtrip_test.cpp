@@ -44,7 +44,7 @@ using testing::Exact;
 using testing::KeyedTable;
 using testing::ReadKeyed;
 
-const fs::path kSample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
+const fs::path kRoundTripSample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
 
 void CopyInto(const fs::path& from, const std::string& to) {
   for (const auto& entry : fs::directory_iterator(to)) fs::remove_all(entry.path());
@@ -80,8 +80,8 @@ class KevRoundTrip : public ::testing::Test {
   // The sample unit in the fixture's folders, and a copy of its data
   // folder as it was.
   void UseSample() {
-    CopyInto(kSample / "ZDROJ", source.Data());
-    CopyInto(kSample / "PHS", source.Phs());
+    CopyInto(kRoundTripSample / "ZDROJ", source.Data());
+    CopyInto(kRoundTripSample / "PHS", source.Phs());
     before = source.Root() + "/before";
     fs::create_directories(before);
     CopyInto(source.Data(), before);

@@ -24,13 +24,13 @@
 namespace sulka::testing {
 namespace {
 
-std::vector<std::string>& ProtocolTexts() {
+std::vector<std::string>& CheckProtocolTexts() {
   static std::vector<std::string> texts;
   return texts;
 }
-bool KeepProtocolText(TFenraMessage* msg) {
+bool KeepCheckProtocolText(TFenraMessage* msg) {
   if (auto* t = dynamic_cast<TFenraTextMessage*>(msg); t && msg->Message == MessageCode::ProtocolText)
-    ProtocolTexts().push_back(t->Text);
+    CheckProtocolTexts().push_back(t->Text);
   return false;
 }
 
@@ -41,8 +41,8 @@ class CheckTest : public StandUnitTest {
  protected:
   void SetUp() override {
     StandUnitTest::SetUp();
-    Services().Set<MessageRouterService>(&KeepProtocolText);
-    ProtocolTexts().clear();
+    Services().Set<MessageRouterService>(&KeepCheckProtocolText);
+    CheckProtocolTexts().clear();
   }
 
   TEtaz* Storey(const std::string& etaz = "1") {
@@ -82,7 +82,7 @@ class CheckTest : public StandUnitTest {
   }
   std::vector<std::string> Protocol() {
     services.pump.ProcessMessages();
-    return ProtocolTexts();
+    return CheckProtocolTexts();
   }
   // Questions asked so far: boxes with yes and no.
   std::vector<std::string> Questions() const {

@@ -270,7 +270,7 @@ TEST_F(StoreyTest, AfforestationAreaSpreadsByTheShares) {
 
 // --- the felling-area setters -------------------------------------------------
 
-struct FellingCase {
+struct StoreyFellingCase {
   const char* name;
   double oldTo;
   double newTo;
@@ -279,10 +279,10 @@ struct FellingCase {
   bool expectEdited;
 };
 
-class FellingSetterTest : public StoreyTest, public ::testing::WithParamInterface<FellingCase> {};
+class FellingSetterTest : public StoreyTest, public ::testing::WithParamInterface<StoreyFellingCase> {};
 
 TEST_P(FellingSetterTest, KeepsTheVolumesConsistent) {
-  const FellingCase& c = GetParam();
+  const StoreyFellingCase& c = GetParam();
   e->TO_P = c.oldTo;
   e->TBH_P = 0.5;
   e->ProcentoTBH = 20;
@@ -298,20 +298,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FellingSetterTest,
     ::testing::Values(
         // 300 × 1.0 + 300 × 0.5 × 20 / 100 = 330
-        FellingCase{"Computed", 0.5, 1.0, kClYellow, 330, true},
+        StoreyFellingCase{"Computed", 0.5, 1.0, kClYellow, 330, true},
         // The whole group: the whole stock.
-        FellingCase{"WholeGroup", 0.5, 2.0, kClInfoBk, 500, true},
+        StoreyFellingCase{"WholeGroup", 0.5, 2.0, kClInfoBk, 500, true},
         // Capped at the stock.
-        FellingCase{"Capped", 0.5, 1.9, kClWhite, 500, true},
+        StoreyFellingCase{"Capped", 0.5, 1.9, kClWhite, 500, true},
         // A storey without felling before takes the same volume as one with
         // (not 300 × 0.5 × 20 = 3000, capped to the stock).
-        FellingCase{"NoFellingBefore", 0.0, 1.0, kClYellow, 330, true},
-        FellingCase{"NoFellingBeforeWholeGroup", 0.001, 2.0, kClYellow, 500, true},
+        StoreyFellingCase{"NoFellingBefore", 0.0, 1.0, kClYellow, 330, true},
+        StoreyFellingCase{"NoFellingBeforeWholeGroup", 0.001, 2.0, kClYellow, 500, true},
         // Entered by the user, or no colours at all: left alone.
-        FellingCase{"UserEntered", 0.5, 1.0, kClAqua, 77, false},
-        FellingCase{"NoColours", 0.5, 1.0, 0, 77, false},
+        StoreyFellingCase{"UserEntered", 0.5, 1.0, kClAqua, 77, false},
+        StoreyFellingCase{"NoColours", 0.5, 1.0, 0, 77, false},
         // The same area changes nothing.
-        FellingCase{"SameArea", 1.0, 1.0, kClYellow, 77, false}),
+        StoreyFellingCase{"SameArea", 1.0, 1.0, kClYellow, 77, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreyTest, AfforestationAfterFellingFollowsTheFellingArea) {

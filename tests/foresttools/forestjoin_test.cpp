@@ -36,7 +36,7 @@ std::string Outline(TElement* e) {
   return t;
 }
 
-TAreaElement* Square(double x, double y, double side = 10) { return Rect(x, y, side, side); }
+TAreaElement* JoinSquare(double x, double y, double side = 10) { return Rect(x, y, side, side); }
 
 class ForestJoinTest : public ForestModelToolsTest {
  protected:
@@ -76,7 +76,7 @@ TEST_F(ForestJoinTest, JoiningSharesTheSubCompartmentsUnderTheUnitsTheNumbersCho
     }
     Tgis_ForestModel* source = Model("ZDROJ");
     Tgis_PorostniSkupina* g = Group(source, 5, 1, "A", "a", "2");
-    g->SetGeometry(Square(0, 0));
+    g->SetGeometry(JoinSquare(0, 0));
     Tgis_Dilec* dilec = g->Get_Dilec();
     Owned<TJoinForestModel> t(new TJoinForestModel());
     t->SetForestModel(target);
@@ -130,17 +130,17 @@ TEST_F(ForestJoinTest, DuplicatingCopiesTheChainAndSharesGeometryAndRecords) {
   stand->KATS = "10";
   stand->ZVL_STATUT = "S";
   stand->KAT_Poznamka = "pozn.";
-  stand->SetGeometry(Square(0, 0, 20));
+  stand->SetGeometry(JoinSquare(0, 0, 20));
   auto* standRecord = new TDynamicProperties();
   stand->SetProperties(standRecord);
   g1->VEK_ST = 9;
   g1->Barva = 6;
   g1->Znacka = 8;
   g1->LVS = 2;
-  g1->SetGeometry(Square(0, 0));
+  g1->SetGeometry(JoinSquare(0, 0));
   auto* groupRecord = new TDynamicProperties();
   g1->SetProperties(groupRecord);
-  g2->SetGeometry(Square(10, 0));
+  g2->SetGeometry(JoinSquare(10, 0));
 
   struct Case {
     const char* name;
@@ -229,7 +229,7 @@ TEST_F(ForestJoinTest, ABadSelectionStopsTheDuplicateBeforeAnythingIsCopied) {
   Tgis_PorostniSkupina* good = Group(source, 1, 1, "A", "a", "1");
   Tgis_ForestModel* target = Model("CIL");
   Tgis_PorostniSkupina* own = Group(target, 2, 1, "A", "a", "1");
-  auto* area = Square(0, 0);
+  auto* area = JoinSquare(0, 0);
   holder->SetNextElement(area);
   struct Case {
     const char* name;
@@ -265,7 +265,7 @@ TEST_F(ForestJoinTest, ABadSelectionStopsTheDuplicateBeforeAnythingIsCopied) {
 TEST_F(ForestJoinTest, CleaningMergesDuplicatesAndPutsNamesRight) {
   Tgis_ForestModel* m = Model("LESY");
   Tgis_PorostniSkupina* g1 = Group(m, 1, 1, "a", "b7", "1");
-  g1->SetGeometry(Square(0, 0));
+  g1->SetGeometry(JoinSquare(0, 0));
   Tgis_Oddeleni* odd = g1->Get_Oddeleni();
   // A second sub-compartment " A " (the model's own finds would take the
   // first one) with a stand "12" and one group, and an empty stand.
@@ -274,8 +274,8 @@ TEST_F(ForestJoinTest, CleaningMergesDuplicatesAndPutsNamesRight) {
   m->SetActualDilec(second);
   Tgis_Porost* twelve = m->FindOrCreatePorost("12");
   Tgis_PorostniSkupina* g2 = m->FindOrCreateSkupina("2");
-  g2->SetGeometry(Square(10, 0));
-  twelve->SetGeometry(Square(10, 0));
+  g2->SetGeometry(JoinSquare(10, 0));
+  twelve->SetGeometry(JoinSquare(10, 0));
   m->SetActualDilec(second);
   m->FindOrCreatePorost("x9");
   TRectEntity* zak = Layer("ARE_ZAK");
@@ -319,10 +319,10 @@ TEST_F(ForestJoinTest, ADuplicateStandHandsItsGroupsAndGeometryToTheFirst) {
   Tgis_ForestModel* m = Model("LESY");
   Tgis_PorostniSkupina* g1 = Group(m, 1, 1, "A", "a", "1");
   Tgis_Porost* first = g1->Get_Porost();
-  first->SetGeometry(Square(0, 0));
+  first->SetGeometry(JoinSquare(0, 0));
   Tgis_Dilec* dilec = first->Get_Dilec();
   auto* twin = dilec->NewNamedItem("a")->As<Tgis_Porost>();
-  twin->SetGeometry(Square(10, 0));
+  twin->SetGeometry(JoinSquare(10, 0));
   m->SetActualPorost(twin);
   Tgis_PorostniSkupina* g2 = m->FindOrCreateSkupina("2");
   ASSERT_EQ(Outline(m), "1(1(1(A(a(1) a(2)))))");

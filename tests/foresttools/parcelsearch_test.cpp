@@ -19,11 +19,11 @@ namespace {
 
 using ParcelSearchTest = ParcelToolsTest;
 
-TMaveLElement* FeatureOf(TPolyLineElement* line) {
+TMaveLElement* LineFeatureOf(TPolyLineElement* line) {
   return static_cast<TMaveLElement*>(line->FindOwnerByClass(TMavelLineElement::StaticClass()));
 }
 
-struct BorderCase {
+struct ParcelBorderCase {
   const char* name;
   std::vector<std::string> rows;
   double x, y;        // the middle of the line tested; NaN: a line of no area
@@ -33,7 +33,7 @@ struct BorderCase {
 };
 
 TEST_F(ParcelSearchTest, TheBorderTestTellsLinesInsideAGroupFromItsBoundaries) {
-  const BorderCase cases[] = {
+  const ParcelBorderCase cases[] = {
       {"same group both sides", {"33"}, 10, 5, false, -1, true},
       {"another group of the area", {"34"}, 10, 5, false, -1, false},
       {"outer boundary", {"3"}, 0, 5, false, -1, false},
@@ -41,7 +41,7 @@ TEST_F(ParcelSearchTest, TheBorderTestTellsLinesInsideAGroupFromItsBoundaries) {
       {"a part outside the plan, counted", {"33"}, 10, 5, true, 1, false},
       {"a part outside the plan, not counted", {"33"}, 10, 5, false, 1, true},
   };
-  for (const BorderCase& c : cases) {
+  for (const ParcelBorderCase& c : cases) {
     SCOPED_TRACE(c.name);
     ParcelGrid g = Grid(c.rows);
     if (c.outsidePlan >= 0) g.Part(c.outsidePlan, 0)->ParZar = false;
@@ -145,8 +145,8 @@ TEST_F(ParcelSearchTest, TheFloodOverALargeRegionRunsOnASmallStack) {
 
 TEST_F(ParcelSearchTest, AreasBoundedByALineOfTheAccuracyAreCollected) {
   ParcelGrid g = Grid({"12", "34"});
-  FeatureOf(g.LineAt(10, 15))->Presnost = 3;
-  FeatureOf(g.LineAt(5, 0))->Presnost = 2;
+  LineFeatureOf(g.LineAt(10, 15))->Presnost = 3;
+  LineFeatureOf(g.LineAt(5, 0))->Presnost = 2;
   Owned<TFindAreasWithLinePresnost> tool(new TFindAreasWithLinePresnost());
   tool->SetAreas(g.arePar);
   tool->SetLines(g.linPar);

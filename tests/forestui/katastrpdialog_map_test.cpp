@@ -30,7 +30,7 @@
 namespace sulka::testing {
 namespace {
 
-const std::string kData = std::string(SULKA_SOURCE_DIR) + "/data/";
+const std::string kParcelData = std::string(SULKA_SOURCE_DIR) + "/data/";
 
 class KatastrPMapTest : public KatastrPTest {
  protected:
@@ -54,7 +54,7 @@ class KatastrPMapTest : public KatastrPTest {
     QApplication::processEvents();
   }
   void DeliverAll() { DeliverAllMessages(services); }
-  bool RunScript(const std::string& file) { return RunScriptFile(services, kData + file); }
+  bool RunScript(const std::string& file) { return RunScriptFile(services, kParcelData + file); }
   QImage Picture(TGraphicForm* w, const char* name) { return GrabPicture(w, name); }
 };
 

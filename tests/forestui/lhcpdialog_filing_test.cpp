@@ -43,7 +43,7 @@ std::string Snapshot(Tgis_ForestModel* forest, Tgis_Taxator_Collection* taxators
   return out;
 }
 
-struct FilingCase {
+struct StandFilingCase {
   const char* name;
   bool det;
   const char* feature;  // "" new area, else the group (stand) holding the area
@@ -53,10 +53,10 @@ struct FilingCase {
   std::function<void(LHCPTest&, TLHCPDialog&, TAreaElement*)> check;
 };
 
-class LHCPFilingTest : public LHCPTest, public ::testing::WithParamInterface<FilingCase> {};
+class LHCPFilingTest : public LHCPTest, public ::testing::WithParamInterface<StandFilingCase> {};
 
 TEST_P(LHCPFilingTest, FilesTheAreaAsTyped) {
-  const FilingCase& c = GetParam();
+  const StandFilingCase& c = GetParam();
   dialog->DET = c.det;
   TAreaElement* area = nullptr;
   TElement* feature = nullptr;
@@ -109,47 +109,47 @@ int Parts(Tgis_ForestUnit* u) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LHCPFilingTest,
     ::testing::Values(
-        FilingCase{"NewAreaJoinsTheGroupNamed", true, "", Codes("1", "2", "3", "A", "a", {{"ed_Skupina", "1a"}}),
+        StandFilingCase{"NewAreaJoinsTheGroupNamed", true, "", Codes("1", "2", "3", "A", "a", {{"ed_Skupina", "1a"}}),
                    false, "1/2/3/A/a/1a",
                    [](LHCPTest& t, TLHCPDialog&, TAreaElement*) { EXPECT_EQ(Parts(t.g1a), 2); }},
-        FilingCase{"NewAreaWithANewNameMakesAGroup", true, "", Codes("1", "2", "3", "A", "a", {{"ed_Skupina", "4c"}}),
+        StandFilingCase{"NewAreaWithANewNameMakesAGroup", true, "", Codes("1", "2", "3", "A", "a", {{"ed_Skupina", "4c"}}),
                    false, "1/2/3/A/a/4c",
                    [](LHCPTest& t, TLHCPDialog&, TAreaElement* area) {
                      EXPECT_EQ(t.Group(1, 2, 3, "A", "a", "4c")->GetGeometry(), area);
                      EXPECT_EQ(Parts(t.g1a), 1);
                    }},
-        FilingCase{"NewPathIsCreatedOnOK", true, "", Codes("1", "2", "7", "b", "C", {{"ed_Skupina", "5"}}), false,
+        StandFilingCase{"NewPathIsCreatedOnOK", true, "", Codes("1", "2", "7", "b", "C", {{"ed_Skupina", "5"}}), false,
                    "1/2/7/B/c/5", nullptr},
-        FilingCase{"RenamingAWholeGroupMergesItIntoTheOther", true, "2b",
+        StandFilingCase{"RenamingAWholeGroupMergesItIntoTheOther", true, "2b",
                    Codes("1", "2", "3", "A", "a", {{"ed_Skupina", "1a"}}), false, "1/2/3/A/a/1a",
                    [](LHCPTest& t, TLHCPDialog&, TAreaElement*) {
                      EXPECT_EQ(Parts(t.g1a), 2);
                      EXPECT_EQ(t.g2b->GetGeometry(), nullptr);
                    }},
-        FilingCase{"NewStandCodeMovesTheGroupUnderIt", true, "2b", Codes("1", "2", "3", "A", "b", {}), false,
+        StandFilingCase{"NewStandCodeMovesTheGroupUnderIt", true, "2b", Codes("1", "2", "3", "A", "b", {}), false,
                    "1/2/3/A/b/2b",
                    [](LHCPTest& t, TLHCPDialog&, TAreaElement*) {
                      EXPECT_EQ(t.Group(1, 2, 3, "A", "a", "2b"), nullptr);
                      EXPECT_EQ(Parts(t.g2b), 1);
                    }},
-        FilingCase{"AreaOnlyMovesThePickedPartAlone", true, "1a+",
+        StandFilingCase{"AreaOnlyMovesThePickedPartAlone", true, "1a+",
                    Codes("1", "2", "3", "A", "a", {{"ed_Skupina", "2b"}}), true, "1/2/3/A/a/2b",
                    [](LHCPTest& t, TLHCPDialog&, TAreaElement*) {
                      EXPECT_EQ(Parts(t.g1a), 1);
                      EXPECT_EQ(Parts(t.g2b), 2);
                    }},
-        FilingCase{"AnEmptyLevelLeavesANewAreaOutsideTheModel", true, "",
+        StandFilingCase{"AnEmptyLevelLeavesANewAreaOutsideTheModel", true, "",
                    Codes("1", "2", "3", "A", "", {{"ed_Skupina", "9"}}), false, "-/-/-/-/-/9",
                    [](LHCPTest& t, TLHCPDialog& d, TAreaElement* area) {
                      EXPECT_EQ(static_cast<Tgis_ForestUnit*>(d.GetOutput()->As<Tgis_ForestUnit>())->GetGeometry(),
                                area);
                      EXPECT_EQ(t.Group(1, 2, 3, "A", "a", "9"), nullptr);
                    }},
-        FilingCase{"HatchingsOf999AndAboveStay", true, "1a", Codes("1", "2", "3", "A", "a", {{"ed_Srafa", "1000"}}),
+        StandFilingCase{"HatchingsOf999AndAboveStay", true, "1a", Codes("1", "2", "3", "A", "a", {{"ed_Srafa", "1000"}}),
                    false, "1/2/3/A/a/1a", [](LHCPTest& t, TLHCPDialog&, TAreaElement*) { EXPECT_EQ(t.g1a->Znacka, 1000); }},
-        FilingCase{"HatchingsBelow999BecomePlain", true, "1a", Codes("1", "2", "3", "A", "a", {{"ed_Srafa", "5"}}),
+        StandFilingCase{"HatchingsBelow999BecomePlain", true, "1a", Codes("1", "2", "3", "A", "a", {{"ed_Srafa", "5"}}),
                    false, "1/2/3/A/a/1a", [](LHCPTest& t, TLHCPDialog&, TAreaElement*) { EXPECT_EQ(t.g1a->Znacka, 1); }},
-        FilingCase{"AttributesAndCadastreAreWritten", true, "1a",
+        StandFilingCase{"AttributesAndCadastreAreWritten", true, "1a",
                    Codes("1", "2", "3", "A", "a",
                          {{"ed_KATS", "20,10"}, {"ed_ZVL_STATUT", "Z1"}, {"ed_KAT_Poznamka", "pozn"}, {"ed_LVS", "4"},
                           {"ed_Vymera", "0,25"}}),
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(d.txLHC, "1");
                      EXPECT_EQ(d.txPorost, "a");
                    }},
-        FilingCase{"AFirstTaxatorNameCreatesTheTaxator", true, "1a",
+        StandFilingCase{"AFirstTaxatorNameCreatesTheTaxator", true, "1a",
                    Codes("1", "2", "3", "A", "a", {{"combo_Taxator", " Jan Novák "}, {"Combo_TaxPro", "DIL"}}), false,
                    "1/2/3/A/a/1a",
                    [](LHCPTest& t, TLHCPDialog& d, TAreaElement*) {
@@ -173,16 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(d.txTaxPro, "DIL");
                      EXPECT_EQ(d.txTaxator, "Jan Novák");
                    }},
-        FilingCase{"StandModeMakesAStandOfTheFirstLetter", false, "", Codes("1", "2", "3", "A", "x", {}), false,
+        StandFilingCase{"StandModeMakesAStandOfTheFirstLetter", false, "", Codes("1", "2", "3", "A", "x", {}), false,
                    "1/2/3/A/x",
                    [](LHCPTest& t, TLHCPDialog&, TAreaElement* area) {
                      auto* s = t.dialog->GetOutput()->As<Tgis_Porost>();
                      EXPECT_EQ(s->GetGeometry(), area);
                      EXPECT_EQ(s->Znacka, 1);
                    }},
-        FilingCase{"StandModeMovesAStandToAnotherSubCompartment", false, "stand",
+        StandFilingCase{"StandModeMovesAStandToAnotherSubCompartment", false, "stand",
                    Codes("1", "2", "3", "B", "a", {}), false, "1/2/3/B/a", nullptr}),
-    [](const ::testing::TestParamInfo<FilingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StandFilingCase>& info) { return std::string(info.param.name); });
 
 // A filing that cannot be done is refused whole: nothing in the model, the
 // area or the dialog's codes changes, and the message names the field.

@@ -21,7 +21,7 @@ namespace sulka::testing {
 namespace {
 
 // The texts of the named controls while the form is shown.
-std::map<std::string, std::string> Texts(IForm& f, std::initializer_list<const char*> names) {
+std::map<std::string, std::string> FieldTexts(IForm& f, std::initializer_list<const char*> names) {
   std::map<std::string, std::string> out;
   for (const char* n : names) out[n] = f.FindControl(n)->Caption();
   return out;
@@ -39,7 +39,7 @@ TEST_F(LHCPTest, ShowsTheCadastreUnderTheArea) {
     std::map<std::string, std::string> texts;
     Run(NewArea(row.x, 10, row.x + 10, 20), nullptr, DialogAnswer().Do([&](IForm& f) {
       warning = f.FindControl("p_Achtung")->Visible();
-      texts = Texts(f, {"ed_KU", "ed_SkParc", "ed_Kategorie", "l_ku"});
+      texts = FieldTexts(f, {"ed_KU", "ed_SkParc", "ed_Kategorie", "l_ku"});
     }).Click("b_Storno"));
     EXPECT_EQ(warning, !row.found);
     EXPECT_EQ(texts["ed_SkParc"], row.skp);
@@ -89,7 +89,7 @@ TEST_F(LHCPTest, ExistingGroupShowsItsValues) {
   std::map<std::string, std::string> texts;
   bool areaOnly = true;
   Run(static_cast<TAreaElement*>(g2b->GetGeometry()), g2b, DialogAnswer().Do([&](IForm& f) {
-    texts = Texts(f, {"ed_Skupina", "ed_VS", "ed_LVS", "ed_Srafa", "ed_KATS", "ed_KAT", "ed_Porost", "l_Kval",
+    texts = FieldTexts(f, {"ed_Skupina", "ed_VS", "ed_LVS", "ed_Srafa", "ed_KATS", "ed_KAT", "ed_Porost", "l_Kval",
                       "combo_Taxator", "Combo_TaxPro", "l_AreaCount"});
     areaOnly = f.FindControl("cb_AreaOnly")->Visible();
   }).Click("b_Storno"));
@@ -109,7 +109,7 @@ TEST_F(LHCPTest, ExistingGroupShowsItsValues) {
   // A second area: the count shows both and the choice of one appears.
   g2b->SetNextGeometry(NewArea(100, 200, 110, 210));
   Run(static_cast<TAreaElement*>(NewArea(100, 300, 110, 310)), g2b, DialogAnswer().Do([&](IForm& f) {
-    texts = Texts(f, {"l_AreaCount"});
+    texts = FieldTexts(f, {"l_AreaCount"});
     areaOnly = f.FindControl("cb_AreaOnly")->Visible() && f.FindControl("cb_AreaOnly")->Checked();
   }).Click("b_Storno"));
   EXPECT_EQ(texts["l_AreaCount"], "2");
@@ -195,7 +195,7 @@ TEST_F(LHCPTest, CategoriesFollowTheKnownList) {
     std::map<std::string, std::string> texts;
     int32_t color = -1;
     answer.Do([&](IForm& f) {
-      texts = Texts(f, {"ed_KATS", "ed_KAT"});
+      texts = FieldTexts(f, {"ed_KATS", "ed_KAT"});
       color = f.FindControl("ed_KATS")->Font().Color;
     });
     Run(NewArea(510, 10, 520, 20), nullptr, std::move(answer.Click("b_Storno")));
@@ -241,7 +241,7 @@ TEST_F(LHCPTest, GroupNameGivesAgeClassHatchingAndColour) {
     DialogAnswer answer;
     answer.SetChecked("cb_Ifer", row.ifer).SetText("ed_Porost", row.stand).SetText("ed_Skupina", row.group);
     answer.Do([&](IForm& f) {
-      texts = Texts(f, {"ed_VS", "ed_Srafa"});
+      texts = FieldTexts(f, {"ed_VS", "ed_Srafa"});
       bezlesi = f.FindControl("cb_Bezlesi")->Checked();
       IControl* sh = f.FindControl("Sh_Ifer");
       shape = sh->Visible();

@@ -15,7 +15,7 @@
 namespace sulka {
 namespace {
 
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+constexpr long double kNotANumber = std::numeric_limits<long double>::quiet_NaN();
 
 struct Pair {
   long double zx, zy;  // source
@@ -190,8 +190,8 @@ TEST_F(TransformationTest, TablesThatCannotBeFittedGiveAnErrorAndNoNumbers) {
       {"all one point", Mapped({{7, 7}, {7, 7}, {7, 7}, {7, 7}}, AffineMap), 2, 2},
       {"every weight 0", with(square, [](auto& p) { for (auto& q : p) q.weight = 0; }), 2, 2},
       {"negative weights", with(square, [](auto& p) { for (auto& q : p) q.weight = -1; }), 2, 2},
-      {"NaN weights", with(square, [](auto& p) { for (auto& q : p) q.weight = kNaN; }), 2, 2},
-      {"NaN source", with(square, [](auto& p) { p[2].zx = kNaN; }), 2, 2},
+      {"NaN weights", with(square, [](auto& p) { for (auto& q : p) q.weight = kNotANumber; }), 2, 2},
+      {"NaN source", with(square, [](auto& p) { p[2].zx = kNotANumber; }), 2, 2},
       {"infinite target", with(square, [](auto& p) { p[0].cy = std::numeric_limits<long double>::infinity(); }),
        2, 2},
       {"projective needs four", Mapped({{0, 0}, {100, 0}, {0, 100}}, AffineMap), 0, 3},
@@ -307,7 +307,7 @@ TEST_F(TransformationTest, ResidualsCoverEveryPointAndMeanErrorsTheActiveOnes) {
 TEST_F(TransformationTest, APointOfWeightZeroPullsNothingButCountsEverywhereElse) {
   auto pairs = Mapped({{0, 0}, {100, 0}, {0, 100}, {60, 70}}, AffineMap);
   pairs[3].cx += 5;  // an outlier
-  for (long double weight : {0.0L, -2.0L, kNaN}) {
+  for (long double weight : {0.0L, -2.0L, kNotANumber}) {
     pairs[3].weight = weight;
     auto* t = Fit<TTransformation_Afinni2D>(pairs);
     ASSERT_EQ(t->Error, 0);

@@ -71,7 +71,7 @@ D* MakeDevice(double scale, int32_t pixels = 100) {
   return device;
 }
 
-TAreaElement* Square(double minX, double minY, double side) {
+TAreaElement* SquareArea(double minX, double minY, double side) {
   auto* a = new TAreaElement();
   a->AddXY(minX, minY);
   a->AddXY(minX + side, minY);
@@ -167,7 +167,7 @@ TEST_F(AreaInterpretTest, FillsOutlinesAndForcedSettingsTable) {
     layer->Color = row.layerColor;
     layer->UseSymbol = row.layerUseSymbol;
     layer->Symbol = row.layerSymbol;
-    layer->AddElement(Feature(Square(-1, -1, row.side)));
+    layer->AddElement(Feature(SquareArea(-1, -1, row.side)));
     layer->ExtendByChildren();
     auto* interpret = new TTestAreaInterpret();
     interpret->colour = 11;
@@ -182,7 +182,7 @@ TEST_F(AreaInterpretTest, FillsOutlinesAndForcedSettingsTable) {
 TEST_F(AreaInterpretTest, OnlyItsOwnClassAndLayersAreItsOwn) {
   auto* interpret = new TGeometryAreaElementInterpret();
   auto* layer = new TAreaCollection();
-  auto* feature = Feature(Square(0, 0, 1));
+  auto* feature = Feature(SquareArea(0, 0, 1));
   auto* points = new TPointCollection();
   EXPECT_TRUE(interpret->IsItsClass(layer));
   EXPECT_TRUE(interpret->IsItsClass(feature));
@@ -194,7 +194,7 @@ TEST_F(AreaInterpretTest, OnlyItsOwnClassAndLayersAreItsOwn) {
 
 TEST_F(AreaInterpretTest, PlainFeatureIsPaletteColourTenOutlinedBlack) {
   auto* interpret = new TGeometryAreaElementInterpret();
-  auto* feature = Feature(Square(-1, -1, 2));
+  auto* feature = Feature(SquareArea(-1, -1, 2));
   Draw(interpret, device, feature);
   EXPECT_EQ(Fills(canvas), std::vector<std::string>{Hex(ColorCodeToColor(10)) + " / 000000 1"});
   interpret->Free();
@@ -221,14 +221,14 @@ TEST_F(AreaInterpretTest, LineBoundedAreaIsFilledWithoutOutline) {
 
 TEST_F(AreaInterpretTest, EveryMemberOfAMultiAreaIsDrawnPastOneThatIsNoArea) {
   auto* multi = new TMultiAreaElement();
-  multi->AddElement(Square(-4, -4, 1));
+  multi->AddElement(SquareArea(-4, -4, 1));
   // Not an area: it cannot be drawn, the others still are.
   auto* notArea = new TPolyLineElement();
   notArea->AddXY(0, 0);
   notArea->AddXY(1, 1);
   notArea->RecalculateBoundsFromCoords();
   multi->AddElement(notArea);
-  multi->AddElement(Square(2, 2, 1));
+  multi->AddElement(SquareArea(2, 2, 1));
   multi->ExtendByChildren();
   auto* feature = Feature(multi);
   auto* interpret = new TTestAreaInterpret();
@@ -273,7 +273,7 @@ TEST_F(AreaHatchTest, HatchSymbolsTable) {
     SCOPED_TRACE(row.name);
     canvas = testing::TPixelCanvas(200, 150);
     device->SetCanvas(&canvas);
-    TAreaElement* area = Square(MX(20), MY(140), 13);
+    TAreaElement* area = SquareArea(MX(20), MY(140), 13);
     area->SetIsHole(row.hole);
     auto* feature = Feature(area);
     auto* interpret = new TTestAreaInterpret();

@@ -25,7 +25,7 @@ std::vector<Posted>& PostedMessages() {
   static std::vector<Posted> posted;
   return posted;
 }
-bool Capture(TFenraMessage* msg) {
+bool CaptureMessage(TFenraMessage* msg) {
   PostedMessages().push_back({msg->Message, msg->GetReceiver()});
   return false;
 }
@@ -37,7 +37,7 @@ class InterpretTest : public ::testing::Test {
   void SetUp() override {
     TLogInterpret::Log().clear();
     PostedMessages().clear();
-    Services().Set<MessageRouterService>(&Capture);
+    Services().Set<MessageRouterService>(&CaptureMessage);
     root = new TOwnerEntity();
     root->SetName("root");
     for (const char* name : {"a", "b", "c"}) {

@@ -54,7 +54,7 @@ SULKA_DEFINE_CLASS(TFrameEditor, "ShellTests") {}
 
 namespace {
 
-TRectEntity* Box(double minX, double minY, double maxX, double maxY) {
+TRectEntity* FrameBox(double minX, double minY, double maxX, double maxY) {
   auto* r = new TRectEntity();
   r->SetBounds({minX, minY, maxX, maxY});
   return r;
@@ -75,7 +75,7 @@ class GraphicFrameTest : public ShellTest {
     fake = new TFakeDrawing();
     fake->SetDevice(device);
     frame->SetInterpret(fake);
-    map = Box(0, 0, 1000, 500);
+    map = FrameBox(0, 0, 1000, 500);
     world->SetNextElement(map);
   }
   void DeliverAll() {
@@ -134,7 +134,7 @@ TEST_F(GraphicFrameTest, AFrameWithAnImageADeviceAndAUniversalInterpret) {
 }
 
 TEST_F(GraphicFrameTest, ANewThematicKeepsTheViewUnlessItWasNeverSet) {
-  auto* aroundOrigin = Box(-100, -100, 100, 100);
+  auto* aroundOrigin = FrameBox(-100, -100, 100, 100);
   world->SetNextElement(aroundOrigin);
   struct Row {
     const char* name;
@@ -149,7 +149,7 @@ TEST_F(GraphicFrameTest, ANewThematicKeepsTheViewUnlessItWasNeverSet) {
     const double cx = P()->GetCenter_X(), cy = P()->GetCenter_Y();
     DeliverAll();
     frame->seen.clear();
-    auto* other = Box(5000, 5000, 5100, 5100);
+    auto* other = FrameBox(5000, 5000, 5100, 5100);
     world->SetNextElement(other);
     frame->SetPropertyText("NewThematic", std::to_string(HandleOf(other)));
     // Switched at once, not at the next turn of the queue.
@@ -172,9 +172,9 @@ TEST_F(GraphicFrameTest, ANewThematicKeepsTheViewUnlessItWasNeverSet) {
 
 TEST_F(GraphicFrameTest, AnActiveToolWithShareInputFollowsTheShownElement) {
   frame->SetInput(map);
-  auto* other = Box(10, 10, 20, 20);
+  auto* other = FrameBox(10, 10, 20, 20);
   world->SetNextElement(other);
-  auto* own = Box(0, 0, 1, 1);
+  auto* own = FrameBox(0, 0, 1, 1);
   world->SetNextElement(own);
   for (bool share : {true, false}) {
     SCOPED_TRACE(share);

@@ -70,7 +70,7 @@ SULKA_DEFINE_CLASS(TLineRecorder, "T_Tests") {}
 constexpr double kSheetMaxX = -750000, kSheetMaxY = -1000000;
 // The synthetic Gusterberg grid: 2 columns and 2 rows of square sheets,
 // the north-west corner of sheet VS-I-1 at (kGridX, kGridY).
-constexpr double kGridX = -770000, kGridY = -1000000, kSide = 7585.936;
+constexpr double kGridX = -770000, kGridY = -1000000, kSheetSide = 7585.936;
 
 // A grid of axis-parallel sheets, columns 1 and 2 of the north-east
 // quadrant, rows 1 and 2, sorted and with its boxes; the caller owns it.
@@ -83,12 +83,12 @@ TMaps_SK* SyntheticGrid() {
       s->Quadrant = 1;
       s->Column = column;
       s->Row = row;
-      s->X1 = kGridX + (column - 1) * kSide;
-      s->Y1 = kGridY - (row - 1) * kSide;
-      s->X2 = s->X1 + kSide;
+      s->X1 = kGridX + (column - 1) * kSheetSide;
+      s->Y1 = kGridY - (row - 1) * kSheetSide;
+      s->X2 = s->X1 + kSheetSide;
       s->Y2 = s->Y1;
       s->X3 = s->X2;
-      s->Y3 = s->Y1 - kSide;
+      s->Y3 = s->Y1 - kSheetSide;
       s->X4 = s->X1;
       s->Y4 = s->Y3;
       grid->AddMap(s);
@@ -328,7 +328,7 @@ TEST_F(MapSpacesTest, AGridThatCannotBeReadDisablesOnlyItsPage) {
     auto* fresh = new TMapSpacesFrame();
     world->SetNextElement(fresh);
     tool = fresh;
-    tool->SetDevice(MakeDevice<TCanvasDevice>(kGridX + kSide / 2, kGridY - kSide / 2, 10000));
+    tool->SetDevice(MakeDevice<TCanvasDevice>(kGridX + kSheetSide / 2, kGridY - kSheetSide / 2, 10000));
     tool->SetActive(true);
     ASSERT_TRUE(tool->GetActive());
     EXPECT_EQ(tool->Grid(CadastralGrid::Gusterberg), nullptr);
@@ -358,7 +358,7 @@ TEST_F(MapSpacesTest, AGridThatCannotBeReadDisablesOnlyItsPage) {
 }
 
 TEST_F(MapSpacesTest, TheMouseShowsTheSheetOfThePageShown) {
-  tool->SetDevice(MakeDevice<TCanvasDevice>(kGridX + kSide / 2, kGridY - kSide / 2, 10000));
+  tool->SetDevice(MakeDevice<TCanvasDevice>(kGridX + kSheetSide / 2, kGridY - kSheetSide / 2, 10000));
   tool->SetActive(true);
   struct Case {
     const char* what;
@@ -368,7 +368,7 @@ TEST_F(MapSpacesTest, TheMouseShowsTheSheetOfThePageShown) {
     const char* label;
     std::string text;
   };
-  const double x = kGridX + kSide * 0.3, y = kGridY - kSide * 0.3;  // section 6 of VS-I-1
+  const double x = kGridX + kSheetSide * 0.3, y = kGridY - kSheetSide * 0.3;  // section 6 of VS-I-1
   const Case cases[] = {
       {"SMO inside a sheet", TMapSpaces_Form::kSMOPage, kSheetMaxX - 2600, kSheetMaxY - 2100, false, "SMO",
        "Horni Lhota|ABCD25-2| / 2|ABCD 1-1|ABCD 0-0|"},
@@ -376,7 +376,7 @@ TEST_F(MapSpacesTest, TheMouseShowsTheSheetOfThePageShown) {
       {"Gusterberg sheet", TMapSpaces_Form::kGusterbergPage, x, y, false, "l_SheetGusterberg", "VS-I-1"},
       {"Gusterberg sheet with sections", TMapSpaces_Form::kGusterbergPage, x, y, true, "l_SheetGusterberg",
        "VS-I-1-6"},
-      {"Gusterberg second column", TMapSpaces_Form::kGusterbergPage, x + kSide, y - kSide, false,
+      {"Gusterberg second column", TMapSpaces_Form::kGusterbergPage, x + kSheetSide, y - kSheetSide, false,
        "l_SheetGusterberg", "VS-II-2"},
       {"outside the grid", TMapSpaces_Form::kGusterbergPage, kGridX - 100, y, false, "l_SheetGusterberg",
        "Mimo klad"},
@@ -518,7 +518,7 @@ class MapSpacesWindowTest : public MapSpacesTest {
     monitors->AddTool(tool);
     tool->SetDevice(device);
     auto* map = new TRectEntity();
-    map->SetBounds({kGridX - 1000, kGridY - 2 * kSide - 1000, kGridX + 2 * kSide + 1000, kGridY + 1000});
+    map->SetBounds({kGridX - 1000, kGridY - 2 * kSheetSide - 1000, kGridX + 2 * kSheetSide + 1000, kGridY + 1000});
     world->SetNextElement(map);
     window->SetInput(map);
     window->SetViewAll(true);
@@ -591,13 +591,13 @@ TEST_F(MapSpacesWindowTest, FindFitsTheMapWindowToTheSheetOrSection) {
   };
   const Case cases[] = {
       {"a sheet by its designation", [](MapSpacesWindowTest& t) { t.tool->SetPropertyText("FindGusterbergName", "vs-ii-2"); },
-       kGridX + 1.5 * kSide, kGridY - 1.5 * kSide},
+       kGridX + 1.5 * kSheetSide, kGridY - 1.5 * kSheetSide},
       {"the window's find button",
        [](MapSpacesWindowTest& t) {
          t.Ctl("cb_ColumnGusterberg")->SetItemIndex(1);
          t.Ctl("b_FindGusterberg")->Click();
        },
-       kGridX + 1.5 * kSide, kGridY - 0.5 * kSide},
+       kGridX + 1.5 * kSheetSide, kGridY - 0.5 * kSheetSide},
       {"a section of 20 with sections on",
        [](MapSpacesWindowTest& t) {
          t.Ctl("cb_SectionsGusterberg")->Click();
@@ -605,7 +605,7 @@ TEST_F(MapSpacesWindowTest, FindFitsTheMapWindowToTheSheetOrSection) {
          t.Ctl("cb_ColumnGusterberg")->SetItemIndex(0);
          t.Ctl("b_FindGusterberg")->Click();
        },
-       kGridX + 7 * kSide / 8, kGridY - 9 * kSide / 10},
+       kGridX + 7 * kSheetSide / 8, kGridY - 9 * kSheetSide / 10},
       {"an SMO cell counted from the sheet's maximum edges",
        [](MapSpacesWindowTest& t) {
          t.Ctl("cb_SMOColumn")->SetItemIndex(2);

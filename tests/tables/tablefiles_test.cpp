@@ -15,7 +15,7 @@
 namespace sulka {
 namespace {
 
-std::vector<TableValue> Row(int i) {
+std::vector<TableValue> NumberedRow(int i) {
   return {int64_t(i), std::string("řádek č. ") + std::to_string(i), i % 3 ? TableValue(i * 0.25) : TableValue{},
           TableDate{2000 + i % 20, 1 + i % 12, 1 + i % 28}};
 }
@@ -29,7 +29,7 @@ TEST(TableFiles, WholeFilesReadBackAcrossBlocks) {
   for (int count : {0, 1, 77, 78, 500}) {
     SCOPED_TRACE(count);
     content.Rows.clear();
-    for (int i = 0; i < count; ++i) content.Rows.push_back(Row(i));
+    for (int i = 0; i < count; ++i) content.Rows.push_back(NumberedRow(i));
     WriteTableFile(path, content);
     const TableFileLayout layout = ReadTableLayout(path);
     EXPECT_EQ(layout.RecordCount, count);
@@ -37,7 +37,7 @@ TEST(TableFiles, WholeFilesReadBackAcrossBlocks) {
     EXPECT_EQ(layout.Defs, content.Defs);
     const TableFileContent back = ReadTableFile(path);
     ASSERT_EQ(back.Rows.size(), size_t(count));
-    for (int i = 0; i < count; ++i) EXPECT_EQ(back.Rows[size_t(i)], Row(i)) << i;
+    for (int i = 0; i < count; ++i) EXPECT_EQ(back.Rows[size_t(i)], NumberedRow(i)) << i;
     // The engine adds to and deletes from such a file as from any other.
     Table t;
     t.SetTableName(path);

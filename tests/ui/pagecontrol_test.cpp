@@ -15,12 +15,12 @@
 namespace sulka {
 namespace {
 
-struct Layer {
+struct PageLayer {
   const char* name;
   IWidgetFactory& (*factory)();
 };
 
-class PageControlTest : public ::testing::TestWithParam<Layer> {
+class PageControlTest : public ::testing::TestWithParam<PageLayer> {
  protected:
   ScopedHeadlessServices services;
   ScopedDialogDriver driver;
@@ -121,8 +121,8 @@ TEST_P(PageControlTest, TheDriverShowsAPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, PageControlTest,
-                         ::testing::Values(Layer{"Headless", &HeadlessWidgetFactory}, Layer{"Qt", &QtWidgetFactory}),
-                         [](const ::testing::TestParamInfo<Layer>& info) { return std::string(info.param.name); });
+                         ::testing::Values(PageLayer{"Headless", &HeadlessWidgetFactory}, PageLayer{"Qt", &QtWidgetFactory}),
+                         [](const ::testing::TestParamInfo<PageLayer>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sulka

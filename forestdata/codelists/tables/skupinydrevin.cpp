@@ -229,7 +229,7 @@ int Band20(int32_t age) {
   return (age - 1) / 20;  // 21..40 -> 1, ..., 101..120 -> 5
 }
 
-std::string_view TrimBlanks(std::string_view s) {
+std::string_view TrimGroupBlanks(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
@@ -447,7 +447,7 @@ int32_t LookupBonitaR(std::string_view code, int32_t age, int32_t bonA) {
   int group = GetDrevinaSkupina(code);
   if (group >= kSiteClassGroupCount) return 0;
   // Aspen reads the birch rows.
-  if (TrimBlanks(code) == "OS") group = 7;
+  if (TrimGroupBlanks(code) == "OS") group = 7;
   const int32_t column = (bonA - 8) / 2;
   if (column < 1 || column > kBonitaRColumns) return 0;
   return Tabulka(Radek(group, age), column);
@@ -468,7 +468,7 @@ int32_t LookupBonitaR2(std::string_view code, int32_t age, int32_t bonA) {
 RustTabPrirusty LookupRustTab(Table& table, std::string_view code, int32_t age, int32_t bonA, int32_t rotation,
                               bool underBark) {
   if (!table.Active()) table.Open();
-  const std::string key(TrimBlanks(DrevinaSkupinaKod(MapRmGroupToTableGroup(GetDrevinaRm(code)))));
+  const std::string key(TrimGroupBlanks(DrevinaSkupinaKod(MapRmGroupToTableGroup(GetDrevinaRm(code)))));
   const int32_t d = std::min<int32_t>(age / 10 * 10, 120);
   const int32_t e = std::min<int32_t>(rotation / 5 * 5, 130);
   RustTabPrirusty out;

@@ -769,7 +769,7 @@ void SetWhole(const PropInfo& p, TObecnyLesniPrvek& record, int64_t value) {
   else SetPropText(&record, &p, std::to_string(value));
 }
 
-void SetText(const PropInfo& p, TObecnyLesniPrvek& record, const std::string& text) {
+void SetPropertyText(const PropInfo& p, TObecnyLesniPrvek& record, const std::string& text) {
   if (p.IsString()) p.SetStr(record, text);
   else SetPropText(&record, &p, text);
 }
@@ -817,7 +817,7 @@ bool KevReadEntry(const KevFieldEntry& entry, const Field& field, TObecnyLesniPr
       else SetPropText(&record, &p, std::to_string(v));
       break;
     }
-    default: SetText(p, record, KevConvertText(entry.Read, field.AsString())); break;
+    default: SetPropertyText(p, record, KevConvertText(entry.Read, field.AsString())); break;
   }
   return true;
 }

@@ -49,12 +49,12 @@ bool EndsWithBr(std::string_view name) {
 
 bool IsIdentityColumn(std::string_view upper) { return upper == "ID" || upper == "VAZBA"; }
 
-std::string Text(Table& t, std::string_view column) {
+std::string TextOf(Table& t, std::string_view column) {
   Field* f = t.FindField(column);
   return f ? TrimSpaces(f->AsString()) : std::string();
 }
 
-int64_t Int(Table& t, std::string_view column) {
+int64_t IntOf(Table& t, std::string_view column) {
   Field* f = t.FindField(column);
   return f && !f->IsNull() ? f->AsInteger() : 0;
 }
@@ -68,7 +68,7 @@ std::string RawText(Table& t, std::string_view column) {
 }
 
 std::string Ids(Table& t) {
-  return "vazba=" + std::to_string(Int(t, "VAZBA")) + "  id=" + std::to_string(Int(t, "ID"));
+  return "vazba=" + std::to_string(IntOf(t, "VAZBA")) + "  id=" + std::to_string(IntOf(t, "ID"));
 }
 
 // The columns the reader handles itself on a species row.
@@ -119,7 +119,7 @@ bool EditionApplies(KevEdition e, const TOvr98& dm) {
 // The stand's organisation levels: the position in the collection carries
 // the level, so a first level of 0 is kept in front of a second one.
 void ReadOrgLevels(TPorost& stand, Table& table) {
-  const int64_t levels[] = {Int(table, "ORG_UROVEN1"), Int(table, "ORG_UROVEN2"), Int(table, "ORG_UROVEN3")};
+  const int64_t levels[] = {IntOf(table, "ORG_UROVEN1"), IntOf(table, "ORG_UROVEN2"), IntOf(table, "ORG_UROVEN3")};
   TOrg_UrovenMN* list = stand.GetOrg_UrovenMN();
   for (int i = 0; i < 3; ++i) {
     const bool wanted = i == 0 ? levels[0] > 0 || levels[1] > 0 : levels[i] > 0;
@@ -139,7 +139,7 @@ void ReadOrgLevels(TPorost& stand, Table& table) {
 // stored code stays.
 void ReadForestOffice(TLesniPlosnyPrvek& area, Table& table, sulka::Field& f) {
   area.LLES_URAD = static_cast<int32_t>(f.AsInteger());
-  const int64_t ku = table.FindField("KU_KOD") ? Int(table, "KU_KOD") : 0;
+  const int64_t ku = table.FindField("KU_KOD") ? IntOf(table, "KU_KOD") : 0;
   if (area.LLES_URAD > 99999 && area.LLES_URAD < 200000 && ku > 99999 && ku <= 999999)
     area.SetNactiORPzKU6(std::to_string(ku));
 }
@@ -330,8 +330,8 @@ void NactiRadek_DB98(TObecnyLesniPrvek& record, Table& table, bool bezBarev) {
     if (!p) continue;
     SetPropText(&record, p, TrimSpaces(f.AsString()));
   }
-  record.RId = static_cast<int32_t>(Int(table, "ID"));
-  record.Vazba = static_cast<int32_t>(Int(table, "VAZBA"));
+  record.RId = static_cast<int32_t>(IntOf(table, "ID"));
+  record.Vazba = static_cast<int32_t>(IntOf(table, "VAZBA"));
 }
 
 std::string SpojRadkyPoznamkySkupiny(const std::vector<std::string>& lines) {
@@ -360,9 +360,9 @@ void NactiLHC_DB98(TLHC& lhc, TOvr98& dm) {
   Table& t = *dm.TB_LHC;
   NactiMapou_DB98(lhc, t, "LHC.DB", dm, true);
   lhc.Puvodni_oznaceni = RawText(t, "LHC_KOD");
-  lhc.LHO = t.FindField("LHO") ? Text(t, "LHO") : std::string("N");
+  lhc.LHO = t.FindField("LHO") ? TextOf(t, "LHO") : std::string("N");
   if (lhc.LHO.empty() && !t.FindField("LHO")) lhc.LHO = "N";
-  const std::string puv = Text(t, "Puv_Dat");
+  const std::string puv = TextOf(t, "Puv_Dat");
   lhc.PUVOD_DAT = puv.empty() || puv == "0" ? std::string("KEV 98") : puv;
   if (dm.KeepSourceRows) NoteDerivedValues(lhc);
 }
@@ -375,7 +375,7 @@ void ReadNotes(TPorost& stand, TOvr98& dm, bool bezBarev) {
   t->First();
   if (!bezBarev && !t->Eof() && t->FindField("Poznamka_br")) {
     stand.EnsureVlastnostiMN();
-    stand.SetBarvaVlastnosti("POR_TEXT_Vse", CisloToBarva(static_cast<int32_t>(Int(*t, "Poznamka_br"))));
+    stand.SetBarvaVlastnosti("POR_TEXT_Vse", CisloToBarva(static_cast<int32_t>(IntOf(*t, "Poznamka_br"))));
   }
   for (; !t->Eof(); t->Next()) {
     stand.POR_TEXT.push_back(TrimSpaces(RawText(*t, "POZNAMKA")));
@@ -397,8 +397,8 @@ void ReadGroupNotes(TPorostniSkupina& group, TOvr98& dm, bool bezBarev) {
   std::vector<Line> lines;
   const bool colours = !bezBarev && t->FindField("Poznamka_br");
   for (t->First(); !t->Eof(); t->Next()) {
-    lines.push_back({Int(*t, "ID"), TrimSpaces(RawText(*t, "POZNAMKA")),
-                     colours ? static_cast<int32_t>(Int(*t, "Poznamka_br")) : 0});
+    lines.push_back({IntOf(*t, "ID"), TrimSpaces(RawText(*t, "POZNAMKA")),
+                     colours ? static_cast<int32_t>(IntOf(*t, "Poznamka_br")) : 0});
     if (dm.KeepSourceRows) KeepReadNoteRow(group, *t);
   }
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.id < b.id; });
@@ -418,7 +418,7 @@ void ReadCategories(TPorost& stand, TOvr98& dm) {
   Table* t = dm.TB_PREKRYV1;
   if (!t || !t->Active()) return;
   for (t->First(); !t->Eof(); t->Next()) {
-    const std::string code = Text(*t, "KTG_Str");
+    const std::string code = TextOf(*t, "KTG_Str");
     TKategorie1MN* list = stand.GetKategorie1MN();
     list->SetNovyPrvek(code);
     auto* k = dynamic_cast<TObecnyLesniPrvek*>(list->GetAktualniPrvek());
@@ -434,8 +434,8 @@ void ReadCategories(TPorost& stand, TOvr98& dm) {
 void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
   if (Table* t = dm.Tb_BZL; t && t->Active()) {
     for (t->First(); !t->Eof(); t->Next()) {
-      const std::string bzl = Text(*t, "BZL");
-      if (Int(*t, "BZL") == 0) {
+      const std::string bzl = TextOf(*t, "BZL");
+      if (IntOf(*t, "BZL") == 0) {
         Tell(stand.GetCeleOznaceni() + " vyskytuje se chybné označení bezlesi.");
         continue;
       }
@@ -451,7 +451,7 @@ void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
   }
   if (Table* t = dm.Tb_jine; t && t->Active()) {
     for (t->First(); !t->Eof(); t->Next()) {
-      stand.GetJinyPozemekMN()->SetNovyPrvekVzdy(Text(*t, "JP"));
+      stand.GetJinyPozemekMN()->SetNovyPrvekVzdy(TextOf(*t, "JP"));
       auto* j = dynamic_cast<TObecnyLesniPrvek*>(stand.GetJinyPozemekMN()->GetAktualniPrvek());
       NactiMapou_DB98(*j, *t, "JINE_POZ.DB", dm, bezBarev);
       NactiMapou_DB98(*j, *t, "site and protection", dm, bezBarev);
@@ -460,7 +460,7 @@ void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
   }
   if (Table* t = dm.Tb_OST; t && t->Active()) {
     for (t->First(); !t->Eof(); t->Next()) {
-      stand.GetOstatniMN()->SetNovyPrvekVzdy(Text(*t, "OST"));
+      stand.GetOstatniMN()->SetNovyPrvekVzdy(TextOf(*t, "OST"));
       auto* o = dynamic_cast<TObecnyLesniPrvek*>(stand.GetOstatniMN()->GetAktualniPrvek());
       NactiMapou_DB98(*o, *t, "OST_POZ.DB", dm, bezBarev);
       NactiMapou_DB98(*o, *t, "site and protection", dm, bezBarev);
@@ -473,7 +473,7 @@ void ReadAfforestation(TEtaz& storey, TOvr98& dm, bool bezBarev) {
   Table* t = dm.TB_ZAL;
   if (!t || !t->Active()) return;
   for (t->First(); !t->Eof(); t->Next()) {
-    const std::string code = Text(*t, "N_Zkratka_Dreviny");
+    const std::string code = TextOf(*t, "N_Zkratka_Dreviny");
     TZalesneniMN* list = storey.GetZalesneniMN();
     list->SetNovyPrvek(code);
     auto* z = dynamic_cast<TObecnyLesniPrvek*>(list->GetAktualniPrvek());
@@ -492,7 +492,7 @@ void ReadStatuses(TPorost& stand, TOvr98& dm, bool bezBarev) {
   if (!t || !t->Active()) return;
   TZvlStMN* list = stand.GetZvlStMN();
   for (t->First(); !t->Eof(); t->Next()) {
-    const std::string code = Text(*t, "ZVL_STATUT");
+    const std::string code = TextOf(*t, "ZVL_STATUT");
     list->SetNovyPrvek(code);
     if (!list->GetAktualniPrvek()) {
       list->SetJmenoAktualnihoPrvku(code);
@@ -519,7 +519,7 @@ void ReadStatuses(TPorost& stand, TOvr98& dm, bool bezBarev) {
 bool FindProposalRow(Table& view, const std::string& code, int k) {
   int seen = 0;
   for (view.First(); !view.Eof(); view.Next())
-    if (Text(view, "N_Zkratka_Dreviny") == code && ++seen == k) return true;
+    if (TextOf(view, "N_Zkratka_Dreviny") == code && ++seen == k) return true;
   return false;
 }
 
@@ -542,11 +542,11 @@ void ReadSpeciesProposals(TDrevina& sp, TOvr98& dm, const std::string& code, int
   Table* tv = dm.TB_NAVRH;
   if (tv && tv->Active() && !tv->IsEmpty() && FindProposalRow(*tv, code, k)) {
     ReadSpeciesRow(sp, *tv, "NAVRH.DB/species thinning", dm);
-    const int32_t stav = DigitsToInt(Text(*tv, "STAV_ZPRAC"));
-    SetPropTextByName(&sp, "DR_TV", std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*tv, "N_Objem")), stav, code)));
+    const int32_t stav = DigitsToInt(TextOf(*tv, "STAV_ZPRAC"));
+    SetPropTextByName(&sp, "DR_TV", std::to_string(ObjemZeStavu(static_cast<int32_t>(IntOf(*tv, "N_Objem")), stav, code)));
     SetPropTextByName(&sp, "N_ObjemHaTV",
-                      std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*tv, "N_ObjemHa")), stav, code)));
-    sp.TV_STAV_ZPRAC = Text(*tv, "STAV_ZPRAC");
+                      std::to_string(ObjemZeStavu(static_cast<int32_t>(IntOf(*tv, "N_ObjemHa")), stav, code)));
+    sp.TV_STAV_ZPRAC = TextOf(*tv, "STAV_ZPRAC");
   } else {
     SetPropTextByName(&sp, "DR_TV", "0");
     SetPropTextByName(&sp, "N_ObjemHaTV", "0");
@@ -557,9 +557,9 @@ void ReadSpeciesProposals(TDrevina& sp, TOvr98& dm, const std::string& code, int
   Table* to = dm.TB_TEZOB;
   if (to && to->Active() && !to->IsEmpty() && FindProposalRow(*to, code, k)) {
     ReadSpeciesRow(sp, *to, "NAVRH.DB/species regeneration", dm);
-    const int32_t stav = DigitsToInt(Text(*to, "STAV_ZPRAC"));
-    SetPropTextByName(&sp, "DR_TO", std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*to, "N_Objem")), stav, code)));
-    sp.TO_STAV_ZPRAC = Text(*to, "STAV_ZPRAC");
+    const int32_t stav = DigitsToInt(TextOf(*to, "STAV_ZPRAC"));
+    SetPropTextByName(&sp, "DR_TO", std::to_string(ObjemZeStavu(static_cast<int32_t>(IntOf(*to, "N_Objem")), stav, code)));
+    sp.TO_STAV_ZPRAC = TextOf(*to, "STAV_ZPRAC");
   } else {
     if (to && to->Active() && !to->IsEmpty())
       Tell(sp.GetCeleOznaceni() + " chybí v TO dřevina. Zruš TO a navrhni jej znovu.");
@@ -602,9 +602,9 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
   TDrevinaMN* list = storey.GetDrevinaMN();
   std::unordered_map<std::string, int> occurrence;
   for (t.First(); !t.Eof(); t.Next()) {
-    const std::string code = Text(t, "DR_ZKR");
+    const std::string code = TextOf(t, "DR_ZKR");
     const int k = ++occurrence[code];
-    const int64_t sous = Int(t, "PROC_SOUS");
+    const int64_t sous = IntOf(t, "PROC_SOUS");
     // The species of this code already read: a living one and a row of
     // dead standing trees (PROC_SOUS 100) are two species of one code.
     TDrevina* same = nullptr;
@@ -627,17 +627,17 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
       NactiMapou_DB98(*sp, t, "DREVINA.DB", dm, bezBarev);
       sp->Puvodni_oznaceni = RawText(t, "DR_ZKR");
       ReadSpeciesProposals(*sp, dm, code, k);
-      const int32_t stav = DigitsToInt(Text(t, "STAV_ZPRAC"));
+      const int32_t stav = DigitsToInt(TextOf(t, "STAV_ZPRAC"));
       SetPropTextByName(sp, "DR_ZAS_CEL",
-                        std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(t, "DR_ZAS_CELK")), stav, code)));
+                        std::to_string(ObjemZeStavu(static_cast<int32_t>(IntOf(t, "DR_ZAS_CELK")), stav, code)));
       SetPropTextByName(sp, "DR_ZAS_HA",
-                        std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(t, "DR_ZAS_HA")), stav, code)));
+                        std::to_string(ObjemZeStavu(static_cast<int32_t>(IntOf(t, "DR_ZAS_HA")), stav, code)));
     }
     if (dm.Tb_Poskoz && dm.Tb_Poskoz->Active()) {
       Table& p = *dm.Tb_Poskoz;
       for (p.First(); !p.Eof(); p.Next()) {
-        if (Int(p, "Druh_poskozeni") == 0 && Int(p, "Stupen_poskozeni") == 0) continue;
-        const std::string druh = Text(p, "Druh_Poskozeni");
+        if (IntOf(p, "Druh_poskozeni") == 0 && IntOf(p, "Stupen_poskozeni") == 0) continue;
+        const std::string druh = TextOf(p, "Druh_Poskozeni");
         TPoskozeniMN* dl = sp->GetPoskozeniMN();
         dl->SetNovyPrvek(druh);
         if (!dl->GetAktualniPrvek()) {
@@ -649,7 +649,7 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
         d->RId = 0;
         // A damage row has no key of its own: its kind designates it, and a
         // row read is never one the program made.
-        d->Puvodni_oznaceni = std::to_string(Int(p, "Druh_poskozeni"));
+        d->Puvodni_oznaceni = std::to_string(IntOf(p, "Druh_poskozeni"));
       }
     }
   }
@@ -676,7 +676,7 @@ void ReadStorey(TEtaz& storey, TOvr98& dm, bool bezBarev) {
   NactiMapou_DB98(storey, t, "ETAZ.DB", dm, bezBarev);
   ReadStoreyProposals(storey, dm, bezBarev);
   if (dm.StaraEtaz) {
-    storey.ZAKM = static_cast<int32_t>(Int(t, "ZAKM"));
+    storey.ZAKM = static_cast<int32_t>(IntOf(t, "ZAKM"));
   } else if (!t.FindField("ZAKM_ET")) {
     // Data without the stocking column are still read; the user learns
     // which column is missing instead of losing the program.
@@ -684,7 +684,7 @@ void ReadStorey(TEtaz& storey, TOvr98& dm, bool bezBarev) {
          " není načteno.");
   }
   if (t.FindField("Rok_zjisteni_zasoby"))
-    storey.Rok_zjisteni_zasoby = RokZeDvouCislic(static_cast<int32_t>(Int(t, "Rok_zjisteni_zasoby")));
+    storey.Rok_zjisteni_zasoby = RokZeDvouCislic(static_cast<int32_t>(IntOf(t, "Rok_zjisteni_zasoby")));
 }
 
 }  // namespace
@@ -694,7 +694,7 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
   auto* odd = new TOddeleni();
   out = odd;
   NactiMapou_DB98(*odd, *dm.TB_ODD, "ODDELENI.DB", dm, bezBarev);
-  if (odd->GetODD() == 0) odd->SetODD(static_cast<int32_t>(Int(*dm.TB_ODD, "ODD")));
+  if (odd->GetODD() == 0) odd->SetODD(static_cast<int32_t>(IntOf(*dm.TB_ODD, "ODD")));
   // Read outside the unit, the compartment takes the name the unit's
   // collection gives its elements ("ODD 1"): a collection taking it in keeps
   // that name, finds it by its number, and its stands are designated by it.
@@ -703,13 +703,13 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
   Table& dl = *dm.TB_DL;
   for (dl.First(); !dl.Eof(); dl.Next()) {
     TDilecMN* dils = odd->GetDilecMN();
-    dils->SetNovyPrvekVzdy(Text(dl, "DIL"));
+    dils->SetNovyPrvekVzdy(TextOf(dl, "DIL"));
     auto* dil = dynamic_cast<TDilec*>(dils->GetAktualniPrvek());
     NactiMapou_DB98(*dil, dl, "DILEC.DB", dm, bezBarev);
     dil->Puvodni_oznaceni = RawText(dl, "DIL");
     Table& pt = *dm.TB_Porost;
     for (pt.First(); !pt.Eof(); pt.Next()) {
-      const std::string porKey = Text(pt, "POR");
+      const std::string porKey = TextOf(pt, "POR");
       TPorostMN* pors = dil->GetPorostMN();
       pors->SetNovyPrvek(porKey);
       auto* por = dynamic_cast<TPorost*>(pors->GetAktualniPrvek());
@@ -727,7 +727,7 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
       if (dm.TB_SK && dm.TB_SK->Active()) {
         Table& sk = *dm.TB_SK;
         for (sk.First(); !sk.Eof(); sk.Next()) {
-          const std::string psk = Text(sk, "PSK");
+          const std::string psk = TextOf(sk, "PSK");
           TPorostniSkupinaMN* groups = por->GetPorostniSkupinaMN();
           groups->SetNovyPrvek(psk);
           auto* g = dynamic_cast<TPorostniSkupina*>(groups->GetAktualniPrvek());
@@ -745,7 +745,7 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
             // Moving to the storey has restricted the views already when
             // the module follows the storey table.
             if (!dm.ViewsFollowScrolling(et)) dm.OmezNavrhyNaEtaz();
-            const std::string ek = Text(et, "Etaz");
+            const std::string ek = TextOf(et, "Etaz");
             TEtazMN* storeys = g->GetEtazMN();
             storeys->SetNovyPrvek(ek);
             auto* e = dynamic_cast<TEtaz*>(storeys->GetAktualniPrvek());

@@ -34,7 +34,7 @@ namespace {
 
 bool IsIdentity(std::string_view column) { return SameTextAscii(column, "ID") || SameTextAscii(column, "VAZBA"); }
 
-TZdrojoveRadky& RowsOf(TObecnyLesniPrvek& record) {
+TZdrojoveRadky& StoredRowsOf(TObecnyLesniPrvek& record) {
   if (!record.ZdrojoveRadky) record.ZdrojoveRadky = std::make_shared<TZdrojoveRadky>();
   return *record.ZdrojoveRadky;
 }
@@ -465,11 +465,11 @@ const TZdrojoveRadky::Radek* KeptRow(const TObecnyLesniPrvek& record, std::strin
 }
 
 void KeepReadRow(TObecnyLesniPrvek& record, std::string_view mapName, const Table& table) {
-  RowsOf(record).Rows.insert_or_assign(std::string(mapName), RowOf(table));
+  StoredRowsOf(record).Rows.insert_or_assign(std::string(mapName), RowOf(table));
 }
 
 void KeepReadNoteRow(TObecnyLesniPrvek& record, const Table& table) {
-  RowsOf(record).NoteLines.push_back(RowOf(table));
+  StoredRowsOf(record).NoteLines.push_back(RowOf(table));
 }
 
 void NoteDerivedValues(TObecnyLesniPrvek& record) {

@@ -86,11 +86,11 @@ const KevFieldMap& MapOf(std::string_view name) {
 
 // The column of the row being written; raises the engine's error for a
 // column the table lacks.
-Field& Col(Table& t, std::string_view name) { return t.FieldByName(name); }
+Field& ColumnOf(Table& t, std::string_view name) { return t.FieldByName(name); }
 
-void WriterSetText(Table& t, std::string_view column, std::string_view text) { Col(t, column).SetAsString(text); }
-void SetInt(Table& t, std::string_view column, int64_t v) { Col(t, column).SetAsInteger(v); }
-void SetReal(Table& t, std::string_view column, double v) { Col(t, column).SetAsFloat(v); }
+void WriterSetText(Table& t, std::string_view column, std::string_view text) { ColumnOf(t, column).SetAsString(text); }
+void SetInt(Table& t, std::string_view column, int64_t v) { ColumnOf(t, column).SetAsInteger(v); }
+void SetReal(Table& t, std::string_view column, double v) { ColumnOf(t, column).SetAsFloat(v); }
 
 // --- the columns of a map on a table, looked up once per compartment ----------------------------
 
@@ -152,7 +152,7 @@ void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, c
     Field* f = columns(i, e.Column);
     if (!f) {
       if (e.WriteWhenPresent) continue;
-      f = &Col(t, e.Column);
+      f = &ColumnOf(t, e.Column);
     }
     WriteEntryOrTell(e, record, *f, props ? (*props)[i] : nullptr, t, dm);
   }
@@ -244,7 +244,7 @@ void WriteColours(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, c
     Field* f = columns(i, p.Column);
     if (!f) {
       if (p.WhenPresent) continue;
-      f = &Col(t, p.Column);
+      f = &ColumnOf(t, p.Column);
     }
     WriteColour(p, p.OnOwner && owners ? *owners : own, *f);
   }
@@ -266,7 +266,7 @@ int32_t ColourCode(TObecnyLesniPrvek& record, std::string_view property) {
 // Whose note it is gets named only when the note does not fit.
 template <class Whose>
 void SetNoteText(Table& t, std::string_view column, const std::string& text, Whose&& whose) {
-  Field& f = Col(t, column);
+  Field& f = ColumnOf(t, column);
   const size_t length = Utf8Length(text);
   if (f.Size() > 0 && length > size_t(f.Size()))
     throw EFieldValueError(fmt::format("Poznámka {} má {} znaků, do kolonky {} tabulky {} se vejde nejvýš {}; "
@@ -632,7 +632,7 @@ void UlozLHC_DB98(TLHC& lhc, TOvr98& dm) {
       if (!e || SameTextAscii(column, "ID") || e->Write == KevConv::None) continue;
       if (e->WriteGuard > 0) guarded = true;
       Field* f = t.FindField(column);
-      if (!f) f = &Col(t, column);
+      if (!f) f = &ColumnOf(t, column);
       KevWriteEntry(*e, lhc, *f);
     }
   } catch (const std::exception&) {
@@ -659,8 +659,8 @@ void UlozOddeleni_DB98(TOddeleni& odd, TOvr98& dm, bool bezBarev) {
   status("Pred uloz polozky " + n);
   dm.PristiID(KeptIdentity(odd, "ODDELENI.DB"));
   dm.PridejOddeleni();
-  odd.RId = static_cast<int32_t>(Col(*dm.TB_ODD, "ID").AsInteger());
-  odd.Vazba = static_cast<int32_t>(Col(*dm.TB_ODD, "VAZBA").AsInteger());
+  odd.RId = static_cast<int32_t>(ColumnOf(*dm.TB_ODD, "ID").AsInteger());
+  odd.Vazba = static_cast<int32_t>(ColumnOf(*dm.TB_ODD, "VAZBA").AsInteger());
   UlozPolozkyOddeleni_DB98(odd, dm, bezBarev);
   status("Za uloz polozky " + n);
   for (TDilec* dil : ElementsOf<TDilec>(odd.GetDilecMN())) {
@@ -781,7 +781,7 @@ void WriteStandNotes(TPorost& por, TOvr98& dm, bool bezBarev) {
   // The lines read from rows keep those rows' identities (keyed under the
   // stand, ordered by them) while the stand keeps its own, and only all
   // together: a fresh one among kept ones would move its line.
-  bool keepIdentities = kept && Col(*dm.TB_Porost, "ID").AsInteger() == KeptIdentity(por, "POROST.DB");
+  bool keepIdentities = kept && ColumnOf(*dm.TB_Porost, "ID").AsInteger() == KeptIdentity(por, "POROST.DB");
   for (int i = 0; keepIdentities && i < lines && size_t(i) < kept->NoteLines.size(); ++i)
     keepIdentities = StoredNoteIdentity(&kept->NoteLines[size_t(i)]).has_value();
   n.First();
@@ -1079,8 +1079,8 @@ void UlozPolozkyEtaze_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
       bool found = false;
       if (!dm.TB_Pror->IsEmpty()) {
         for (general.First(); !general.Eof(); general.Next()) {
-          found = TrimSpaces(Col(general, "N_Zkratka_Dreviny").AsString()) == "000" &&
-                  Col(general, "N_Druh_Vykonu").AsInteger() == 12;
+          found = TrimSpaces(ColumnOf(general, "N_Zkratka_Dreviny").AsString()) == "000" &&
+                  ColumnOf(general, "N_Druh_Vykonu").AsInteger() == 12;
           if (found) break;
         }
       }

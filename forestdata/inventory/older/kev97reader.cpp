@@ -61,7 +61,7 @@ KevFieldEntry Kev97Set(KevFieldEntry e) {
 
 // LES_URAD goes behind the accessors, as stored: its setter would wait for
 // the Kev 98 settings to tell what kind of number it is.
-KevFieldMap Map(std::string name, std::string table, std::string cls, std::vector<KevFieldEntry> entries,
+KevFieldMap Kev97Map(std::string name, std::string table, std::string cls, std::vector<KevFieldEntry> entries,
                 std::string failure = {}) {
   KevFieldMap m;
   m.Name = std::move(name);
@@ -76,16 +76,16 @@ KevFieldMap Map(std::string name, std::string table, std::string cls, std::vecto
 
 std::vector<KevFieldMap> BuildKev97Maps() {
   std::vector<KevFieldMap> maps;
-  maps.push_back(Map("DILEC.DB", "DILEC.DB", "TDilec", {Kev97Set(T("DIL"))}));
-  maps.push_back(Map("POROST.DB", "POROST.DB", "TPorost",
+  maps.push_back(Kev97Map("DILEC.DB", "DILEC.DB", "TDilec", {Kev97Set(T("DIL"))}));
+  maps.push_back(Kev97Map("POROST.DB", "POROST.DB", "TPorost",
                      {T("MAJ_KOD"), Kev97Int("MAJ_DRUH"), Kev97Set(T("POR")), T("PAS_OHR"), Kev97Set(T("LES_OBL")), Kev97Int("KAT_SPEC"),
                       Kev97Set(T("ZVL_STATUS", "ZVL_STATUT")), T("SDR_POR"), T("DRUH_POZ"), T("OLH", "OLH_98")}));
-  maps.push_back(Map("PS.DB", "PS.DB", "TPorostniSkupina",
+  maps.push_back(Kev97Map("PS.DB", "PS.DB", "TPorostniSkupina",
                      {Kev97Set(T("PSK")), Kev97Int("LES_URAD", "LLES_URAD"), Kev97Int("KU_KOD"), Kev97Set(T("LT")), T("SLT"), Kev97Int("PRIB_VZD"),
                       T("HOSP_TVAR"), T("TER_TYP"), T("Terenni_skupina"), Kev97Int("Uzivatel"), Kev97Int("HOSP_ZP"),
                       Kev97Set(R("PSK_P")), R("PSK_P0"), R("PSK_V"), Kev97Int("KVAL_P"), Kev97Int("POT_VLAST"), T("SKUPPARC"),
                       Kev97Set(T("DAN"))}));
-  maps.push_back(Map("ETAZ.DB", "ETAZ.DB", "TEtaz",
+  maps.push_back(Kev97Map("ETAZ.DB", "ETAZ.DB", "TEtaz",
                      {Kev97Set(T("ETAZ")), Kev97Int("HS"), R("ETAZ_PP"), R("ETAZ_PS"), Kev97Int("OBMYTI"), Kev97Int("OBN_DOBA"),
                       Kev97Int("POC_OBNOVY"), Kev97Int("VEK"), Kev97Int("ZAKM"), Kev97Int("Metoda_zjisteni_zasoby", "M_Z_ZASOBY"),
                       Kev97Int("Rok_zjisteni_zasoby"), Kev97Set(T("MZD", "MZDs")), T("HOSP_TV")}));
@@ -105,7 +105,7 @@ std::vector<KevFieldMap> BuildKev97Maps() {
   maps.push_back(view("NAVRH.DB/regeneration", {R("N_Plocha", "TO_P"), T("N_Nalehavost", "TO_NAL"),
                                                 T("Duvod", "TO_DUVOD")}));
   {
-    KevFieldMap m = Map("NAVRH.DB/afforestation", "NAVRH.DB", "TZalesneni",
+    KevFieldMap m = Kev97Map("NAVRH.DB/afforestation", "NAVRH.DB", "TZalesneni",
                         {T("N_Druh_Vykonu", "ZAL_DRUH"), Kev97Set(R("N_Plocha", "ZAL_P")),
                          Kev97Set(T("N_Zkratka_dreviny", "ZAL_DR")), Kev97Int("N_Procento", "ZAL_DR_P"),
                          Kev97Entry("ZpZadTV", "ZpZadZal", C::DigitsToInt)},
@@ -113,7 +113,7 @@ std::vector<KevFieldMap> BuildKev97Maps() {
     m.Entries[1].Column = "Vazba";
     maps.push_back(std::move(m));
   }
-  maps.push_back(Map("DREVINA.DB", "DREVINA.DB", "TDrevina",
+  maps.push_back(Kev97Map("DREVINA.DB", "DREVINA.DB", "TDrevina",
                      {Kev97Set(T("DR_ZKR")), Kev97Int("ZAST"), Kev97Int("TLOUSTKA"), Kev97Int("VYSKA"), Kev97Set(Kev97Int("BON_A")), Kev97Set(Kev97Int("ZAS_TAB_HA")),
                       Kev97Set(Kev97Int("DR_ZAS_HA")), Kev97Set(Kev97Int("DR_ZAS_CELK", "DR_ZAS_CEL")), Kev97Int("POCET_KMENU"),
                       R("VYCETNI_ZAKLADNA"), T("GEN_KLAS"), T("VYB_STR"), T("PUVOD_DR", "DR_PUVOD"),
@@ -135,7 +135,7 @@ std::vector<KevFieldMap> BuildKev97Maps() {
     maps.push_back(std::move(m));
   }
   {
-    KevFieldMap m = Map("POSKOZ.DB", "POSKOZ.DB", "TPoskozeni",
+    KevFieldMap m = Kev97Map("POSKOZ.DB", "POSKOZ.DB", "TPoskozeni",
                         {Kev97Set(T("Druh_poskozeni", "POSKOZ_D")), Kev97Int("Stupen_poskozeni", "POSKOZ_R")},
                         "Chyba při načítání poškození : ");
     // A damage row has no identity of its own.
@@ -143,19 +143,19 @@ std::vector<KevFieldMap> BuildKev97Maps() {
     m.Entries.front().Column = "Vazba";
     maps.push_back(std::move(m));
   }
-  maps.push_back(Map("BEZLESI.DB", "BEZLESI.DB", "TBezlesi",
+  maps.push_back(Kev97Map("BEZLESI.DB", "BEZLESI.DB", "TBezlesi",
                      {Kev97Set(Kev97Int("BZL")), Kev97Int("KU_KOD"), Kev97Int("LES_URAD", "LLES_URAD"), R("BZL_P0"), R("BZL_P"), R("BZL_V"), Kev97Int("KVAL_P"),
                       T("BZL_VYUZ"), Kev97Int("POT_VLAST"), T("SKUPPARC"), T("Vyuziti", "BZL_DRUH")},
                      "Chyba při načítání bezlesí : "));
-  maps.push_back(Map("JINE_POZ.DB", "JINE_POZ.DB", "TJinyPozemek",
+  maps.push_back(Kev97Map("JINE_POZ.DB", "JINE_POZ.DB", "TJinyPozemek",
                      {Kev97Set(Kev97Int("JP")), T("JP_PUPFL"), Kev97Int("KU_KOD"), Kev97Int("LES_URAD", "LLES_URAD"), R("JP_P0"), R("JP_P"), R("JP_V"),
                       Kev97Int("KVAL_P"), T("DRUH_POZ"), T("JP_VYUZ"), Kev97Int("POT_VLAST"), T("SKUPPARC"), T("Vyuziti", "JP_DRUH")},
                      "Chyba při načítání jiného pozemku : "));
-  maps.push_back(Map("OST_POZ.DB", "OST_POZ.DB", "TOstatni",
+  maps.push_back(Kev97Map("OST_POZ.DB", "OST_POZ.DB", "TOstatni",
                      {Kev97Set(Kev97Int("OST")), Kev97Int("KU_KOD"), Kev97Int("LES_URAD", "LLES_URAD"), R("OST_P0"), R("OST_P"), R("OST_V"), Kev97Int("KVAL_P"),
                       T("DRUH_POZ"), T("OST_VYUZ"), Kev97Int("POT_VLAST"), T("SKUPPARC"), T("Vyuziti", "OP_DRUH")},
                      "Chyba při načítání ostatní plochy : "));
-  maps.push_back(Map("PREKRYV.DB", "PREKRYV.DB", "TKategorie1", {T("Ktg_str", "KATEGORIE")},
+  maps.push_back(Kev97Map("PREKRYV.DB", "PREKRYV.DB", "TKategorie1", {T("Ktg_str", "KATEGORIE")},
                      "Chyba při načítání kategorie : "));
   return maps;
 }

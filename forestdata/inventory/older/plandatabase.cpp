@@ -135,8 +135,8 @@ const KevFieldMap& MapNamed(std::string_view table) {
   RaiseDatabaseError(fmt::format("Tabulka {} nemá popis kolonek.", table));
 }
 
-std::string Text(const Query& q, std::string_view column) { return TrimSpaces(q.FieldByName(column).AsString()); }
-int64_t Whole(const Query& q, std::string_view column) {
+std::string QueryText(const Query& q, std::string_view column) { return TrimSpaces(q.FieldByName(column).AsString()); }
+int64_t QueryWhole(const Query& q, std::string_view column) {
   const Field& f = q.FieldByName(column);
   return f.IsNull() ? 0 : f.AsInteger();
 }
@@ -228,7 +228,7 @@ struct PlanDbCompartments {
     int64_t from = 0, to = 0;
     int standCount = 0;
     for (; !stands.Eof(); stands.Next()) {
-      const std::pair<int64_t, int64_t> key{Whole(stands, "ODD"), Whole(stands, "ODD_ID")};
+      const std::pair<int64_t, int64_t> key{QueryWhole(stands, "ODD"), QueryWhole(stands, "ODD_ID")};
       if (!covered.count(key)) {
         if (int(covered.size()) >= kMostCompartments || standCount >= kEnoughStands) break;
         from = covered.empty() ? key.first : std::min(from, key.first);
@@ -257,30 +257,30 @@ namespace {
 
 using Compartment = PlanDbCompartments;
 
-void ReadOrgLevels(const Query& q, TPorost& stand) {
+void ReadQueryOrgLevels(const Query& q, TPorost& stand) {
   TOrg_UrovenMN* list = stand.GetOrg_UrovenMN();
   for (int level = 1; level <= 3; ++level) {
     const std::string column = fmt::format("OR_UR{}_KOD", level);
-    const std::string text = Text(q, column);
+    const std::string text = QueryText(q, column);
     // A level without a code is level 0, as the stand's own level setters
     // name it; an unnamed element would be shown under its class's name.
     if (list->GetPocetPrvku() < level) list->SetNovyPrvekVzdy(text.empty() ? "0" : text);
-    if (auto* l = dynamic_cast<TOrg_Uroven*>(list->GetElement(level - 1))) l->ORG_UROVEN = int32_t(Whole(q, column));
+    if (auto* l = dynamic_cast<TOrg_Uroven*>(list->GetElement(level - 1))) l->ORG_UROVEN = int32_t(QueryWhole(q, column));
   }
 }
 
-void ReadStorey(Compartment& c, const std::string& key, TEtaz& storey) {
+void ReadCompartmentStorey(Compartment& c, const std::string& key, TEtaz& storey) {
   c.species.Each(key, [&](Query& q) {
-    const std::string code = Text(q, "DR_ZKR");
+    const std::string code = QueryText(q, "DR_ZKR");
     auto& sp = PlanDbSelectOrCreate<TDrevina>(storey.GetDrevinaMN(), code);
     ReadRow(q, "DREVINA", sp);
     c.damage.Each(key + code + '\x1f', [&](Query& d) {
-      auto& dmg = PlanDbSelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), Text(d, "POSKOZ_D"));
+      auto& dmg = PlanDbSelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), QueryText(d, "POSKOZ_D"));
       ReadRow(d, "SKODY", dmg);
     });
   });
   c.afforestation.Each(key, [&](Query& q) {
-    auto& z = PlanDbSelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), Text(q, "ZAL_DR"));
+    auto& z = PlanDbSelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), QueryText(q, "ZAL_DR"));
     ReadRow(q, "DREV_ZALES", z);
   });
 }
@@ -292,7 +292,7 @@ void ReadEach(CompartmentTable& t, const std::string& key, TLesniMnozina* list, 
               const char* keyColumn, const char* before, const std::string& after, const PlanDbStatus& status) {
   t.Each(key, [&](Query& q) {
     ShowStatusText(before, status);
-    auto& e = PlanDbSelectOrCreate<T>(list, Text(q, keyColumn));
+    auto& e = PlanDbSelectOrCreate<T>(list, QueryText(q, keyColumn));
     ReadRow(q, table, e);
     ShowStatusText(after + e.GetCeleOznaceni(), status);
   });
@@ -301,16 +301,16 @@ void ReadEach(CompartmentTable& t, const std::string& key, TLesniMnozina* list, 
 void ReadStand(Compartment& c, const std::string& key, TPorost& stand, const PlanDbStatus& status) {
   c.groups.Each(key, [&](Query& q) {
     ShowStatusText("Před načtením porostní skupiny ", status);
-    const std::string psk = Text(q, "PSK");
+    const std::string psk = QueryText(q, "PSK");
     auto& group = PlanDbSelectOrCreate<TPorostniSkupina>(stand.GetPorostniSkupinaMN(), psk);
     ReadRow(q, "POROST_SKUP", group);
     const std::string groupKey = key + psk + '\x1f';
     c.storeys.Each(groupKey, [&](Query& s) {
       ShowStatusText("pred načtením etáže ", status);
-      const std::string etaz = Text(s, "ETAZ");
+      const std::string etaz = QueryText(s, "ETAZ");
       auto& storey = PlanDbSelectOrCreate<TEtaz>(group.GetEtazMN(), etaz);
       ReadRow(s, "ETAZ", storey);
-      ReadStorey(c, groupKey + etaz + '\x1f', storey);
+      ReadCompartmentStorey(c, groupKey + etaz + '\x1f', storey);
       ShowStatusText("načtena etáž " + storey.GetCeleOznaceni(), status);
     });
     ShowStatusText("načtena porostní skupina " + group.GetCeleOznaceni(), status);
@@ -578,9 +578,9 @@ void TFU_DTB_LES::ZrusVazby() {
 }
 
 bool TFU_DTB_LES::HasCurrent() const { return quLhc_->Active() && !quLhc_->IsEmpty() && !quLhc_->Eof(); }
-int64_t TFU_DTB_LES::CurrentKod() const { return Whole(*quLhc_, "LHC_KOD"); }
-int64_t TFU_DTB_LES::CurrentKodId() const { return Whole(*quLhc_, "LHC_KOD_ID"); }
-std::string TFU_DTB_LES::CurrentNaz() const { return Text(*quLhc_, "LHC_NAZ"); }
+int64_t TFU_DTB_LES::CurrentKod() const { return QueryWhole(*quLhc_, "LHC_KOD"); }
+int64_t TFU_DTB_LES::CurrentKodId() const { return QueryWhole(*quLhc_, "LHC_KOD_ID"); }
+std::string TFU_DTB_LES::CurrentNaz() const { return QueryText(*quLhc_, "LHC_NAZ"); }
 
 void TFU_DTB_LES::NastavNaLHC(int64_t kod, int64_t kodId) {
   quLhc_->Close();
@@ -813,10 +813,10 @@ void TFU_DTB_LES::VybCarkaClick() {
     workGrid_ = true;
     // The lines are a report for the user to read, never run.
     for (query1_->First(); !query1_->Eof(); query1_->Next()) {
-      if (Text(*query1_, "PSK_TEXT").find('\'') == std::string::npos) continue;
+      if (QueryText(*query1_, "PSK_TEXT").find('\'') == std::string::npos) continue;
       if (Output)
-        Output(fmt::format("or( LHC_KOD={} and ODD={} and DIL='{}' and POR='{}' and PSK='{}' )", Whole(*query1_, "LHC_KOD"),
-                           Whole(*query1_, "ODD"), Text(*query1_, "DIL"), Text(*query1_, "POR"), Text(*query1_, "PSK")));
+        Output(fmt::format("or( LHC_KOD={} and ODD={} and DIL='{}' and POR='{}' and PSK='{}' )", QueryWhole(*query1_, "LHC_KOD"),
+                           QueryWhole(*query1_, "ODD"), QueryText(*query1_, "DIL"), QueryText(*query1_, "POR"), QueryText(*query1_, "PSK")));
     }
     query1_->First();
   });
@@ -869,7 +869,7 @@ void TFU_DTB_LES::KontrolaClick() {
       for (query1_->First(); !query1_->Eof(); query1_->Next())
         if (Output)
           Output(fmt::format("LHC_KOD={} ODD={} DIL={} POR={} PSK={}: {}", g.kod, g.odd, g.dil, g.por, g.psk,
-                             Text(*query1_, "PSK_TEXT")));
+                             QueryText(*query1_, "PSK_TEXT")));
       query1_->Close();
     }
     workGrid_ = false;
@@ -884,7 +884,7 @@ std::vector<std::string> TFU_DTB_LES::SeznamOddeleni(int64_t kod, int64_t kodId)
   query1_->SetParam("kodid", kodId);
   query1_->Open();
   std::vector<std::string> list;
-  for (query1_->First(); !query1_->Eof(); query1_->Next()) list.push_back(std::to_string(Whole(*query1_, "ODD")));
+  for (query1_->First(); !query1_->Eof(); query1_->Next()) list.push_back(std::to_string(QueryWhole(*query1_, "ODD")));
   query1_->Close();
   return list;
 }
@@ -907,13 +907,13 @@ void NactiLHC_LHP(TLHC& lhc, Query& q, int64_t kod, int64_t kodId) {
   q.SetParam("kodid", kodId);
   q.Open();
   if (q.Eof()) RaiseDatabaseError(fmt::format("LHC {} s ID {} v databázi není.", kod, kodId));
-  lhc.LHC_KOD = int32_t(Whole(q, "LHC_KOD"));
-  lhc.LHC_KOD_ID = int32_t(Whole(q, "LHC_KOD_ID"));
-  lhc.LHP_OD = Text(q, "LHP_OD");
-  lhc.LHP_DO = Text(q, "LHP_DO");
-  SetPropTextByName(&lhc, "LHC_NAZ", Text(q, "LHC_NAZ"));
-  lhc.ETAT_TO = int32_t(Whole(q, "ETAT_TO"));
-  lhc.ETAT_TV = int32_t(Whole(q, "ETAT_TC") - Whole(q, "ETAT_TO"));
+  lhc.LHC_KOD = int32_t(QueryWhole(q, "LHC_KOD"));
+  lhc.LHC_KOD_ID = int32_t(QueryWhole(q, "LHC_KOD_ID"));
+  lhc.LHP_OD = QueryText(q, "LHP_OD");
+  lhc.LHP_DO = QueryText(q, "LHP_DO");
+  SetPropTextByName(&lhc, "LHC_NAZ", QueryText(q, "LHC_NAZ"));
+  lhc.ETAT_TO = int32_t(QueryWhole(q, "ETAT_TO"));
+  lhc.ETAT_TV = int32_t(QueryWhole(q, "ETAT_TC") - QueryWhole(q, "ETAT_TO"));
   q.Close();
 }
 
@@ -923,7 +923,7 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
   // Freed unless the whole compartment was read.
   Owned<TOddeleni> pending = MakeOwned<TOddeleni>();
   TOddeleni& odd = *pending;
-  const int64_t oddNo = Whole(por, "ODD"), oddId = Whole(por, "ODD_ID");
+  const int64_t oddNo = QueryWhole(por, "ODD"), oddId = QueryWhole(por, "ODD_ID");
   std::unique_ptr<PlanDbCompartments>& run = form.Compartments();
   if (!run || !run->covered.count({oddNo, oddId})) {
     run.reset();
@@ -934,12 +934,12 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
   // ODD_ID 0, as its condition did.
   const std::string inCompartment = CompartmentTable::CompartmentKey(oddNo, oddId);
   // Any change of the compartment's key ends it, also after a compartment 0.
-  for (; !por.Eof() && Whole(por, "ODD") == oddNo && Whole(por, "ODD_ID") == oddId; por.Next()) {
+  for (; !por.Eof() && QueryWhole(por, "ODD") == oddNo && QueryWhole(por, "ODD_ID") == oddId; por.Next()) {
     ShowStatusText("před načtením porostu ", status);
     odd.SetName(std::to_string(oddNo));
     odd.SetODD(int32_t(oddNo));
     SetPropTextByName(&odd, "ODD_ID", std::to_string(oddId));
-    const std::string dilKey = Text(por, "DIL"), porKey = Text(por, "POR");
+    const std::string dilKey = QueryText(por, "DIL"), porKey = QueryText(por, "POR");
     auto& dil = PlanDbSelectOrCreate<TDilec>(odd.GetDilecMN(), dilKey);
     const std::string dilName = dil.GetName();
     SetPropTextByName(&dil, "DIL", dilKey);
@@ -947,8 +947,8 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
     auto& stand = PlanDbSelectOrCreate<TPorost>(dil.GetPorostMN(), porKey);
     ShowStatusText("načten porost " + stand.GetCeleOznaceni(), status);
     ReadRow(por, "POROST", stand);
-    ReadOrgLevels(por, stand);
-    stand.POR_TEXT.push_back(Text(por, "POR_TEXT"));
+    ReadQueryOrgLevels(por, stand);
+    stand.POR_TEXT.push_back(QueryText(por, "POR_TEXT"));
     ShowStatusText("načteny polozky porostu " + stand.GetCeleOznaceni(), status);
     ReadStand(c, inCompartment + KeyOf({dilKey, porKey}), stand, status);
   }

@@ -116,7 +116,7 @@ void ReadZazOrgLevels(const Query& q, TPorost& stand) {
   }
 }
 
-void ReadStorey(TFOraZAZ& form, const Conditions& groupKey, Query& row, TEtaz& storey) {
+void ReadZazStorey(TFOraZAZ& form, const Conditions& groupKey, Query& row, TEtaz& storey) {
   PlanDbReadRow(row, ZazMapOf("T_ETAZ"), storey);
   SetKeepingName(storey, "ETAZ", NormalizeOznaceniNoZero(storey.ETAZ_nactene));
   Conditions key = groupKey;
@@ -135,7 +135,7 @@ void ReadStorey(TFOraZAZ& form, const Conditions& groupKey, Query& row, TEtaz& s
   PlanDbReadRow(row, ZazMapOf("T_ETAZ_ZAL"), storey);
 }
 
-void ReadStand(TFOraZAZ& form, const Conditions& standKeyIn, Query& row, TPorost& stand) {
+void ReadZazStand(TFOraZAZ& form, const Conditions& standKeyIn, Query& row, TPorost& stand) {
   PlanDbReadRow(row, ZazMapOf("T_POR"), stand);
   ReadZazOrgLevels(row, stand);
   stand.POR_TEXT.push_back(ZazText(row, "POR_TEXT"));
@@ -147,7 +147,7 @@ void ReadStand(TFOraZAZ& form, const Conditions& standKeyIn, Query& row, TPorost
     Conditions groupKey = key;
     groupKey.emplace_back("PSK", group.PSK_Nactene);
     for (Query& e = Run(Named(form, "QuEtaz"), "select * from T_ETAZ ", groupKey, "ETAZ"); !e.Eof(); e.Next())
-      ReadStorey(form, groupKey, e, PlanDbSelectOrCreate<TEtaz>(group.GetEtazMN(), ZazText(e, "ETAZ")));
+      ReadZazStorey(form, groupKey, e, PlanDbSelectOrCreate<TEtaz>(group.GetEtazMN(), ZazText(e, "ETAZ")));
     SetKeepingName(group, "PSK", GetPropTextByName(&group, "PSKzEtaziProKont1"));
   }
   if (Query& q = Run(Named(form, "QuZvl_ST"), "select * from T_ZVS ", key, "ZVL_STATUT"); !q.Eof())
@@ -217,7 +217,7 @@ TOddeleni* NactiOddeleni_ZAZ(TFOraZAZ& form, int64_t lhcId) {
     for (Query& p = Run(Named(form, "QuPorost"), "select * from T_POR ", standKey, "POR, MAJ_KOD"); !p.Eof(); p.Next()) {
       Conditions key = standKey;
       key.emplace_back("POR", ZazText(p, "POR"));
-      ReadStand(form, key, p, PlanDbSelectOrCreate<TPorost>(dil.GetPorostMN(), ZazText(p, "POR")));
+      ReadZazStand(form, key, p, PlanDbSelectOrCreate<TPorost>(dil.GetPorostMN(), ZazText(p, "POR")));
     }
   }
   odd.PrepareCurrentPath();

@@ -115,7 +115,7 @@ std::vector<std::string> SplitItems(std::string_view text, char sep, bool emptyI
 // CommaListContains's items: blanks removed, split at ",".
 std::vector<std::string> CommaItems(std::string_view list) { return SplitItems(RemoveBlanks(list), ',', true); }
 
-bool Contains(const std::vector<std::string>& items, std::string_view value) {
+bool ListContains(const std::vector<std::string>& items, std::string_view value) {
   return std::find(items.begin(), items.end(), value) != items.end();
 }
 
@@ -297,8 +297,8 @@ StandCodes::StandCodes(TEtaz* etaz) {
   }
 }
 
-bool StandCodes::HasCategory(const std::string& normalised) const { return Contains(categories, normalised); }
-bool StandCodes::HasStatus(const std::string& normalised) const { return Contains(statuses, normalised); }
+bool StandCodes::HasCategory(const std::string& normalised) const { return ListContains(categories, normalised); }
+bool StandCodes::HasStatus(const std::string& normalised) const { return ListContains(statuses, normalised); }
 
 bool StandCodes::PassesTogether(const ParsedDrKtgRow& row) const {
   bool anyCategory = false;
@@ -322,7 +322,7 @@ bool StandCodes::PassesSeparate(const ParsedDrKtgRow& row) const {
     for (const std::string& item : row.protectionLists[i]) {
       if (item == "V") {
         if (protection[i].empty()) return false;
-      } else if (!Contains(protection[i], item)) {
+      } else if (!ListContains(protection[i], item)) {
         return false;
       }
     }
@@ -458,13 +458,13 @@ class Derivation {
       categoryRows_.clear();
       for (size_t i = rows.size(); i-- > 0;) {
         rows[i].EnsureTogether(generation_);
-        if (Contains(rows[i].ktgZvlSt, category)) categoryRows_.push_back(i);
+        if (ListContains(rows[i].ktgZvlSt, category)) categoryRows_.push_back(i);
       }
     }
     for (size_t i : categoryRows_) {
       ParsedDrKtgRow& r = rows[i];
       r.EnsureSpecies(generation_);
-      if (!Contains(r.Species(supporting), species)) continue;
+      if (!ListContains(r.Species(supporting), species)) continue;
       if (r.hasCondition && !conditions_.Holds(r.source.SpecPodminka)) continue;
       return r.cisRadku;
     }
@@ -520,7 +520,7 @@ class Derivation {
       ParsedDrKtgRow& r = rows[i];
       if (!standPasses_[i]) continue;
       r.EnsureSpecies(generation_);
-      if (!Contains(r.Species(supporting), species)) continue;
+      if (!ListContains(r.Species(supporting), species)) continue;
       if (r.hasCondition && !conditions_.Holds(r.source.SpecPodminka)) continue;
       return r.cisRadku;
     }
@@ -746,14 +746,14 @@ bool TEtaz::MatchDrKtgRowTogether(TDrKtgPhs* row, std::string_view drevina, bool
   r.Parse(*row);
   if (!StandCodes(this).PassesTogether(r)) return false;
   if (r.hasCondition && !RowConditions(this).Holds(r.source.SpecPodminka)) return false;
-  return Contains(r.Species(supporting), RemoveBlanks(drevina));
+  return ListContains(r.Species(supporting), RemoveBlanks(drevina));
 }
 
 bool TEtaz::MatchDrKtgRowSeparate(TDrKtgPhs* row, std::string_view drevina, bool supporting) {
   ParsedDrKtgRow r;
   r.Parse(*row);
   if (!StandCodes(this).PassesSeparate(r)) return false;
-  if (!Contains(r.Species(supporting), RemoveBlanks(drevina))) return false;
+  if (!ListContains(r.Species(supporting), RemoveBlanks(drevina))) return false;
   return !r.hasCondition || RowConditions(this).Holds(r.source.SpecPodminka);
 }
 
