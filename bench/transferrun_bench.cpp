@@ -3,11 +3,14 @@
 // taken from the map, and written into another unit folder. The written
 // unit is read back after the run: every group must be there with the area
 // the map gave it, and no group reported missing, so that a run that stops
-// early never passes for a fast one.
+// early never passes for a fast one. SULKA_TRANSFER_KEEP names a folder
+// the written unit is copied to (one subfolder per size), so that the
+// files of two builds can be compared byte by byte.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -111,6 +114,12 @@ void BM_TransferQarToKev(benchmark::State& state) {
   PozadovaneNacteni() = saved;
   SetInventoryProgramFolder("");
   std::error_code ec;
+  if (const char* keep = std::getenv("SULKA_TRANSFER_KEEP"); keep && *keep) {
+    const fs::path to = fs::path(keep) / std::to_string(state.range(0));
+    fs::remove_all(to, ec);
+    fs::create_directories(to.parent_path(), ec);
+    fs::copy(target, to, fs::copy_options::recursive, ec);
+  }
   fs::remove_all(root, ec);
 }
 BENCHMARK(BM_TransferQarToKev)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5)->Arg(50);
