@@ -13,6 +13,8 @@
 //                at once
 //   first query  the layer fill and its first window of 100 m
 //   query 100 m  one window query over the filled tree (microseconds)
+//   free         freeing a filled tree, as a layer's rebuild or closing
+//                does (the elements stay with the layer)
 //
 // GEOS takes each line's envelope, as the layer index takes each line's
 // box, and builds its tree (build() called, not left to the first query).
@@ -365,6 +367,16 @@ int main(int argc, char** argv) {
                     std::unique_ptr<GeosTree> built = GeosBuild(w);
                     return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(*built, b, peer); },
                                    [&built] { built.reset(); }, perQuery);
+                  }});
+
+  rows.push_back({"free of the filled tree (ms)",
+                  [&] {
+                    TRectEntityQTree* filled = LayerFill(w);
+                    return Measure([filled] { filled->Free(); }, [] {});
+                  },
+                  [&] {
+                    std::unique_ptr<GeosTree> built = GeosBuild(w);
+                    return Measure([&built] { built.reset(); }, [] {});
                   }});
 
   RunInTurns(rows, rounds, only, "geos");

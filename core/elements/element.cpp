@@ -642,6 +642,18 @@ void TEntity::FreeAll() {
 // How far ahead of the child being freed the next are asked for.
 constexpr size_t kFreeAhead = 16;
 
+// What freeing or unlinking a child reads first: its class and its owners,
+// which in the owner-keeping kinds lie past the first cache line of the
+// object. Both lines are asked for, or every child costs a wait for the
+// second.
+namespace {
+void PrefetchForFree(const TElement* e) {
+  const char* p = reinterpret_cast<const char*>(e);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+}
+}  // namespace
+
 void TEntity::RunEmptying(size_t base) {
   while (tFrames.size() > base) {
     const size_t top = tFrames.size() - 1;
@@ -656,7 +668,7 @@ void TEntity::RunEmptying(size_t base) {
       // ahead, the children of a model read a while ago arrive together
       // instead of one wait after another.
       const size_t n = self->children_.size();
-      for (size_t i = n > kFreeAhead ? n - kFreeAhead : 0; i < n; ++i) __builtin_prefetch(self->children_[i]);
+      for (size_t i = n > kFreeAhead ? n - kFreeAhead : 0; i < n; ++i) PrefetchForFree(self->children_[i]);
       // Handlers that run now may free this container. Only the main thread
       // lets messages run: a tree freed on a worker thread must not run the
       // main thread's handlers there.
@@ -687,7 +699,7 @@ void TEntity::RunEmptying(size_t base) {
     const TElement* const outerDefer = tDeferNext;
     try {
       TElement* c = self->children_.back();
-      if (self->children_.size() > kFreeAhead) __builtin_prefetch(self->children_[self->children_.size() - 1 - kFreeAhead]);
+      if (self->children_.size() > kFreeAhead) PrefetchForFree(self->children_[self->children_.size() - 1 - kFreeAhead]);
       if (!c) {
         self->children_.pop_back();
         continue;

@@ -819,20 +819,57 @@ struct BulkPlan {
   }
 
   // A list of entries whose room is taken without being cleared first:
-  // the plan fills every entry it keeps.
+  // the plan fills every entry it keeps. The root's list has room of its
+  // own; a quarter's lies in the room of its parent's depth (Room).
   struct List {
-    std::unique_ptr<Entry[]> data;
+    std::unique_ptr<Entry[]> owned;
+    Entry* data = nullptr;
     size_t size = 0;
     List() = default;
-    explicit List(size_t room) : data(new Entry[room]) {}
-    const Entry* begin() const { return data.get(); }
-    const Entry* end() const { return data.get() + size; }
+    explicit List(size_t room) : owned(new Entry[room]), data(owned.get()) {}
+    List(Entry* at, size_t n) : data(at), size(n) {}
+    const Entry* begin() const { return data; }
+    const Entry* end() const { return data + size; }
     const Entry& operator[](size_t i) const { return data[i]; }
   };
+  // The quarters' lists of the cell dividing at each depth, side by side.
+  // The cells of one depth divide one after another, each once the
+  // quarters of the one before have been planned through, so one room a
+  // depth serves them all: the heap is asked a few dozen times instead of
+  // four times a divided cell, and among the small blocks a large tree
+  // leaves free, each ask is a search.
+  std::vector<std::unique_ptr<Entry[]>> rooms;
+  std::vector<size_t> roomSizes;
+  Entry* Room(size_t depth, size_t n) {
+    if (rooms.size() <= depth) {
+      rooms.resize(depth + 1);
+      roomSizes.resize(depth + 1, 0);
+    }
+    if (roomSizes[depth] < n) {
+      rooms[depth].reset();
+      // Cells of one depth hold about as many entries each: a room grown
+      // once is grown with some to spare.
+      const size_t room = roomSizes[depth] ? n + n / 4 : n;
+      rooms[depth].reset(new Entry[room]);
+      roomSizes[depth] = room;
+    }
+    return rooms[depth].get();
+  }
+  // What a division reads only before its quarters are planned.
+  std::unique_ptr<uint8_t[]> meetsRoom;
+  size_t meetsRoomSize = 0;
+  std::vector<uint32_t> doubtful;
+  void Release() {
+    std::vector<std::unique_ptr<Entry[]>>().swap(rooms);
+    std::vector<size_t>().swap(roomSizes);
+    meetsRoom.reset();
+    meetsRoomSize = 0;
+    std::vector<uint32_t>().swap(doubtful);
+  }
 
   // List: the elements meeting the cell; refused: those whose box meets it
   // that miss it (only where the kind tests elements itself).
-  void Plan(int32_t at, List list, std::vector<Entry> refused = {}) {
+  void Plan(int32_t at, List list, std::vector<Entry> refused = {}, size_t depth = 0) {
     const Cell c = cells[static_cast<size_t>(at)];
     int64_t time = -1;
     if (c.side > 1 && static_cast<int64_t>(list.size) > capacity) {
@@ -860,7 +897,7 @@ struct BulkPlan {
       }
     }
     if (time >= 0) {
-      Divide(at, std::move(list), std::move(refused), time);
+      Divide(at, std::move(list), std::move(refused), time, depth);
       return;
     }
     Cell& leaf = cells[static_cast<size_t>(at)];
@@ -870,7 +907,7 @@ struct BulkPlan {
     leaves.push_back(at);
   }
 
-  void Divide(int32_t at, List list, std::vector<Entry> refused, int64_t time) {
+  void Divide(int32_t at, List list, std::vector<Entry> refused, int64_t time, size_t depth) {
     const Cell c = cells[static_cast<size_t>(at)];
     const int64_t h = c.side / 2;
     const int64_t qx[4] = {c.x, c.x + h, c.x, c.x + h}, qy[4] = {c.y, c.y, c.y + h, c.y + h};
@@ -890,7 +927,12 @@ struct BulkPlan {
       return (west & south) | (east & south) << 1 | (west & north) << 2 | (east & north) << 3;
     };
     const size_t n = list.size;
-    std::unique_ptr<uint8_t[]> meets(new uint8_t[n]);
+    if (meetsRoomSize < n) {
+      meetsRoom.reset();
+      meetsRoom.reset(new uint8_t[n]);
+      meetsRoomSize = n;
+    }
+    uint8_t* const meets = meetsRoom.get();
     size_t counts[4] = {0, 0, 0, 0};
     std::vector<Entry> missed[4];
     // An element the kind tests itself may miss a quarter its box meets,
@@ -900,7 +942,7 @@ struct BulkPlan {
     // them inside the band, so its box meets both. Those left are few and
     // tested after the boxes: reading their segments, which lie at random,
     // only for them spares a miss for every other entry.
-    std::vector<uint32_t> doubtful;
+    doubtful.clear();
     for (size_t i = 0; i < n; ++i) {
       const Entry& e = list[i];
       const unsigned boxes = boxQuarters(e);
@@ -928,12 +970,14 @@ struct BulkPlan {
     // Each entry is written to every quarter's next place and the place
     // moves on only for the quarters it meets (one spare place at the end
     // of each list takes the last writes).
+    Entry* const room = Room(depth, counts[0] + counts[1] + counts[2] + counts[3] + 4);
     List sub[4];
     Entry* out[4];
+    size_t from = 0;
     for (int k = 0; k < 4; ++k) {
-      sub[k] = List(counts[k] + 1);
-      sub[k].size = counts[k];
-      out[k] = sub[k].data.get();
+      sub[k] = List(room + from, counts[k]);
+      out[k] = sub[k].data;
+      from += counts[k] + 1;
     }
     for (size_t i = 0; i < n; ++i) {
       const Entry& e = list[i];
@@ -952,14 +996,13 @@ struct BulkPlan {
           missed[k].back().handedOn = false;
         }
     list = List();
-    meets.reset();
     std::vector<Entry>().swap(refused);
     const int32_t first = static_cast<int32_t>(cells.size());
     for (int k = 0; k < 4; ++k) cells.push_back({qx[k], qy[k], h, time, {-1, -1, -1, -1}, 0, 0, false});
     Cell& parent = cells[static_cast<size_t>(at)];
     parent.divided = true;
     for (int k = 0; k < 4; ++k) parent.quarters[k] = first + k;
-    for (int k = 0; k < 4; ++k) Plan(first + k, std::move(sub[k]), std::move(missed[k]));
+    for (int k = 0; k < 4; ++k) Plan(first + k, std::move(sub[k]), std::move(missed[k]), depth + 1);
   }
 };
 
@@ -1139,6 +1182,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
     // made, which can then take its memory instead of fresh pages.
     plan.segs = nullptr;
     plan.takes = nullptr;
+    plan.Release();
     std::vector<BulkPlan::Near>().swap(segs);
     // The cells, parents before their quarters.
     made.assign(plan.cells.size(), nullptr);
@@ -1147,8 +1191,9 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
       const BulkPlan::Cell& c = plan.cells[i];
       TQTree* cell = made[i];
       if (c.divided) {
-        // As Split places them.
+        // As Split places them, into a list made once at its size.
         const double h = static_cast<double>(cell->side_ / 2);
+        cell->children_.reserve(4);
         for (int k = 0; k < 4; ++k) {
           TQTree* quarter = cell->NewQuarter(k & 1 ? cell->qx_ + h : cell->qx_, k & 2 ? cell->qy_ + h : cell->qy_);
           made[static_cast<size_t>(c.quarters[k])] = quarter;
