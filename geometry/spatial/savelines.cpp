@@ -1,6 +1,7 @@
 #include "geometry/spatial/savelines.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -128,14 +129,27 @@ void TSaveChangedLines::SaveParts(int first, int last) {
       auto* part = new TPolyLineElement();
       part->Assign(line);
       part->SetIsDone(line->GetIsDone());
-      for (int v = startVertex; v <= endVertex; ++v) {
-        const double z = line->GetCoordZ(v);
-        if (z != -1)
-          part->AddXYZ(line->GetCoordX(v), line->GetCoordY(v), z);
-        else
-          part->AddXY(line->GetCoordX(v), line->GetCoordY(v));
-        if (const uint8_t cs = line->GetCoordCS(v)) part->SetCoordCS(part->GetCoordsCount() - 1, cs);
+      // The part's store is made at once, one block of its size: a noding
+      // keeps every part, and grown vertex by vertex each would keep a
+      // block up to twice as large. Heights, and a range the line's own
+      // store does not hold, take the vertex-by-vertex way.
+      const std::span<const TPointRec> own = line->Points();
+      bool byVertex = endVertex >= static_cast<int>(own.size());
+      for (int v = startVertex; v <= endVertex && !byVertex; ++v) byVertex = line->GetCoordZ(v) != -1;
+      if (!byVertex && startVertex <= endVertex) {
+        part->ReplaceCoords(0, 0, own.subspan(static_cast<size_t>(startVertex),
+                                              static_cast<size_t>(endVertex - startVertex + 1)));
+      } else {
+        for (int v = startVertex; v <= endVertex; ++v) {
+          const double z = line->GetCoordZ(v);
+          if (z != -1)
+            part->AddXYZ(line->GetCoordX(v), line->GetCoordY(v), z);
+          else
+            part->AddXY(line->GetCoordX(v), line->GetCoordY(v));
+        }
       }
+      for (int v = startVertex; v <= endVertex; ++v)
+        if (const uint8_t cs = line->GetCoordCS(v)) part->SetCoordCS(v - startVertex, cs);
       if (part->GetLength() > MinLength) {
         part->RecalculateBoundsFromCoords();
         part->UpdateLabelPoint();

@@ -147,6 +147,69 @@ TEST_F(JoinLinesTest, LayersAfterARun) {
   }
 }
 
+// A vertex as text with its height and tag where it has them.
+std::string VertexText(const TPolyLineElement* l, int i) {
+  std::string s = fmt::format("{:g} {:g}", l->GetCoordX(i), l->GetCoordY(i));
+  if (const double z = l->GetCoordZ(i); z != -1) s += fmt::format(" z{:g}", z);
+  if (const uint8_t cs = l->GetCoordCS(i)) s += fmt::format(" t{}", cs);
+  return s;
+}
+
+struct CarriedVertex {
+  double x, y, z;  // z -1: none
+  uint8_t tag;
+};
+
+TEST_F(JoinLinesTest, PartsKeepTheHeightsAndTagsOfTheirVertices) {
+  // A line of four vertices along y = 0, crossed at x = 1.5 by a plain one.
+  const auto along = [](std::vector<double> z, std::vector<uint8_t> tag) {
+    std::vector<CarriedVertex> v;
+    for (int i = 0; i < 4; ++i) v.push_back({double(i), 0, z.empty() ? -1 : z[i], tag.empty() ? uint8_t(0) : tag[i]});
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::vector<CarriedVertex> line;
+    std::vector<std::string> expected;  // the parts of the crossed line
+  };
+  const std::vector<Case> cases = {
+      {"neither heights nor tags", along({}, {}), {"0 0|1 0|1.5 0", "1.5 0|2 0|3 0"}},
+      {"tags only", along({}, {0, 3, 0, 7}), {"0 0|1 0 t3|1.5 0", "1.5 0|2 0|3 0 t7"}},
+      {"a tag on the first vertex of the second part", along({}, {5, 0, 6, 0}), {"0 0 t5|1 0|1.5 0", "1.5 0|2 0 t6|3 0"}},
+      {"heights on every vertex", along({10, 11, 12, 13}, {}),
+       {"0 0 z10|1 0 z11|1.5 0", "1.5 0|2 0 z12|3 0 z13"}},
+      {"a height on one vertex", along({-1, -1, 5, -1}, {}), {"0 0|1 0|1.5 0", "1.5 0|2 0 z5|3 0"}},
+      {"heights and tags", along({10, 11, 12, 13}, {1, 0, 2, 4}),
+       {"0 0 z10 t1|1 0 z11|1.5 0", "1.5 0|2 0 z12 t2|3 0 z13 t4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owned<TPolyLineString> layer(new TPolyLineString());
+    auto* crossed = new TPolyLineElement();
+    for (const CarriedVertex& v : c.line) {
+      if (v.z != -1)
+        crossed->AddXYZ(v.x, v.y, v.z);
+      else
+        crossed->AddXY(v.x, v.y);
+      if (v.tag) crossed->SetCoordCS(crossed->GetCoordsCount() - 1, v.tag);
+    }
+    crossed->RecalculateBoundsFromCoords();
+    layer->AddElement(MakeFrom<TPolyLineElement>({{1.5, -1}, {1.5, 1}}));
+    layer->AddElement(crossed);
+    Join(layer.get(), 0.01);
+    std::vector<std::string> parts;
+    for (TElement* e : layer->Children()) {
+      auto* l = e ? e->As<TPolyLineElement>() : nullptr;
+      if (!l || (l->GetCoordX(0) == 1.5 && l->GetCoordX(l->GetCoordsCount() - 1) == 1.5)) continue;
+      std::string s;
+      for (int i = 0; i < l->GetCoordsCount(); ++i) s += (i ? "|" : "") + VertexText(l, i);
+      parts.push_back(s);
+    }
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(parts, c.expected);
+  }
+}
+
 TEST_F(JoinLinesTest, AStretchOverAnOldLineIsAnnouncedWithThatLineAndItsDirection) {
   struct Row {
     const char* name;
