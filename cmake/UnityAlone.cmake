@@ -20,11 +20,6 @@ set(SULKA_UNITY_ALONE
   tests/forestinventoryqt/transferdialogs_test.cpp
   tests/forestui/kupdialog_map_test.cpp
   tests/forestui/lhcpdialog_map_test.cpp
-  tests/geometry/geodesy_test.cpp
-  tests/geometry/geomath_test.cpp
-  tests/geometry/printer_test.cpp
-  tests/geometry/projection_test.cpp
-  tests/geometry/vertexchildren_test.cpp
   tests/render/interpretzm_test.cpp
   tests/render/modelbuilder_test.cpp
   tests/renderqt/devices_image_test.cpp
@@ -42,7 +37,6 @@ set(SULKA_UNITY_ALONE
   tests/spatial/nodes_test.cpp
   tests/spatial/pickup_test.cpp
   tests/spatial/qtree_test.cpp
-  tests/spatial/snapping_test.cpp
   tests/spatial/spatialanalysis_test.cpp
   tests/spatial/walkers_test.cpp
   tests/ui/popupmenu_test.cpp

@@ -25,7 +25,7 @@ struct OverlayBox {
 
 // The area of a rectangle's ring by the shoelace sum over its corners,
 // worked out apart from the engine's own area.
-double Shoelace(const OverlayBox& b) {
+double OverlayShoelace(const OverlayBox& b) {
   const double xs[4] = {b.x, b.x, b.x + b.w, b.x + b.w};
   const double ys[4] = {b.y, b.y + b.h, b.y + b.h, b.y};
   double twice = 0;
@@ -239,13 +239,13 @@ TEST_F(OverlayTest, ThePiecesOfEachSourceSumToItsArea) {
       auto* f = new TPropertyGeometryElement();
       f->SetGeometry(grid.Cell(c * 10.0, r * 10.0, 10));
       standAreas->AddElement(f);
-      expected[f] = Shoelace({c * 10.0, r * 10.0, 10, 10, ""});
+      expected[f] = OverlayShoelace({c * 10.0, r * 10.0, 10, 10, ""});
     }
   std::vector<OverlayBox> parcelBoxes;
   for (int c = 0; c < 5; ++c)
     for (int r = 0; r < 4; ++r) parcelBoxes.push_back({2.5 + c * 7.25, 1.75 + r * 7.5, 7.25, 7.5, "P"});
   Layer parcels = MakeLayer(holder, "PAR", "Parcela", parcelBoxes);
-  for (size_t i = 0; i < parcelBoxes.size(); ++i) expected[parcels.features[i]] = Shoelace(parcelBoxes[i]);
+  for (size_t i = 0; i < parcelBoxes.size(); ++i) expected[parcels.features[i]] = OverlayShoelace(parcelBoxes[i]);
 
   auto* tool = MakeTool<TCreateOverlayAreas>();
   tool->SetA1_Areas(standAreas);

@@ -30,7 +30,7 @@ std::string AllReports(const ReportScope& scope) {
   return all;
 }
 
-Points VerticesOf(const TPolyLineElement* line) {
+Points LineVertices(const TPolyLineElement* line) {
   Points out;
   for (int i = 0; i < line->GetCoordsCount(); ++i) out.emplace_back(line->GetCoordX(i), line->GetCoordY(i));
   return out;
@@ -86,7 +86,7 @@ TEST_P(ThinVertices, KeepsTheEndsAndDropsCrowdedVertices) {
   tool->SetInput(LineOf(f));
   ReportScope scope;
   tool->DoIt();
-  EXPECT_EQ(VerticesOf(LineOf(f)), c.after);
+  EXPECT_EQ(LineVertices(LineOf(f)), c.after);
   const std::string reports = AllReports(scope);
   if (c.message)
     EXPECT_EQ(reports, std::string(c.message) + "\n");
@@ -246,7 +246,7 @@ TEST_P(ShortLines, DecideThenCollapse) {
   EXPECT_EQ(NodeNames(), std::string(c.startName) + c.endName) << c.what;
   EXPECT_EQ(base->GetCount() + work->GetCount(), before);
   ASSERT_TRUE(LineOf(shortFeature));
-  EXPECT_EQ(VerticesOf(LineOf(shortFeature)), c.shortLine);
+  EXPECT_EQ(LineVertices(LineOf(shortFeature)), c.shortLine);
   // A second decision over the same line comes to the same names.
   tool->Swap = c.swap;
   tool->DoIt();
@@ -382,7 +382,7 @@ TEST_F(RepairTest, RefusedSwapStopsOnlyThatRun) {
   EXPECT_FALSE(tool->Swap);
   EXPECT_FALSE(tool->Test);
   ASSERT_TRUE(LineOf(first));
-  EXPECT_EQ(VerticesOf(LineOf(first)), (Points{{0, 0}, {1, 0}}));
+  EXPECT_EQ(LineVertices(LineOf(first)), (Points{{0, 0}, {1, 0}}));
   // The next run repairs.
   tool->SetInput(LineOf(second));
   {
@@ -450,7 +450,7 @@ TErrorGeometryElement* MarkerOn(TEntity* markers, TGeometryElement* feature, int
   return m;
 }
 
-TErrorElementCollection* Markers(TEntity* holder) {
+TErrorElementCollection* MarkerCollection(TEntity* holder) {
   auto* markers = new TErrorElementCollection();
   markers->SetName("CHYBY");
   holder->SetNextElement(markers);
@@ -459,7 +459,7 @@ TErrorElementCollection* Markers(TEntity* holder) {
 
 TEST_F(RepairTest, ThinningFreesTheLinesMarkersWhenAsked) {
   TMavelLineElement* f = Feature(Layer("LIN"), {{0, 0}, {10, 0}, {10.01, 0}, {20, 0}});
-  TErrorElementCollection* markers = Markers(holder.get());
+  TErrorElementCollection* markers = MarkerCollection(holder.get());
   MarkerOn(markers, f, 5010);
   MarkerOn(markers, f, 6001);
   Owned<TSolveCriticalLinePointDistances> tool(new TSolveCriticalLinePointDistances());
@@ -491,7 +491,7 @@ class ZeroLines : public RepairTest, public ::testing::WithParamInterface<ZeroCa
 TEST_P(ZeroLines, DeleteOnlyLinesOfNoLength) {
   const ZeroCase& c = GetParam();
   TMavelLineElement* f = Feature(Layer("LIN"), c.line);
-  TErrorElementCollection* markers = Markers(holder.get());
+  TErrorElementCollection* markers = MarkerCollection(holder.get());
   TErrorGeometryElement* marker = MarkerOn(markers, f);
   const ElementRef<TPolyLineElement> line(LineOf(f));
   const ElementRef<TErrorGeometryElement> markerRef(marker);
@@ -533,7 +533,7 @@ TEST_F(RepairTest, ZeroLineLeavesOtherInputs) {
   auto* point = new TMavelPointElement();
   point->SetGeometry(new TPointElement());
   holder->SetNextElement(point);
-  TErrorElementCollection* markers = Markers(holder.get());
+  TErrorElementCollection* markers = MarkerCollection(holder.get());
   TErrorGeometryElement* onPoint = MarkerOn(markers, point);
   tool->SetInput(onPoint);
   tool->DoIt();
@@ -575,7 +575,7 @@ TEST_P(KindRepairs, OneKindOfThatColourAndSymbol) {
     kinds->SetNextElement(k);
   }
   if (c.foreignChild) kinds->SetNextElement(new TOwnerEntity());
-  TErrorElementCollection* markers = Markers(holder.get());
+  TErrorElementCollection* markers = MarkerCollection(holder.get());
   const ElementRef<TErrorGeometryElement> marker(MarkerOn(markers, f));
   Owned<TSolveDruhBarvaZnacka> tool(new TSolveDruhBarvaZnacka());
   tool->SetDruhy(kinds);
@@ -607,7 +607,7 @@ TEST_F(RepairTest, KindRepairWalksMarkersFromTheLast) {
   kind->Barva = 1;
   kind->Znacka = 2;
   kinds->SetNextElement(kind);
-  TErrorElementCollection* markers = Markers(holder.get());
+  TErrorElementCollection* markers = MarkerCollection(holder.get());
   std::vector<TMavelLineElement*> features;
   for (int i = 0; i < 5; ++i) {
     TMavelLineElement* f = Feature(layer, {{0, double(i)}, {10, double(i)}});

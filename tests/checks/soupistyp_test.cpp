@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Box {
+struct TypeBox {
   double x0, y0, x1, y1;
   const char* lt = "";
   const char* slt = "";
@@ -76,7 +76,7 @@ class SoupisTypTest : public LayerToolsTest {
   }
   // An area feature of the layer bounded by four line features of the
   // line layer, with the typology texts when given.
-  void AddBox(TAreaCollection* areas, TPolyLineCollection* lines, const Box& b) {
+  void AddBox(TAreaCollection* areas, TPolyLineCollection* lines, const TypeBox& b) {
     auto* ring = new TPolyLineAreaElement();
     ring->AddLine(Edge(lines, b.x0, b.y0, b.x1, b.y0), true);
     ring->AddLine(Edge(lines, b.x1, b.y0, b.x1, b.y1), true);
@@ -94,9 +94,9 @@ class SoupisTypTest : public LayerToolsTest {
     }
     areas->AddElement(f);
   }
-  TSoupisTyp* Tool(const std::vector<Box>& types, const std::vector<Box>& listed) {
-    for (const Box& b : types) AddBox(areTyp, linTyp, b);
-    for (const Box& b : listed) AddBox(are, lin, b);
+  TSoupisTyp* Tool(const std::vector<TypeBox>& types, const std::vector<TypeBox>& listed) {
+    for (const TypeBox& b : types) AddBox(areTyp, linTyp, b);
+    for (const TypeBox& b : listed) AddBox(are, lin, b);
     for (TRectEntity* l : std::initializer_list<TRectEntity*>{areTyp, linTyp, are, lin}) l->RecalculateBounds();
     auto* tool = MakeTool<TSoupisTyp>();
     tool->SetAreTYP(areTyp);
@@ -148,8 +148,8 @@ void ExpectRows(const std::vector<Row>& got, const std::vector<Row>& want) {
 
 struct Case {
   const char* name;
-  std::vector<Box> types;
-  std::vector<Box> listed;
+  std::vector<TypeBox> types;
+  std::vector<TypeBox> listed;
   std::vector<Row> slt;
   std::vector<Row> lt;
 };

@@ -110,7 +110,7 @@ struct World {
   }
 };
 
-struct Case {
+struct SpatialCase {
   const char* label;
   std::function<TCheckTool*()> check;
   // The features the check runs over, in order; the last one's result is
@@ -147,8 +147,8 @@ std::string V(double v) { return FloatToStr(v); }
 // Byte 0xAC ("Č" in page 852) is no letter of page 1250 or Kamenický; 0x9F
 // ("č" in 852) is "ť" in Kamenický; 0x9E ("ž" in 1250) is "Ř" in Kamenický
 // and no letter of page 852.
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
+const std::vector<SpatialCase>& Cases() {
+  static const std::vector<SpatialCase> cases = {
       // --- vertex angles ---
       {"right angle below MinValue 1.6", Make<TCheckPolyAngle>([](auto& c) { c.MinValue = 1.6, c.MaxValue = 4; }),
        [](World& w) { return std::vector<TElement*>{w.Line({{0, 0}, {10, 0}, {10, 10}})}; }, 5001, 1, 1, V(kRight),
@@ -359,8 +359,8 @@ const std::vector<Case>& Cases() {
 
 class SpatialChecks : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(SpatialChecks, Case) {
-  const Case& c = Cases()[GetParam()];
+TEST_P(SpatialChecks, SpatialCase) {
+  const SpatialCase& c = Cases()[GetParam()];
   SCOPED_TRACE(c.label);
   World w;
   TCheckTool* check = c.check();

@@ -153,7 +153,7 @@ class THatchCanvas final : public TCanvas {
 
 using XYs = std::vector<std::pair<double, double>>;
 
-TPolyLineElement* Line(const std::string& name, const XYs& points) {
+TPolyLineElement* NamedLine(const std::string& name, const XYs& points) {
   auto* l = new TPolyLineElement();
   for (auto [x, y] : points) l->AddXY(x, y);
   l->RecalculateBoundsFromCoords();
@@ -163,7 +163,7 @@ TPolyLineElement* Line(const std::string& name, const XYs& points) {
 
 // A closed line around the box.
 TPolyLineElement* Ring(const std::string& name, double x0, double y0, double x1, double y1) {
-  return Line(name, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
+  return NamedLine(name, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
 }
 
 TAreaElement* Square(const std::string& name, double x0, double y0, double x1, double y1) {
@@ -294,16 +294,16 @@ TEST_F(AreaEditorTest, TheFrameEditorEditsOrBuildsTheAreaUnderTheClick) {
     are->AddElement(Square("OLD", 507, 296, 509, 299));
     f1->SetNextElement(are);
     TEntity* lin = LineLayer(f1, "LIN",
-                             {Line("a1", {{492, 296}, {492, 304}}), Line("a2", {{492, 304}, {500, 304}}),
-                              Line("a3", {{500, 304}, {500, 296}}), Line("a4", {{500, 296}, {492, 296}}),
+                             {NamedLine("a1", {{492, 296}, {492, 304}}), NamedLine("a2", {{492, 304}, {500, 304}}),
+                              NamedLine("a3", {{500, 304}, {500, 296}}), NamedLine("a4", {{500, 296}, {492, 296}}),
                               Ring("h", 495, 299, 497, 301)});
     TEntity* copy = LineLayer(f1, "COPY", {Ring("c", 502, 302, 505, 304)});
-    TEntity* open = LineLayer(f1, "OPEN", {Line("u", {{502, 299}, {502, 296}, {505, 296}, {505, 299}})});
+    TEntity* open = LineLayer(f1, "OPEN", {NamedLine("u", {{502, 299}, {502, 296}, {505, 296}, {505, 299}})});
     f1->SetBounds({490, 295, 510, 305});
     world->GetObjectModel()->SetNextElement(f1);
     auto* f2 = new TRectEntity();
     f2->SetName("F2");
-    TEntity* top = LineLayer(f2, "TOP", {Line("t", {{505, 299}, {502, 299}})});
+    TEntity* top = LineLayer(f2, "TOP", {NamedLine("t", {{505, 299}, {502, 299}})});
     f2->SetBounds({600, 600, 610, 610});
     world->GetObjectModel()->SetNextElement(f2);
     auto* frames = new TBoxFrames();

@@ -45,18 +45,18 @@ namespace {
 using Line = std::vector<Px>;
 
 // One event as the window posts it, with the modifier keys of the moment.
-struct Step {
+struct NodeStep {
   enum Kind { Move, Click, Right, Middle, Key, Band } kind;
   int32_t x = 0, y = 0, x2 = 0, y2 = 0;
   uint8_t shift = 0;
   uint16_t key = 0;
 };
-Step At(int32_t x, int32_t y, uint8_t shift = 0) { return {Step::Move, x, y, 0, 0, shift}; }
-Step Click(int32_t x, int32_t y, uint8_t shift = 0) { return {Step::Click, x, y, 0, 0, shift}; }
-Step Right(int32_t x, int32_t y) { return {Step::Right, x, y}; }
-Step Middle(int32_t x, int32_t y) { return {Step::Middle, x, y}; }
-Step Key(uint16_t key) { return {Step::Key, 0, 0, 0, 0, 0, key}; }
-Step Band(int32_t x, int32_t y, int32_t x2, int32_t y2) { return {Step::Band, x, y, x2, y2}; }
+NodeStep At(int32_t x, int32_t y, uint8_t shift = 0) { return {NodeStep::Move, x, y, 0, 0, shift}; }
+NodeStep Click(int32_t x, int32_t y, uint8_t shift = 0) { return {NodeStep::Click, x, y, 0, 0, shift}; }
+NodeStep Right(int32_t x, int32_t y) { return {NodeStep::Right, x, y}; }
+NodeStep Middle(int32_t x, int32_t y) { return {NodeStep::Middle, x, y}; }
+NodeStep Key(uint16_t key) { return {NodeStep::Key, 0, 0, 0, 0, 0, key}; }
+NodeStep Band(int32_t x, int32_t y, int32_t x2, int32_t y2) { return {NodeStep::Band, x, y, x2, y2}; }
 
 const Line kA{{20, 20}, {60, 20}, {100, 20}};
 const Line kB{{100, 20}, {100, 80}};
@@ -115,31 +115,31 @@ class NodeEditorTest : public EditorTest {
     Send(editor, m);
   }
 
-  void Play(TNodeEditor* editor, const std::vector<Step>& steps) {
-    for (const Step& s : steps) {
+  void Play(TNodeEditor* editor, const std::vector<NodeStep>& steps) {
+    for (const NodeStep& s : steps) {
       switch (s.kind) {
-        case Step::Move: Event(editor, MessageCode::MouseMove, 0, s.x, s.y, s.shift); break;
-        case Step::Click:
+        case NodeStep::Move: Event(editor, MessageCode::MouseMove, 0, s.x, s.y, s.shift); break;
+        case NodeStep::Click:
           Event(editor, MessageCode::MouseMove, 0, s.x, s.y, s.shift);
           Event(editor, MessageCode::MouseDown, 0, s.x, s.y, s.shift);
           Event(editor, MessageCode::MouseUp, 0, s.x, s.y, s.shift);
           break;
-        case Step::Right:
-        case Step::Middle: {
-          const uint8_t button = s.kind == Step::Right ? 1 : 2;
+        case NodeStep::Right:
+        case NodeStep::Middle: {
+          const uint8_t button = s.kind == NodeStep::Right ? 1 : 2;
           Event(editor, MessageCode::MouseMove, 0, s.x, s.y, 0);
           Event(editor, MessageCode::MouseDown, button, s.x, s.y, 0);
           Event(editor, MessageCode::MouseUp, button, s.x, s.y, 0);
           break;
         }
-        case Step::Key: {
+        case NodeStep::Key: {
           auto* k = new TFenraKeyEvent();
           k->Message = CodeOf(MessageCode::Key);
           k->Key = s.key;
           Send(editor, k);
           break;
         }
-        case Step::Band:
+        case NodeStep::Band:
           Event(editor, MessageCode::MouseMove, 0, s.x, s.y, 0);
           Event(editor, MessageCode::MouseDown, 0, s.x, s.y, 0);
           Event(editor, MessageCode::DragStart, 0, 0, 0, 0);
@@ -189,8 +189,8 @@ class NodeEditorTest : public EditorTest {
 TEST_F(NodeEditorTest, HitTestAndCursor) {
   struct Row {
     const char* name;
-    std::vector<Step> before;  // selecting first
-    Step at;
+    std::vector<NodeStep> before;  // selecting first
+    NodeStep at;
     int32_t tolerance;
     int32_t kind;
     int32_t cursor;
@@ -237,13 +237,13 @@ TEST_F(NodeEditorTest, HitTestAndCursor) {
 TEST_F(NodeEditorTest, EditsTheNetwork) {
   struct Row {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<NodeStep> steps;
     std::vector<Line> lines;  // A, B, C, D after
     int32_t state;
     size_t selectedNodes;
     int projectModified;  // message 29
     bool crowd = false;
-    std::vector<Step> then = {};  // afterwards, the hit it leaves
+    std::vector<NodeStep> then = {};  // afterwards, the hit it leaves
     int32_t thenKind = TNodeEditor::kHitNone;
   };
   const std::vector<Row> rows = {

@@ -507,7 +507,7 @@ TEST_F(SelectorTest, SelectingSurvivesAMessageThatFreesWhatItHolds) {
 
 // Frame selectors pick inside the frame the window's frame selector finds,
 // optionally in one named layer of it, and report the pick with 7.
-struct FrameCase {
+struct SelectFrameCase {
   const char* what;
   const char* selectorClass;
   const char* localLevel;
@@ -539,7 +539,7 @@ TEST_F(SelectorTest, FrameSelectorsPickInTheFrame) {
   auto* finder = new TWholeMapFrame();
   finder->frame = frame;
   world->SetNextElement(finder);
-  const FrameCase cases[] = {
+  const SelectFrameCase cases[] = {
       {"a line", "TPolyLineSelector", "", kOnL1, false, "L1", nullptr, 1},
       {"a line within the tolerance", "TPolyLineSelector", "", ClickAt(60, kL1 + 2), false, "L1", nullptr, 1},
       {"a line in the named layer", "TPolyLineSelector", "LIN", kOnL2, false, "L2", nullptr, 1},
@@ -551,7 +551,7 @@ TEST_F(SelectorTest, FrameSelectorsPickInTheFrame) {
       {"the area frame fails", "TAreaSelector", "", kOnL1, true, nullptr, "Area selector: rámec nelze najít", 0},
       {"the point frame fails", "TPointSelector", "", kOnL1, true, nullptr, "Point selector: rámec nelze najít", 0},
   };
-  for (const FrameCase& c : cases) {
+  for (const SelectFrameCase& c : cases) {
     SCOPED_TRACE(c.what);
     Owned<TElement> made = CreateElementByName(c.selectorClass);
     auto* tool = made ? made->As<TGraphicSelector>() : nullptr;

@@ -29,7 +29,7 @@
 namespace sulka::testing {
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(SULKA_TEST_DATA_DIR).parent_path().parent_path() / "data";
+const std::filesystem::path kDataFolder = std::filesystem::path(SULKA_TEST_DATA_DIR).parent_path().parent_path() / "data";
 
 class StandardPictureTest : public ExchangeTest {
  protected:
@@ -42,8 +42,8 @@ class StandardPictureTest : public ExchangeTest {
     CreateDefaultPalette();
     savedService = ServiceDirectory();
     savedData = DataFolder();
-    SetServiceDirectory((kData).string());
-    SetDataFolder((kData / "fonts").string());
+    SetServiceDirectory((kDataFolder).string());
+    SetDataFolder((kDataFolder / "fonts").string());
   }
   void TearDown() override {
     SetServiceDirectory(savedService);
@@ -56,7 +56,7 @@ class StandardPictureTest : public ExchangeTest {
 
 TEST_F(StandardPictureTest, TheSampleMapShowsItsColoursAndSymbols) {
   const std::string dir = Folder("VRANOV.BLK");
-  std::filesystem::copy(kData / "samples" / "VRANOV.BLK", dir);
+  std::filesystem::copy(kDataFolder / "samples" / "VRANOV.BLK", dir);
   auto* reader = new TMaveLBlokReader();
   reader->SetBlockName(dir);
   auto* root = new TRectEntity();
@@ -166,7 +166,7 @@ TEST_F(StandardPictureTest, TheSampleMapShowsItsColoursAndSymbols) {
 TEST_F(StandardPictureTest, AScanLiesUnderTheSampleMap) {
   const std::string dir = Folder("data");
   std::filesystem::create_directories(dir + "/VRANOV.BLK");
-  std::filesystem::copy(kData / "samples" / "VRANOV.BLK", dir + "/VRANOV.BLK");
+  std::filesystem::copy(kDataFolder / "samples" / "VRANOV.BLK", dir + "/VRANOV.BLK");
   // 64 × 27 pixels of 10 m over the block's box, all pale yellow.
   const TColor kScan = 0x80FFFF;
   WriteTiff(dir + "/scan.tif", 64, 27, std::vector<uint32_t>(64 * 27, kScan));

@@ -78,7 +78,7 @@ TEST(KevCodeLists, HolderKeepsItsOwnForACodeListTheModuleCouldNotOpen) {
   EXPECT_EQ(holder->GetTable(CodeTable::Tb_SLT), dm.FindComponent("Tb_SLT"));
 }
 
-std::vector<std::string> Values(TLesniMnozina* set, std::string_view prop) {
+std::vector<std::string> ValuesOf(TLesniMnozina* set, std::string_view prop) {
   std::vector<std::string> out;
   for (TElement* e : set->Children())
     if (GetPropIndexByName(e, prop) >= 0) out.push_back(GetPropTextByName(e, prop));
@@ -93,9 +93,9 @@ TEST(KevCodeLists, SetsLoadFromTheManagementSetTables) {
   Owned<TCiselFenra> fenra = MakeOwned<TCiselFenra>();
   NactiCiselniky_DB98(*fenra, dm);
   // The protected areas always hold the row of code 0.
-  const auto schu = Values(fenra->CisSCHUMN.get(), "SCHU_KOD");
+  const auto schu = ValuesOf(fenra->CisSCHUMN.get(), "SCHU_KOD");
   EXPECT_NE(std::find(schu.begin(), schu.end(), "0"), schu.end());
-  const auto org2 = Values(fenra->OrgUr2MN.get(), "Popis");
+  const auto org2 = ValuesOf(fenra->OrgUr2MN.get(), "Popis");
   EXPECT_NE(std::find(org2.begin(), org2.end(), "Revír Křižánky"), org2.end());
   // Loading again leaves the managers and management sets as they were.
   const int managers = fenra->OLHMN->GetPocetPrvku(), sets = fenra->CisHsMN->GetPocetPrvku();
@@ -208,7 +208,7 @@ TEST(KevCodeLists, CadastralNamesFromTheProgramsList) {
     fenra->katastryMN->SetNovyPrvekVzdy(kod);
     dynamic_cast<TKodPopis*>(fenra->katastryMN->GetAktualniPrvek())->Kod = kod;
   }
-  auto names = [&] { return Values(fenra->katastryMN.get(), "Popis"); };
+  auto names = [&] { return ValuesOf(fenra->katastryMN.get(), "Popis"); };
   // Without the table: one warning, the names stay.
   NactiKatasCel(*fenra);
   EXPECT_EQ(services.ui.Texts().size(), 1u);
@@ -252,7 +252,7 @@ TEST_P(KevCodeListsWritten, IntoTheTargetsTables) {
   EXPECT_EQ(ColumnTexts(KevTablePath(phs, "TAB_HS.DB"), "POD_MEL_DR"), std::vector<std::string>{"20"});
   // An empty level text is written as "-" and kept so in the holder.
   EXPECT_EQ(ColumnTexts(KevTablePath(phs, "ORGUR1.DB"), "POPIS"), std::vector<std::string>{"-"});
-  EXPECT_EQ(Values(fenra->OrgUr1MN.get(), "Popis"), std::vector<std::string>{"-"});
+  EXPECT_EQ(ValuesOf(fenra->OrgUr1MN.get(), "Popis"), std::vector<std::string>{"-"});
   EXPECT_EQ(ColumnTexts(KevTablePath(phs, "ORGUR2.DB"), "POPIS"), std::vector<std::string>{"Revír Milovy"});
   EXPECT_EQ(ColumnTexts(KevTablePath(phs, "KATASTRY.DB"), "POPIS"), std::vector<std::string>{"Křižánky"});
   // The managers are numbered from 0 and keep their own code in ICO_RC.

@@ -34,7 +34,7 @@ namespace {
 using testing::SqlEngine;
 using testing::SqlTestDatabase;
 
-using Row = PlanDbRow;
+using DbRow = PlanDbRow;
 
 class PlanDatabaseTest : public ::testing::TestWithParam<SqlEngine> {
  protected:
@@ -58,14 +58,14 @@ class PlanDatabaseTest : public ::testing::TestWithParam<SqlEngine> {
     source_.reset();
   }
 
-  static void Exec(const std::string& db, const std::string& sql, const Row& params = {}) {
+  static void Exec(const std::string& db, const std::string& sql, const DbRow& params = {}) {
     Query q;
     q.SetDatabaseName(db);
     q.SetSQLText(sql);
     for (const auto& [n, v] : params) q.SetParam(n, v);
     q.ExecSQL();
   }
-  static void Insert(const std::string& db, const std::string& table, const Row& row) { PlanDbInsert(db, table, row); }
+  static void Insert(const std::string& db, const std::string& table, const DbRow& row) { PlanDbInsert(db, table, row); }
   static void Unit(int64_t kod, int64_t kodId, const std::string& name) { PlanDbUnit("LHP_ORAC", kod, kodId, name); }
   static int64_t Count(const std::string& db, const std::string& table, int64_t kod, int64_t kodId = 0) {
     Query q;
@@ -216,14 +216,14 @@ TEST_P(PlanDatabaseTest, ManyCompartmentsEachGetTheirOwnRows) {
   keys.insert(keys.begin() + 10, {10, 101});
   form_->LHP_DATABASE().StartTransaction();
   for (const auto& [odd, oddId] : keys) {
-    const Row key = {{"LHC_KOD", int64_t(9)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", odd}, {"ODD_ID", oddId},
+    const DbRow key = {{"LHC_KOD", int64_t(9)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", odd}, {"ODD_ID", oddId},
                      {"DIL", "A"}, {"POR", "1"}};
     Insert("LHP_ORAC", "POROST", key);
     for (const char* psk : {"1", "2"}) {
-      Row group = key;
+      DbRow group = key;
       group.insert(group.end(), {{"PSK", psk}, {"PSK_TEXT", std::to_string(oddId)}});
       Insert("LHP_ORAC", "POROST_SKUP", group);
-      Row storey = key;
+      DbRow storey = key;
       storey.insert(storey.end(), {{"PSK", psk}, {"ETAZ", "1"}, {"VEK", oddId}});
       Insert("LHP_ORAC", "ETAZ", storey);
     }

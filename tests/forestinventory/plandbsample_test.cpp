@@ -355,7 +355,7 @@ void WriteStateDb(SampleUnit& unit, SampleWriter& w) {
 
 // What the comparison looks at: per compartment, each stand's groups,
 // storeys and species by designation.
-std::multiset<std::string> Shape(const std::vector<TOddeleni*>& odds) {
+std::multiset<std::string> ShapeOf(const std::vector<TOddeleni*>& odds) {
   std::multiset<std::string> out;
   for (const auto& o : odds)
     for (int d = 0; d < o->GetDilecMN()->GetPocetPrvku(); ++d)
@@ -391,7 +391,7 @@ TEST(PlanDbSample, BothSourcesHoldTheKev98SamplesRecords) {
   SampleUnit kev = ReadKev98Sample();
   std::vector<TOddeleni*> kevOdds;
   for (auto& o : kev.odds) kevOdds.push_back(o.get());
-  const auto expected = Shape(kevOdds);
+  const auto expected = ShapeOf(kevOdds);
   ASSERT_FALSE(expected.empty());
   // A copy of the program folder's settings beside copies of the samples:
   // reading never touches the shipped files.
@@ -434,7 +434,7 @@ TEST(PlanDbSample, BothSourcesHoldTheKev98SamplesRecords) {
     do {
       TOddeleni* o = unit.GetLHC()->GetOddeleni();
       ASSERT_NE(o, nullptr);
-      for (const std::string& s : Shape({o})) got.insert(s);
+      for (const std::string& s : ShapeOf({o})) got.insert(s);
     } while (unit.LoadOddeleni(false));
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(services.ui.Texts().empty()) << ::testing::PrintToString(services.ui.Texts());
@@ -484,7 +484,7 @@ TEST_P(StateForestReading, ReadsTheUnitsCompartmentsWithTheirEdgeRows) {
   ASSERT_EQ(odds.size(), 2u);
   std::vector<TOddeleni*> kevOdds;
   for (auto& o : kev.odds) kevOdds.push_back(o.get());
-  EXPECT_EQ(Shape(odds), Shape(kevOdds));
+  EXPECT_EQ(ShapeOf(odds), ShapeOf(kevOdds));
   TPorost* stand = odds[0]->GetDilecAt(0)->GetPorostAt(0);
   ASSERT_NE(stand, nullptr);
   TPorostniSkupina* group = stand->GetPorostniSkupinaAt(0);

@@ -29,19 +29,19 @@ namespace {
 // Each element as a line of its class, name and every property that is no
 // reference (references and the element's ID read as handles, which
 // differ), depth first.
-void Dump(TElement* e, std::vector<std::string>& out, int depth) {
+void DumpTree(TElement* e, std::vector<std::string>& out, int depth) {
   std::string line = std::string(size_t(depth), ' ') + e->ClassName() + " \"" + e->GetName() + "\"";
   for (int i = 0; i < GetPropCount(e); ++i)
     if (GetPropKindByIndex(e, i) != tkClass && GetPropNameByIndex(e, i) != "ID") line += " " + GetPropNameByIndex(e, i) + "=" + GetPropTextByIndex(e, i);
   out.push_back(line);
   if (TEntity* entity = e->AsEntity())
     for (int i = 0; i < entity->GetCount(); ++i)
-      if (TElement* c = entity->GetElement(i)) Dump(c, out, depth + 1);
+      if (TElement* c = entity->GetElement(i)) DumpTree(c, out, depth + 1);
 }
 
-std::vector<std::string> Dump(TElement* e) {
+std::vector<std::string> DumpTree(TElement* e) {
   std::vector<std::string> out;
-  Dump(e, out, 0);
+  DumpTree(e, out, 0);
   return out;
 }
 
@@ -74,7 +74,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> BothWays(const std
     }
   }
   EXPECT_GT(rows, 0) << path;
-  return {Dump(fast.Lhc.get()), Dump(itemByItem.Lhc.get())};
+  return {DumpTree(fast.Lhc.get()), DumpTree(itemByItem.Lhc.get())};
 }
 
 class StandardImportWays : public ::testing::Test {
@@ -161,7 +161,7 @@ TEST_F(StandardImportWays, SelectingTheFirstRecordsPassesOverRecordsWithoutChild
   // The rows leave the last records current: the walk moves them.
   now.Lhc->GetOddeleniVzdy()->GetDilecMN()->SelectFirstRecursive();
   SelectFirstEverywhere(before.Lhc->GetOddeleniVzdy()->GetDilecMN());
-  const std::vector<std::string> a = Dump(now.Lhc.get()), b = Dump(before.Lhc.get());
+  const std::vector<std::string> a = DumpTree(now.Lhc.get()), b = DumpTree(before.Lhc.get());
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
   EXPECT_EQ(now.Lhc->GetDilecVzdy(), now.Lhc->GetOddeleniVzdy()->GetDilecMN()->GetElement(0));

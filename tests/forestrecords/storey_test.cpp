@@ -22,7 +22,7 @@ std::vector<std::string>& Posted() {
   return texts;
 }
 
-bool KeepProtocolText(TFenraMessage* msg) {
+bool KeepStoreyProtocolText(TFenraMessage* msg) {
   if (auto* t = dynamic_cast<TFenraTextMessage*>(msg); t && msg->Message == MessageCode::ProtocolText)
     Posted().push_back(t->Text);
   return false;
@@ -439,7 +439,7 @@ TEST_F(StoreyTest, StockEntryModeFromTheStorey) {
 }
 
 TEST_F(StoreyTest, AFellingAreaAtTwoSpeciesIsToldOnce) {
-  Services().Set<MessageRouterService>(&KeepProtocolText);
+  Services().Set<MessageRouterService>(&KeepStoreyProtocolText);
   Posted().clear();
   EXPECT_FALSE(e->GetExistujeJedinaProTO_P());
   Row("SM", 0, 0)->JedinaProTO_P = true;

@@ -24,7 +24,7 @@ namespace {
 using testing::UnitTest;
 using UnitValuesTest = UnitTest;
 
-constexpr double kEps = 1e-9;
+constexpr double kTolerance = 1e-9;
 
 // --- area sums ---------------------------------------------------------------------
 
@@ -56,10 +56,10 @@ TEST_F(UnitValuesTest, StandAreaSumsRoundTheRunningSumBeforeEachAddition) {
     if (c.bzl) AddBezlesi(p, 1, c.bzl, c.bzl);
     if (c.jp) AddJinyPozemek(p, 1, c.jp, c.jp);
     if (c.ost) AddOstatni(p, 1, c.ost, c.ost);
-    EXPECT_NEAR(p->GetPOR_P(), c.porP, kEps);
-    EXPECT_NEAR(p->GetPOR_V(), c.porV, kEps);
-    EXPECT_NEAR(p->GetPlochaPUPFL(), c.plochaPUPFL, kEps);
-    EXPECT_NEAR(p->GetVymeraPUPFL(), c.vymeraPUPFL, kEps);
+    EXPECT_NEAR(p->GetPOR_P(), c.porP, kTolerance);
+    EXPECT_NEAR(p->GetPOR_V(), c.porV, kTolerance);
+    EXPECT_NEAR(p->GetPlochaPUPFL(), c.plochaPUPFL, kTolerance);
+    EXPECT_NEAR(p->GetVymeraPUPFL(), c.vymeraPUPFL, kTolerance);
     // The published names answer the same.
     EXPECT_EQ(p->GetPropertyText("POR_V"), FloatToStr(p->GetPOR_V()));
     EXPECT_EQ(p->GetPropertyText("VymeraPUPFL"), FloatToStr(p->GetVymeraPUPFL()));
@@ -77,13 +77,13 @@ TEST_F(UnitValuesTest, CompositeRecordsAddTheSumsOfTheRecordsBelow) {
   other->GetPorostMN()->SetNovyPrvek("a");
   other->GetPorost()->SetPOR("a");
   AddGroup(other->GetPorost(), "1", 1.5, 1.5);
-  EXPECT_NEAR(dil->GetPOR_V(), 0.004, kEps);
-  EXPECT_NEAR(dil->GetVymeraPUPFL(), 0.008, kEps);
+  EXPECT_NEAR(dil->GetPOR_V(), 0.004, kTolerance);
+  EXPECT_NEAR(dil->GetVymeraPUPFL(), 0.008, kTolerance);
   // The compartment's running sum 0.004 rounds to 0.00 before 1.5 is added.
-  EXPECT_NEAR(odd->GetPOR_V(), 1.5, kEps);
-  EXPECT_NEAR(odd->GetPlochaPUPFL(), 1.5, kEps);  // 0.004 reads as 0.00 through the area getter
+  EXPECT_NEAR(odd->GetPOR_V(), 1.5, kTolerance);
+  EXPECT_NEAR(odd->GetPlochaPUPFL(), 1.5, kTolerance);  // 0.004 reads as 0.00 through the area getter
   // The unit holds one compartment: its sums are that compartment's.
-  EXPECT_NEAR(lhc->GetVymeraPUPFL(), 1.508, kEps);
+  EXPECT_NEAR(lhc->GetVymeraPUPFL(), 1.508, kTolerance);
   lhc->GetOddeleniMN()->SetNovyPrvek("13");
   EXPECT_EQ(lhc->GetVymeraPUPFL(), 0);
 }
@@ -127,11 +127,11 @@ TEST_F(UnitValuesTest, CadastralTallyKeepsTheOrderOfFirstAppearance) {
   for (int k = 1; k <= 3; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(por->GetFPole()->Radek(k)->GetKlasifikator(), rows[k - 1].klasifikator);
-    EXPECT_NEAR(por->GetFPole()->Radek(k)->ProPlocha, rows[k - 1].proPlocha, kEps);
+    EXPECT_NEAR(por->GetFPole()->Radek(k)->ProPlocha, rows[k - 1].proPlocha, kTolerance);
   }
   // A second count starts again rather than adding to the rows.
   EXPECT_EQ(por->GetPocetKatastruZeSkupin(), 3);
-  EXPECT_NEAR(por->GetFPole()->Radek(1)->ProPlocha, 1.5, kEps);
+  EXPECT_NEAR(por->GetFPole()->Radek(1)->ProPlocha, 1.5, kTolerance);
 }
 
 TEST_F(UnitValuesTest, CadastralTallyGrowsBeyondItsFirstRows) {
@@ -146,7 +146,7 @@ TEST_F(UnitValuesTest, CadastralTallyGrowsBeyondItsFirstRows) {
   EXPECT_EQ(pole->Radek(1), first);
   EXPECT_EQ(pole->Radek(TFPole::kRadku), fortieth);
   EXPECT_EQ(pole->Radek(kAreas)->GetKlasifikator(), "1045");
-  EXPECT_NEAR(pole->Radek(kAreas)->ProPlocha, 0.5, kEps);
+  EXPECT_NEAR(pole->Radek(kAreas)->ProPlocha, 0.5, kTolerance);
   EXPECT_EQ(pole->Radek(kAreas + 1), nullptr);
 }
 

@@ -51,7 +51,7 @@ TEST(Geodesy, ForwardMatchesProjOverTheCzechRepublic) {
   const std::vector<ProjPoint> points = ReadProjPoints();
   ASSERT_EQ(points.size(), 30u);
   for (const ProjPoint& p : points) {
-    SCOPED_TRACE(testing::Message() << p.latitude << " N " << p.longitude << " E");
+    SCOPED_TRACE(::testing::Message() << p.latitude << " N " << p.longitude << " E");
     TJTSKPoint grid;
     EXPECT_TRUE(WGS84ToSJTSK(grid, p.latitude, p.longitude));
     EXPECT_NEAR(grid.Y, -p.easting, kProjTolerance);
@@ -63,7 +63,7 @@ TEST(Geodesy, InverseFindsProjPointsAndRoundTrips) {
   const std::vector<ProjPoint> points = ReadProjPoints();
   ASSERT_EQ(points.size(), 30u);
   for (const ProjPoint& p : points) {
-    SCOPED_TRACE(testing::Message() << p.latitude << " N " << p.longitude << " E");
+    SCOPED_TRACE(::testing::Message() << p.latitude << " N " << p.longitude << " E");
     double lat = 0;
     double lon = 0;
     EXPECT_TRUE(SJTSKToWGS84({-p.easting, -p.northing}, lat, lon));
@@ -92,7 +92,7 @@ TEST(Geodesy, ForwardWindow) {
       {49.5, 14, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.latitude << " " << c.longitude);
+    SCOPED_TRACE(::testing::Message() << c.latitude << " " << c.longitude);
     TJTSKPoint grid{123, 456};
     EXPECT_EQ(WGS84ToSJTSK(grid, c.latitude, c.longitude), c.converts);
     if (c.positive) {
@@ -159,7 +159,7 @@ TEST(Geodesy, FormatDegrees) {
   };
   const char before = DecimalSeparator();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.degrees << " " << c.separator);
+    SCOPED_TRACE(::testing::Message() << int(c.mode) << " " << c.degrees << " " << c.separator);
     SetDecimalSeparator(c.separator);
     std::string text = "unchanged";
     FormatDegrees(c.mode, text, c.degrees);

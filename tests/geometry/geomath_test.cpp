@@ -29,7 +29,7 @@ TEST(GeoMathAngles, VectorAngleIsCountedFromPlusXWhichIsTwoPi) {
       {1, -1e-9, kTwoPi - 1e-9},  // just below it
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.dx << ", " << c.dy << ")");
+    SCOPED_TRACE(::testing::Message() << "(" << c.dx << ", " << c.dy << ")");
     const double a = VectorAngle(c.dx, c.dy);
     EXPECT_NEAR(a, c.angle, kEps);
     EXPECT_GT(a, 0);
@@ -167,10 +167,10 @@ TEST(GeoMathPoints, PolarPointSwapsAndOrder) {
   EXPECT_NEAR(q.Y, -4, kEps);
 
   double a = 2, b = 1;
-  OrderPair(a, b);
+  GeoMath::OrderPair(a, b);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2);
-  OrderPair(a, b);
+  GeoMath::OrderPair(a, b);
   EXPECT_EQ(a, 1);
   SwapDouble(a, b);
   EXPECT_EQ(a, 2);

@@ -187,7 +187,7 @@ TEST_F(PrinterTest, SelectingPrinters) {
       {"Laser", "LPT2:", 2, "Laser on LPT2:"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.device << " " << row.port);
+    SCOPED_TRACE(::testing::Message() << row.device << " " << row.port);
     printer.SetPrinter(row.device, "drv", row.port, std::nullopt);
     EXPECT_EQ(printer.GetPrinterIndex(), row.index);
     EXPECT_EQ(printer.GetPrinters()[static_cast<size_t>(row.index)].Name, row.name);
@@ -340,7 +340,7 @@ TEST(CanvasFont, PixelHeight) {
     int32_t size, ppi, height;
   } rows[] = {{10, 96, 13}, {12, 600, 100}, {8, 300, 33}, {9, 72, 9}, {7, 96, 9}, {0, 600, 0}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.size << "pt at " << row.ppi);
+    SCOPED_TRACE(::testing::Message() << row.size << "pt at " << row.ppi);
     TCanvasFont f;
     f.Size = row.size;
     f.PixelsPerInch = row.ppi;

@@ -171,7 +171,7 @@ TEST_F(ProjectionTest, RoundTripsAtScalesAndRotations) {
   T_Page* page = Page(2000, 1500);
   const std::vector<TPointRec> pixels = {{0, 0}, {1999, 1499}, {1000, 750}, {17, 1203}, {1500, 3}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << "scale " << row.scale << " angle " << row.angle);
+    SCOPED_TRACE(::testing::Message() << "scale " << row.scale << " angle " << row.angle);
     TPageProjection* p = Projection(page, row.scale, row.cx, row.cy);
     p->SetAngle(row.angle);
     EXPECT_EQ(p->GetRotateCenter_X(), row.cx);
@@ -233,7 +233,7 @@ TEST_F(ProjectionTest, VirtualScaleAndIsOK) {
       {1, 1, -5, false},    {1, 1, 1e30, false},  {1, 1, 9.9e29, true},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.cx << "," << row.cy << " 1:" << row.scale);
+    SCOPED_TRACE(::testing::Message() << row.cx << "," << row.cy << " 1:" << row.scale);
     p->SetCenter({row.cx, row.cy});
     p->SetScale(row.scale);
     EXPECT_EQ(p->GetIsOK(), row.ok);

@@ -668,7 +668,7 @@ class MemoryReader : public FilerReader {
 // Writes the elements in the order given (children before their containers)
 // and reads them back the way the older loader does: bare instances that
 // rebuild themselves from their own data.
-std::vector<TElement*> RoundTrip(const std::vector<TElement*>& elements, TQuickEntity& container) {
+std::vector<TElement*> RoundTripAll(const std::vector<TElement*>& elements, TQuickEntity& container) {
   MemoryWriter w;
   for (size_t i = 0; i < elements.size(); ++i) elements[i]->ID = static_cast<int32_t>(i);
   for (TElement* e : elements) e->WriteData(w);
@@ -708,7 +708,7 @@ TEST(GeoObjectFile, OlderRecordsRoundTrip) {
   const std::vector<TElement*> written = {v2, v3, text, rect, root};
 
   auto* container = new TQuickEntity();
-  const std::vector<TElement*> read = RoundTrip(written, *container);
+  const std::vector<TElement*> read = RoundTripAll(written, *container);
   ASSERT_EQ(read.size(), written.size());
 
   auto* r2 = read[0]->As<T2DCoordinate>();

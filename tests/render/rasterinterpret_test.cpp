@@ -35,13 +35,13 @@ TMemoryStatus PlentyOfMemory() {
   return s;
 }
 
-std::vector<std::string>& Protocol() {
+std::vector<std::string>& RasterProtocol() {
   static std::vector<std::string> texts;
   return texts;
 }
-bool Capture(TFenraMessage* msg) {
+bool CaptureProtocolText(TFenraMessage* msg) {
   if (msg->Message == MessageCode::ProtocolText)
-    if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) Protocol().push_back(t->Text);
+    if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) RasterProtocol().push_back(t->Text);
   return false;
 }
 
@@ -61,8 +61,8 @@ class RasterDrawing : public ::testing::Test {
     testing::WriteText(P("colour.tfw"), kWorld);
     Services().Set<BitmapFactoryService>(&MakeMemoryBitmap);
     Services().Set<MemoryStatusService>(&PlentyOfMemory);
-    Protocol().clear();
-    Services().Set<MessageRouterService>(&Capture);
+    RasterProtocol().clear();
+    Services().Set<MessageRouterService>(&CaptureProtocolText);
   }
   void TearDown() override { fs::remove_all(root_); }
   std::string P(const std::string& name) const { return (root_ / name).string(); }
@@ -146,7 +146,7 @@ TEST_F(RasterDrawing, ColourRasterLandsPixelForPixel) {
     for (int32_t x = after; x < after + 8; ++x) EXPECT_EQ(canvas.At(x, p->ModelYToPage(2015)), TPixelCanvas::kWhite);
     EXPECT_EQ(canvas.At(p->ModelXToPage(1020), p->ModelYToPage(2025)), TPixelCanvas::kWhite);
     EXPECT_EQ(interpret->LastBandCount(), 1);
-    EXPECT_TRUE(Protocol().empty()) << Protocol().front();
+    EXPECT_TRUE(RasterProtocol().empty()) << RasterProtocol().front();
   }
 }
 
@@ -187,7 +187,7 @@ TEST_F(RasterDrawing, BudgetComesFromTheSystemRegisterAndTheFreeMemory) {
   // The running world, as the program has one. One made here goes with the
   // test: a later test's scripts would find it instead of their own world.
   Owned<TWorld> madeWorld(World() ? nullptr : new TWorld());
-  Services().Set<MessageRouterService>(&Capture);  // after the world, which routes its own
+  Services().Set<MessageRouterService>(&CaptureProtocolText);  // after the world, which routes its own
   TSystemRegister* reg = World()->GetSystemRegister();
   ASSERT_NE(reg, nullptr);
   auto* settings = new TStringListElement();
@@ -209,7 +209,7 @@ TEST_F(RasterDrawing, BudgetComesFromTheSystemRegisterAndTheFreeMemory) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Protocol().clear();
+    RasterProtocol().clear();
     settings->SetIntegerByName("MEMORY_C", row.memoryC);
     gAvailable = row.available;
     TPixelCanvas canvas(1000, 3000);
@@ -221,7 +221,7 @@ TEST_F(RasterDrawing, BudgetComesFromTheSystemRegisterAndTheFreeMemory) {
     Draw(device, raster.get(), *interpret);
     EXPECT_EQ(interpret->LastBandCount(), row.bands);
     EXPECT_EQ(interpret->LastBandHeight(), row.bandHeight);
-    EXPECT_EQ(!Protocol().empty() && Protocol()[0].find("Zoufale") != std::string::npos, row.warned);
+    EXPECT_EQ(!RasterProtocol().empty() && RasterProtocol()[0].find("Zoufale") != std::string::npos, row.warned);
   }
   settings->Free();
 }
@@ -274,7 +274,7 @@ TEST_F(RasterDrawing, BadRastersAreNamedInTheProtocolAndDrawNothing) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Protocol().clear();
+    RasterProtocol().clear();
     TPixelCanvas canvas(100, 100);
     TCanvasDevice* device = Device(canvas, 100, 100, 20, 10);
     Owned<TRaster> raster(new TRaster());
@@ -286,9 +286,9 @@ TEST_F(RasterDrawing, BadRastersAreNamedInTheProtocolAndDrawNothing) {
     Draw(device, raster.get(), *interpret);
     EXPECT_EQ(canvas.DrawCalls, 0);
     EXPECT_EQ(canvas.LineCalls, 0);
-    EXPECT_EQ(Protocol().size(), 1u);
-    if (!Protocol().empty()) {
-      EXPECT_EQ(Protocol()[0].rfind(row.protocol, 0), 0u) << Protocol()[0];
+    EXPECT_EQ(RasterProtocol().size(), 1u);
+    if (!RasterProtocol().empty()) {
+      EXPECT_EQ(RasterProtocol()[0].rfind(row.protocol, 0), 0u) << RasterProtocol()[0];
     }
   }
 }

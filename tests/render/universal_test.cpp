@@ -18,18 +18,18 @@ namespace {
 
 using testing::TLogInterpret;
 
-struct Posted {
+struct PostedMessage {
   int32_t code;
   TElement* receiver;
 };
-std::vector<Posted>& PostedMessages() {
-  static std::vector<Posted> posted;
+std::vector<PostedMessage>& PostedToTheWorld() {
+  static std::vector<PostedMessage> posted;
   return posted;
 }
 // Writes down what is posted and hands redraw requests to their receiver,
 // as the world does.
 bool Route(TFenraMessage* msg) {
-  PostedMessages().push_back({msg->Message, msg->GetReceiver()});
+  PostedToTheWorld().push_back({msg->Message, msg->GetReceiver()});
   if (msg->Message == 34)
     if (TElement* r = msg->GetReceiver()) {
       bool handled = false;
@@ -45,7 +45,7 @@ class UniversalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TLogInterpret::Log().clear();
-    PostedMessages().clear();
+    PostedToTheWorld().clear();
     Services().Set<MessageRouterService>(&Route);
     Services().Set<TickSourceService>(&testing::FakeTicks);
     testing::FakeNow() = 1000;
@@ -92,8 +92,8 @@ class UniversalTest : public ::testing::Test {
     return std::find(log.begin(), log.end(), line) != log.end();
   }
   size_t PostedCount(int32_t code) const {
-    return static_cast<size_t>(std::count_if(PostedMessages().begin(), PostedMessages().end(),
-                                             [&](const Posted& p) { return p.code == code; }));
+    return static_cast<size_t>(std::count_if(PostedToTheWorld().begin(), PostedToTheWorld().end(),
+                                             [&](const PostedMessage& p) { return p.code == code; }));
   }
 
   ScopedHeadlessServices services;
@@ -114,7 +114,7 @@ TEST_F(UniversalTest, WithoutScriptOrPassesNothingIsDrawnOrPosted) {
   universal->DoIt();
   services.pump.ProcessMessages();
   EXPECT_TRUE(TLogInterpret::Log().empty());
-  EXPECT_TRUE(PostedMessages().empty());
+  EXPECT_TRUE(PostedToTheWorld().empty());
 }
 
 TEST_F(UniversalTest, LayersOffTransparentOrOutOfScaleAreSkippedWithTheirContents) {
@@ -195,7 +195,7 @@ TEST_F(UniversalTest, EveryPassIsAWholeWalk) {
   EXPECT_TRUE(Logged("L:a"));
   EXPECT_TRUE(Logged("second:a"));
   EXPECT_EQ(PostedCount(3), 2u);
-  for (const Posted& p : PostedMessages()) EXPECT_EQ(p.receiver, window);
+  for (const PostedMessage& p : PostedToTheWorld()) EXPECT_EQ(p.receiver, window);
 }
 
 TEST_F(UniversalTest, ABreakStopsAtTheNextElementAndARestartDrawsAgain) {

@@ -181,7 +181,7 @@ TEST(ToolActionRun, DirectExecuteRunsTheTool) {
 
 // A 24-bit BMP of w x h whose pixel (0, 0) is `corner` and the rest `fill`
 // (0x00BBGGRR).
-void WriteBmp(const std::filesystem::path& path, int w, int h, uint32_t corner, uint32_t fill) {
+void WriteCornerBmp(const std::filesystem::path& path, int w, int h, uint32_t corner, uint32_t fill) {
   const int rowBytes = (w * 3 + 3) / 4 * 4;
   const uint32_t dataSize = static_cast<uint32_t>(rowBytes * h);
   std::vector<uint8_t> out(54 + dataSize, 0);
@@ -298,8 +298,8 @@ TEST_F(ToolGroupTest, SeparatorsAndModelSeparators) {
 TEST_F(ToolGroupTest, ImagesTakeTheListsSizeAndTheirCornerAsMask) {
   const auto dir = std::filesystem::temp_directory_path() / ("sulka_g23_img_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  WriteBmp(dir / "same.bmp", 16, 16, 0x00FF00FF, 0x000000FF);
-  WriteBmp(dir / "small.bmp", 4, 4, 0x0000FF00, 0x00FF0000);
+  WriteCornerBmp(dir / "same.bmp", 16, 16, 0x00FF00FF, 0x000000FF);
+  WriteCornerBmp(dir / "small.bmp", 4, 4, 0x0000FF00, 0x00FF0000);
   struct Row {
     const char* name;
     std::string file;

@@ -22,7 +22,7 @@ namespace sulka::testing {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+const fs::path kDataRoot = fs::path(SULKA_SOURCE_DIR) / "data";
 
 class SampleMapsTest : public ShellTest {
  protected:
@@ -35,7 +35,7 @@ class SampleMapsTest : public ShellTest {
   }
   TThematicMaps* RunMapsScript() {
     Owned<TCommandLine> cl(new TCommandLine());
-    cl->SetActualDirectory((kData / "QAR").string() + "/");
+    cl->SetActualDirectory((kDataRoot / "QAR").string() + "/");
     cl->SetFileName("Maps.ZOF");
     cl->DoIt();
     TElement* maps = world->GetObjectModel()->FindElementByName("MAPS");
@@ -65,7 +65,7 @@ TEST_F(SampleMapsTest, TheStandardMapsReachTheProjectsData) {
   if (std::getenv("SULKA_WRITE_SAMPLE")) {
     maps->SetPropertyBoolean("ClearIt", true);
     Owned<TSave> save(new TSave());
-    save->FileName = (kData / "samples/VRANOV.FMP").string();
+    save->FileName = (kDataRoot / "samples/VRANOV.FMP").string();
     save->SetInput(maps);
     save->DoIt();
   }
@@ -73,7 +73,7 @@ TEST_F(SampleMapsTest, TheStandardMapsReachTheProjectsData) {
 
 TEST_F(SampleMapsTest, TheSampleMapFileHoldsTheStandardMaps) {
   Owned<TLoad> load(new TLoad());
-  load->FileName = (kData / "samples/VRANOV.FMP").string();
+  load->FileName = (kDataRoot / "samples/VRANOV.FMP").string();
   load->DoIt();
   Owned<TElement> root(load->GetOutput());
   load->SetOutput(nullptr);

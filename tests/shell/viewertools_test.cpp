@@ -62,13 +62,13 @@ SULKA_DEFINE_CLASS(TViewerOwner, "ShellTests") {}
 
 namespace {
 
-constexpr int32_t kPageWidth = 200;
-constexpr int32_t kPageHeight = 100;
+constexpr int32_t kViewerPageWidth = 200;
+constexpr int32_t kViewerPageHeight = 100;
 constexpr double kScale = 1000;  // 0.1 m a pixel on this page
 
 TDevice* NewPageDevice() {
   auto* device = new TViewerPageDevice();
-  device->GetPage()->PageRect = {0, 0, kPageWidth, kPageHeight};
+  device->GetPage()->PageRect = {0, 0, kViewerPageWidth, kViewerPageHeight};
   device->GetPage()->SetResolution(10000, 10000);
   device->GetProjection()->Recalculate({500, 300}, device->GetPage(), kScale);
   return device;

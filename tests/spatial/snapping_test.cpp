@@ -13,7 +13,6 @@ namespace sulka {
 namespace {
 
 using testing::MakeFrom;
-using testing::XY;
 
 // Two lines in a tree: a bent line along the X axis with a vertex at
 // (5, 0), and a vertical line at X = 20 held by a feature.

@@ -33,7 +33,7 @@ KevColumn Text(std::string name, int width = 20) { return A(std::move(name), wid
 KevColumn Real(std::string name) { return N(std::move(name)); }
 
 // With a colour column named after it ("_br" appended, or the given name).
-KevColumn Br(KevColumn c, std::string colour = {}) {
+KevColumn Coloured(KevColumn c, std::string colour = {}) {
   c.Colour = colour.empty() ? c.Name + "_br" : std::move(colour);
   return c;
 }
@@ -311,103 +311,103 @@ std::vector<KevTable> BuildTables() {
   }
   {
     TableBuilder b("ODDELENI.DB", DB::Data, "TB_ODD");
-    b.Record("LHC.DB", "ODDELENI").Add(Br(ShortColumn("ODD")));
+    b.Record("LHC.DB", "ODDELENI").Add(Coloured(ShortColumn("ODD")));
     t.push_back(b.Build());
   }
   {
     TableBuilder b("DILEC.DB", DB::Data, "TB_DL");
-    b.Record("ODDELENI.DB", "DILEC").Add(Br(A("DIL", 1)));
+    b.Record("ODDELENI.DB", "DILEC").Add(Coloured(A("DIL", 1)));
     t.push_back(b.Build());
   }
   {
     TableBuilder b("POROST.DB", DB::Data, "TB_Porost");
     b.Record("DILEC.DB", "POROST");
-    b.Add({Br(A("POR", 1)), Br(ShortColumn("KATEGORIE")), Br(A("PAS_OHR", 1)), Br(A("LES_OBL", 3)), Br(N("KAT_SPEC")),
-           Br(N("ZVL_STATUS"), "ZVL_STATUT_BR"), Br(N("MAJ_KOD")), Br(N("MAJ_DRUH")), Br(A("Ktg_str", 4), "KTG_STR_br"),
-           Br(N("ORG_UROVEN1")), Br(N("ORG_UROVEN2")), Br(IntColumn("ORG_UROVEN3")), Br(A("SDR_POR", 1)), Br(N("DRUH_POZ")),
-           Br(A("OLH", 3))});
+    b.Add({Coloured(A("POR", 1)), Coloured(ShortColumn("KATEGORIE")), Coloured(A("PAS_OHR", 1)), Coloured(A("LES_OBL", 3)), Coloured(N("KAT_SPEC")),
+           Coloured(N("ZVL_STATUS"), "ZVL_STATUT_BR"), Coloured(N("MAJ_KOD")), Coloured(N("MAJ_DRUH")), Coloured(A("Ktg_str", 4), "KTG_STR_br"),
+           Coloured(N("ORG_UROVEN1")), Coloured(N("ORG_UROVEN2")), Coloured(IntColumn("ORG_UROVEN3")), Coloured(A("SDR_POR", 1)), Coloured(N("DRUH_POZ")),
+           Coloured(A("OLH", 3))});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("POR_POZN.DB", DB::Data, "TB_POR_POZN");
-    b.Record("POROST.DB", "POR_POZN").Add(Br(A("POZNAMKA", 255)));
+    b.Record("POROST.DB", "POR_POZN").Add(Coloured(A("POZNAMKA", 255)));
     t.push_back(b.Build());
   }
   {
     TableBuilder b("PREKRYV.DB", DB::Data, "TB_PREKRYV1");
-    b.Record("POROST.DB", "PREKRYV").Add(Br(A("Ktg_str", 4)));
+    b.Record("POROST.DB", "PREKRYV").Add(Coloured(A("Ktg_str", 4)));
     t.push_back(b.Build());
   }
   {
     TableBuilder b("ZvlSt.DB", DB::Data, "Tb_ZvlSt");
-    b.Record("POROST.DB", "ZVL_STATUT").Add(Br(A("ZVL_STATUT", 4), "ZVL_STATUT_BR")).CreatedWhenMissing("ZvlSt.DB");
+    b.Record("POROST.DB", "ZVL_STATUT").Add(Coloured(A("ZVL_STATUT", 4), "ZVL_STATUT_BR")).CreatedWhenMissing("ZvlSt.DB");
     t.push_back(b.Build());
   }
   {
     TableBuilder b("PS.DB", DB::Data, "TB_SK");
     b.Record("POROST.DB", "PS");
-    b.Add({Br(A("PSK", 12)), N("MAJ_KOD"), Br(I("KU_KOD")), Br(I("LES_URAD")), Br(A("LT", 3)), Br(A("SLT", 2)),
-           Br(ShortColumn("PRIB_VZD")), Br(A("HOSP_TVAR", 1)), Br(ShortColumn("TER_TYP")), Br(A("Terenni_skupina", 1)), Br(N("Uzivatel")),
-           N("OLH"), Br(N("HOSP_ZP")), Br(N("PSK_P")), Br(N("PSK_P0")), Br(N("PSK_V")), Br(N("KVAL_P")),
-           Br(N("POT_VLAST")), Br(A("SKUPPARC", 8)), Br(A("DAN", 1)), Br(IntColumn("CIL_HS")), Br(Text("StareOzn")),
+    b.Add({Coloured(A("PSK", 12)), N("MAJ_KOD"), Coloured(I("KU_KOD")), Coloured(I("LES_URAD")), Coloured(A("LT", 3)), Coloured(A("SLT", 2)),
+           Coloured(ShortColumn("PRIB_VZD")), Coloured(A("HOSP_TVAR", 1)), Coloured(ShortColumn("TER_TYP")), Coloured(A("Terenni_skupina", 1)), Coloured(N("Uzivatel")),
+           N("OLH"), Coloured(N("HOSP_ZP")), Coloured(N("PSK_P")), Coloured(N("PSK_P0")), Coloured(N("PSK_V")), Coloured(N("KVAL_P")),
+           Coloured(N("POT_VLAST")), Coloured(A("SKUPPARC", 8)), Coloured(A("DAN", 1)), Coloured(IntColumn("CIL_HS")), Coloured(Text("StareOzn")),
            IntColumn("Rok_Sum"), Text("BIOTOP"), Text("BotanLok"), Text("FACE"), Text("PRIORITNI"), Text("PrirStan"),
            Text("REVIZE"), Text("RSO"), Text("SegmVyv"), Text("StupPriroz")});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("PS_POZN.DB", DB::Data, "TB_PS_POZN");
-    b.Record("PS.DB", "PS_POZN").Add({Br(A("POZNAMKA", 255)), IntColumn("TXTNEPIS_br")});
+    b.Record("PS.DB", "PS_POZN").Add({Coloured(A("POZNAMKA", 255)), IntColumn("TXTNEPIS_br")});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("BEZLESI.DB", DB::Data, "Tb_BZL");
     b.Record("POROST.DB", "BEZLESI");
-    b.Add({Br(N("BZL")), Br(Text("BZL_DRUH", 10)), Br(N("MAJ_KOD")), Br(ShortColumn("MAJ_DRUH")), Br(N("KU_KOD")),
-           Br(N("LES_URAD")), Br(N("BZL_P0")), Br(N("BZL_P")), Br(N("BZL_V")), Br(N("KVAL_P")),
-           Br(Old(A("BZL_VYUZ", 70), 30)), Br(N("POT_VLAST")), Br(A("SKUPPARC", 8))});
+    b.Add({Coloured(N("BZL")), Coloured(Text("BZL_DRUH", 10)), Coloured(N("MAJ_KOD")), Coloured(ShortColumn("MAJ_DRUH")), Coloured(N("KU_KOD")),
+           Coloured(N("LES_URAD")), Coloured(N("BZL_P0")), Coloured(N("BZL_P")), Coloured(N("BZL_V")), Coloured(N("KVAL_P")),
+           Coloured(Old(A("BZL_VYUZ", 70), 30)), Coloured(N("POT_VLAST")), Coloured(A("SKUPPARC", 8))});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("JINE_POZ.DB", DB::Data, "Tb_jine");
     b.Record("POROST.DB", "JINE_POZ");
-    b.Add({Br(N("JP")), Br(Text("JP_DRUH", 10)), Br(A("JP_PUPFL", 1)), Br(N("MAJ_KOD")), Br(ShortColumn("MAJ_DRUH")),
-           Br(N("KU_KOD")), Br(N("LES_URAD")), Br(N("JP_P0")), Br(N("JP_P")), Br(N("JP_V")), Br(N("KVAL_P")),
-           Br(N("DRUH_POZ")), Br(Old(A("JP_VYUZ", 70), 30)), Br(N("POT_VLAST")), Br(A("SKUPPARC", 8))});
+    b.Add({Coloured(N("JP")), Coloured(Text("JP_DRUH", 10)), Coloured(A("JP_PUPFL", 1)), Coloured(N("MAJ_KOD")), Coloured(ShortColumn("MAJ_DRUH")),
+           Coloured(N("KU_KOD")), Coloured(N("LES_URAD")), Coloured(N("JP_P0")), Coloured(N("JP_P")), Coloured(N("JP_V")), Coloured(N("KVAL_P")),
+           Coloured(N("DRUH_POZ")), Coloured(Old(A("JP_VYUZ", 70), 30)), Coloured(N("POT_VLAST")), Coloured(A("SKUPPARC", 8))});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("OST_POZ.DB", DB::Data, "Tb_OST");
     b.Record("POROST.DB", "OST_POZ");
-    b.Add({Br(N("OST")), Br(N("MAJ_KOD")), Br(ShortColumn("MAJ_DRUH")), Br(N("KU_KOD")), Br(N("LES_URAD")), Br(N("OST_P0")),
-           Br(N("OST_P")), Br(N("OST_V")), Br(N("KVAL_P")), Br(N("DRUH_POZ")), Br(Old(A("OST_VYUZ", 70), 30)),
-           Br(N("POT_VLAST")), Br(A("SKUPPARC", 8)), Br(A("Vyuziti", 2))});
+    b.Add({Coloured(N("OST")), Coloured(N("MAJ_KOD")), Coloured(ShortColumn("MAJ_DRUH")), Coloured(N("KU_KOD")), Coloured(N("LES_URAD")), Coloured(N("OST_P0")),
+           Coloured(N("OST_P")), Coloured(N("OST_V")), Coloured(N("KVAL_P")), Coloured(N("DRUH_POZ")), Coloured(Old(A("OST_VYUZ", 70), 30)),
+           Coloured(N("POT_VLAST")), Coloured(A("SKUPPARC", 8)), Coloured(A("Vyuziti", 2))});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("ETAZ.DB", DB::Data, "TB_ETAZ");
     b.Record("PS.DB", "ETAZ");
-    b.Add({Br(A("ETAZ", 3)), Br(ShortColumn("HS")), Br(N("ETAZ_PP")), Br(N("ETAZ_PS")), Br(ShortColumn("OBMYTI")), Br(ShortColumn("OBN_DOBA")),
-           Br(ShortColumn("POC_OBNOVY")), Br(ShortColumn("VEK")), Storey(Br(ShortColumn("ZAKM")), L::Old), Storey(Br(IntColumn("ZAKM_ET")), L::Current),
-           Storey(Br(IntColumn("PODIL_ET")), L::Current), Br(ShortColumn("Metoda_zjisteni_zasoby")), Br(ShortColumn("Rok_zjisteni_zasoby")),
-           ShortColumn("HOSP_ZP"), Br(ShortColumn("MZD")), Br(A("HOSP_TV", 1)), Br(Text("TO_ZPUSOB", 10)), IntColumn("EKOL_HOD_br"),
+    b.Add({Coloured(A("ETAZ", 3)), Coloured(ShortColumn("HS")), Coloured(N("ETAZ_PP")), Coloured(N("ETAZ_PS")), Coloured(ShortColumn("OBMYTI")), Coloured(ShortColumn("OBN_DOBA")),
+           Coloured(ShortColumn("POC_OBNOVY")), Coloured(ShortColumn("VEK")), Storey(Coloured(ShortColumn("ZAKM")), L::Old), Storey(Coloured(IntColumn("ZAKM_ET")), L::Current),
+           Storey(Coloured(IntColumn("PODIL_ET")), L::Current), Coloured(ShortColumn("Metoda_zjisteni_zasoby")), Coloured(ShortColumn("Rok_zjisteni_zasoby")),
+           ShortColumn("HOSP_ZP"), Coloured(ShortColumn("MZD")), Coloured(A("HOSP_TV", 1)), Coloured(Text("TO_ZPUSOB", 10)), IntColumn("EKOL_HOD_br"),
            IntColumn("ZAL_P_KEV_br")});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("DREVINA.DB", DB::Data, "TB_DR");
     b.Record("ETAZ.DB", "DREVINA");
-    b.Add({Br(A("DR_ZKR", 3)), Br(ShortColumn("ZAST")), Br(ShortColumn("TLOUSTKA")), Br(ShortColumn("VYSKA")), Br(ShortColumn("BON_A")), Br(ShortColumn("BON_R")),
-           Br(ShortColumn("ZAS_TAB_HA")), Br(ShortColumn("DR_ZAS_HA")), Br(N("DR_ZAS_CELK")), Br(I("POCET_KMENU")),
-           Br(N("VYCETNI_ZAKLADNA")), Br(A("GEN_KLAS", 1)), Br(A("VYB_STR", 1)), Br(A("PUVOD_DR", 1)), Br(A("IMISE", 2)),
-           Br(ShortColumn("PROC_SOUS")), Br(ShortColumn("DR_KVAL")), Br(N("Vi")), ShortColumn("METODA_ZJISTENI_PRIRUSTU"), ShortColumn("DR_CBP"),
-           Br(N("PLOCHA_DREVINY")), A("ZPZADZAS", 1), Br(IntColumn("POC_JEHL")), Text("STAV_ZPRAC", 10)});
+    b.Add({Coloured(A("DR_ZKR", 3)), Coloured(ShortColumn("ZAST")), Coloured(ShortColumn("TLOUSTKA")), Coloured(ShortColumn("VYSKA")), Coloured(ShortColumn("BON_A")), Coloured(ShortColumn("BON_R")),
+           Coloured(ShortColumn("ZAS_TAB_HA")), Coloured(ShortColumn("DR_ZAS_HA")), Coloured(N("DR_ZAS_CELK")), Coloured(I("POCET_KMENU")),
+           Coloured(N("VYCETNI_ZAKLADNA")), Coloured(A("GEN_KLAS", 1)), Coloured(A("VYB_STR", 1)), Coloured(A("PUVOD_DR", 1)), Coloured(A("IMISE", 2)),
+           Coloured(ShortColumn("PROC_SOUS")), Coloured(ShortColumn("DR_KVAL")), Coloured(N("Vi")), ShortColumn("METODA_ZJISTENI_PRIRUSTU"), ShortColumn("DR_CBP"),
+           Coloured(N("PLOCHA_DREVINY")), A("ZPZADZAS", 1), Coloured(IntColumn("POC_JEHL")), Text("STAV_ZPRAC", 10)});
     t.push_back(b.Build());
   }
   {
     TableBuilder b("POSKOZ.DB", DB::Data, "Tb_Poskoz");
     // A species holds each kind of damage once: the key says so, and a row
     // has no identity of its own.
-    b.Add({N("Vazba"), ShortColumn("Druh_poskozeni"), IntColumn("ID"), I("Druh_poskozeni_br"), Br(ShortColumn("Stupen_poskozeni"))});
+    b.Add({N("Vazba"), ShortColumn("Druh_poskozeni"), IntColumn("ID"), I("Druh_poskozeni_br"), Coloured(ShortColumn("Stupen_poskozeni"))});
     b.Key({"Vazba", "Druh_poskozeni"});
     KevTable table = b.Build();
     table.Parent = "DREVINA.DB";
@@ -419,8 +419,8 @@ std::vector<KevTable> BuildTables() {
   {
     TableBuilder b("NAVRH.DB", DB::Data, "Tb_navrh1");
     b.Record("ETAZ.DB", "NAVRH", "Vazba");
-    b.Add({Br(ShortColumn("N_Druh_vykonu")), Br(A("N_Zkratka_dreviny", 3)), Br(ShortColumn("N_Nalehavost")), Br(N("N_Objem")),
-           Br(N("N_ObjemHa")), Br(N("N_Procento")), Br(N("N_Plocha")), Br(ShortColumn("Pocet_Zasahu")), Br(ShortColumn("Duvod")), ShortColumn("Druh"),
+    b.Add({Coloured(ShortColumn("N_Druh_vykonu")), Coloured(A("N_Zkratka_dreviny", 3)), Coloured(ShortColumn("N_Nalehavost")), Coloured(N("N_Objem")),
+           Coloured(N("N_ObjemHa")), Coloured(N("N_Procento")), Coloured(N("N_Plocha")), Coloured(ShortColumn("Pocet_Zasahu")), Coloured(ShortColumn("Duvod")), ShortColumn("Druh"),
            A("ZpZadTV", 1), Text("STAV_ZPRAC", 10)});
     t.push_back(b.Build());
   }
