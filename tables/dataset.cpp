@@ -290,13 +290,18 @@ void DatasetImpl::RebuildSorted() {
       if (!r->Deleted) sorted.push_back(r.get());
     if (!order.empty()) {
       const auto& ord = order;
-      std::stable_sort(sorted.begin(), sorted.end(), [&ord](const TableRow* a, const TableRow* b) {
+      const auto before = [&ord](const TableRow* a, const TableRow* b) {
         for (int f : ord) {
           const int c = CompareValues(a->Values[size_t(f)], b->Values[size_t(f)]);
           if (c) return c < 0;
         }
         return false;
-      });
+      };
+      // A file's rows mostly stand in the index's order already (children
+      // are added parent by parent): one pass tells, where a sort would
+      // compare and move every row again.
+      if (!std::is_sorted(sorted.begin(), sorted.end(), before))
+        std::stable_sort(sorted.begin(), sorted.end(), before);
     }
   }
   sortedLayout = store->LayoutVersion;

@@ -90,8 +90,10 @@ const TableRow* TableStore::FindByPrimaryKey(const std::vector<TableValue>& valu
 void TableStore::RebuildKeyIndex() {
   KeyIndex.clear();
   if (PrimaryKey.empty()) return;
+  // A file keeps its rows in key order: each then goes in at the end,
+  // without a search from the root.
   for (auto& r : Rows)
-    if (!r->Deleted) KeyIndex.insert(r.get());
+    if (!r->Deleted) KeyIndex.insert(KeyIndex.end(), r.get());
 }
 
 // --- Open stores ---------------------------------------------------------------
