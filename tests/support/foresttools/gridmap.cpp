@@ -8,9 +8,7 @@
 
 namespace sulka::testing {
 
-namespace {
-std::pair<long, long> Key(double x, double y) { return {std::lround(x * 2), std::lround(y * 2)}; }
-}  // namespace
+std::pair<long, long> HalfUnitKey(double x, double y) { return {std::lround(x * 2), std::lround(y * 2)}; }
 
 void AddNamed(TEntity* holder, TElement* element, const char* name) {
   element->SetName(name);
@@ -30,7 +28,7 @@ TAreaElement* Rect(double x, double y, double w, double h) {
 }
 
 TPolyLineElement* GridLines::Edge(double x1, double y1, double x2, double y2) {
-  const auto key = Key((x1 + x2) / 2, (y1 + y2) / 2);
+  const auto key = HalfUnitKey((x1 + x2) / 2, (y1 + y2) / 2);
   if (auto it = lines_.find(key); it != lines_.end()) return it->second;
   auto* f = new TMavelLineElement();
   auto* l = new TPolyLineElement();
@@ -44,7 +42,7 @@ TPolyLineElement* GridLines::Edge(double x1, double y1, double x2, double y2) {
 }
 
 TPolyLineElement* GridLines::At(double x, double y) const {
-  auto it = lines_.find(Key(x, y));
+  auto it = lines_.find(HalfUnitKey(x, y));
   return it == lines_.end() ? nullptr : it->second;
 }
 

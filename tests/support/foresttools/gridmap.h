@@ -30,6 +30,10 @@ Layer* NewNamed(TEntity* holder, const char* name) {
 // An axis-parallel rectangle area with its reference point in the middle.
 TAreaElement* Rect(double x, double y, double w, double h);
 
+// The key of a point in the grids' maps of lines by their middles: the
+// point in half units, so a middle found again by arithmetic still matches.
+std::pair<long, long> HalfUnitKey(double x, double y);
+
 class GridLines {
  public:
   explicit GridLines(TPolyLineCollection* layer = nullptr) : layer_(layer) {}

@@ -6,15 +6,12 @@
 #include "forestmodel/forestunits.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "support/foresttools/gridmap.h"
 
 namespace sulka::testing {
 
-namespace {
-std::pair<long, long> Key(double x, double y) { return {std::lround(x * 2), std::lround(y * 2)}; }
-}  // namespace
-
 TMavelLineElement* LineGrid::FeatureAt(double x, double y) const {
-  auto it = features.find(Key(x, y));
+  auto it = features.find(HalfUnitKey(x, y));
   return it == features.end() ? nullptr : it->second;
 }
 
@@ -36,7 +33,7 @@ LineGrid MakeLineGrid(TEntity* holder, const std::vector<std::string>& rows, dou
   holder->SetNextElement(g.lin);
   auto cell = [&](int c, int r) { return rows[static_cast<size_t>(r)].substr(static_cast<size_t>(c) * 2, 2); };
   auto edge = [&](double x1, double y1, double x2, double y2) {
-    const auto key = Key((x1 + x2) / 2, (y1 + y2) / 2);
+    const auto key = HalfUnitKey((x1 + x2) / 2, (y1 + y2) / 2);
     if (auto it = g.features.find(key); it != g.features.end())
       return it->second->GetGeometry()->As<TPolyLineElement>();
     auto* f = new TMavelLineElement();
