@@ -883,3 +883,5 @@ ServiceSet QtMainWindowServices() {
 }
 
 }  // namespace sulka
+
+#include "moc_mainform.cpp"

@@ -175,3 +175,5 @@ void TMapView::resizeEvent(QResizeEvent* e) {
 }
 
 }  // namespace sulka
+
+#include "moc_mapview.cpp"

@@ -128,3 +128,5 @@ void TFenra_Frame::dropEvent(QDropEvent* e) {
 }
 
 }  // namespace sulka
+
+#include "moc_fenraform.cpp"

@@ -269,3 +269,5 @@ void TProgressMonitor::ChildrenFreed() {
 }
 
 }  // namespace sulka
+
+#include "moc_progressmonitor.cpp"

@@ -162,3 +162,5 @@ ScopedQtServices::ScopedQtServices()
     : scope_(ServiceSet().With<UiService>(&ui).With<MessagePumpService>(&pump)) {}
 
 }  // namespace sulka
+
+#include "moc_qtservices.cpp"

@@ -405,3 +405,5 @@ bool EditPalette() {
 }
 
 }  // namespace sulka
+
+#include "moc_formcolor.cpp"

@@ -299,3 +299,5 @@ std::unique_ptr<ILayerImportForm> MakeQtForm() { return std::make_unique<TQtLaye
 ServiceSet QtLayerImportServices() { return ServiceSet().With<LayerImportFormService>(&MakeQtForm); }
 
 }  // namespace sulka
+
+#include "moc_layimpform.cpp"

@@ -452,3 +452,5 @@ bool RunPrinterSetup(QWidget* parent) {
 }
 
 }  // namespace sulka
+
+#include "moc_prndlg.cpp"

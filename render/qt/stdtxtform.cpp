@@ -334,3 +334,5 @@ void TStdtxtForm::closeEvent(QCloseEvent* e) {
 }
 
 }  // namespace sulka
+
+#include "moc_stdtxtform.cpp"

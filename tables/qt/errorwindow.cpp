@@ -76,3 +76,5 @@ void ShowErrorWindow(Dataset& table, QWidget* parent) {
 }
 
 }  // namespace sulka
+
+#include "moc_errorwindow.cpp"

@@ -2190,3 +2190,5 @@ void SetQtModalRunsWait(bool wait) { static_cast<QtFactory&>(QtWidgetFactory()).
 void ResetQtModalRunsWait() { static_cast<QtFactory&>(QtWidgetFactory()).waitOverride_ = -1; }
 
 }  // namespace sulka
+
+#include "moc_qtwidgets.cpp"

@@ -549,3 +549,5 @@ ServiceSet QtImageWindowServices() {
 }
 
 }  // namespace sulka
+
+#include "moc_stdimageform.cpp"

@@ -195,3 +195,5 @@ void TTabulkaForm::SetDataset(Dataset* dataset) {
 }
 
 }  // namespace sulka
+
+#include "moc_smallforms.cpp"

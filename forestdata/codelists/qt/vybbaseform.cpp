@@ -71,3 +71,5 @@ bool ShowVybBase(TFVybBase& logic, QWidget* parent) {
 }
 
 }  // namespace sulka
+
+#include "moc_vybbaseform.cpp"

@@ -254,3 +254,5 @@ void OpenSelectionForm(TFU_DTB_LES& list, QWidget* parent) {
 }
 
 }  // namespace sulka
+
+#include "moc_dtbvybform.cpp"

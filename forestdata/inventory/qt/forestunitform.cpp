@@ -258,3 +258,5 @@ void ShowForestUnit(TLesniCelek& unit) {
 }
 
 }  // namespace sulka
+
+#include "moc_forestunitform.cpp"

@@ -246,3 +246,5 @@ ServiceSet QtPlanDbServices() {
 }
 
 }  // namespace sulka
+
+#include "moc_plandatabaseform.cpp"

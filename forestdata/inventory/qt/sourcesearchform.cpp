@@ -227,3 +227,5 @@ ServiceSet QtForestInventoryServices() {
 }
 
 }  // namespace sulka
+
+#include "moc_sourcesearchform.cpp"

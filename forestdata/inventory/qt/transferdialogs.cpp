@@ -272,3 +272,5 @@ ServiceSet QtTransferDialogServices() {
 }
 
 }  // namespace sulka
+
+#include "moc_transferdialogs.cpp"

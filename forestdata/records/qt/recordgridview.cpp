@@ -372,3 +372,5 @@ void RecordGridView::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace sulka
+
+#include "moc_recordgridview.cpp"

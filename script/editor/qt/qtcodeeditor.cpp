@@ -373,3 +373,5 @@ std::vector<int> QtCodeEditor::MarkedLines(EditorMarker marker) const {
 }
 
 }  // namespace sulka
+
+#include "moc_qtcodeeditor.cpp"

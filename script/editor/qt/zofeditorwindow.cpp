@@ -356,3 +356,5 @@ QtZofEditorWindow* OpenZofEditor(TElement* world, const std::string& optionsFile
 }
 
 }  // namespace sulka
+
+#include "moc_zofeditorwindow.cpp"

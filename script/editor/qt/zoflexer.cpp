@@ -145,3 +145,5 @@ void QtZofLexer::styleText(int start, int end) {
 }
 
 }  // namespace sulka
+
+#include "moc_zoflexer.cpp"
