@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
-# Shared libraries: each is linked once, not into every test program. Line
+# Shared libraries: each is linked once, not into every test program (the
+# program the journeys start links their objects in, to start faster). Line
 # tables only (-g1): the sanitizers' reports keep file and line, and the
 # compiler and linker write a fraction of the debug information. Test
 # programs compile their files in groups: parsing the same headers once a
