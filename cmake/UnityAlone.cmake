@@ -1,44 +1,8 @@
 # Source files (from the project's root) that are compiled by themselves when
-# SULKA_UNITY_TESTS or SULKA_UNITY_LIBS groups the others: each has a helper, a
-# constant, a type or a using declaration of the same name as a neighbour's.
+# SULKA_UNITY_TESTS or SULKA_UNITY_LIBS groups the others. Every file shares
+# its group now. A file listed here parses all its headers again and makes its
+# own copies of every inline function it uses, so a helper, constant, type or
+# using declaration with the same name as a neighbour's is better given a name
+# of its own (or, when it is a copy, moved into the folder's shared header).
 set(SULKA_UNITY_ALONE
-  tests/appqt/interprettable_map_test.cpp
-  tests/appqt/mapview_test.cpp
-  tests/appqt/overlayscripts_batch_test.cpp
-  tests/appqt/sampleproject_test.cpp
-  tests/appqt/soupisy_batch_test.cpp
-  tests/editing/borderzip_test.cpp
-  tests/editing/simpletexteditor_test.cpp
-  tests/editing/textsandlines_test.cpp
-  tests/forestbuilders/forestbuilder_test.cpp
-  tests/forestbuilders/modelfromlayer_test.cpp
-  tests/forestbuilders/parcelbuilder_test.cpp
-  tests/forestinventory/mapvalues_test.cpp
-  tests/forestinventory/sample_test.cpp
-  tests/forestinventory/standardimport_test.cpp
-  tests/forestinventory/upgrade_test.cpp
-  tests/forestinventoryqt/transferdialogs_test.cpp
-  tests/forestui/kupdialog_map_test.cpp
-  tests/forestui/lhcpdialog_map_test.cpp
-  tests/render/interpretzm_test.cpp
-  tests/render/modelbuilder_test.cpp
-  tests/renderqt/devices_image_test.cpp
-  tests/renderqt/mapsheet_image_test.cpp
-  tests/renderqt/print_test.cpp
-  tests/renderqt/raster_image_test.cpp
-  tests/scriptstructured/zoflexer_test.cpp
-  tests/shell/mapwindow_qt_test.cpp
-  tests/shell/monitors_test.cpp
-  tests/shell/patternmonitor_test.cpp
-  tests/shell/selectedgeometry_test.cpp
-  tests/spatial/areasfromlines_test.cpp
-  tests/spatial/breaklines_test.cpp
-  tests/spatial/joinlines_test.cpp
-  tests/spatial/nodes_test.cpp
-  tests/spatial/pickup_test.cpp
-  tests/spatial/qtree_test.cpp
-  tests/spatial/spatialanalysis_test.cpp
-  tests/spatial/walkers_test.cpp
-  tests/ui/popupmenu_test.cpp
-  tests/ui/spinedit_test.cpp
 )

@@ -26,6 +26,7 @@
 #include "core/tools/world.h"
 #include "geometry/wcs.h"
 #include "support/platform/headlessservices.h"
+#include "source_data.h"
 
 namespace sulka {
 namespace {
@@ -33,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::SummaryOfBlock;
 
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+using testing::kSourceData;
 
 class BlockExportBatch : public ::testing::Test {
  protected:
@@ -43,8 +44,8 @@ class BlockExportBatch : public ::testing::Test {
     program = fs::path(SULKA_PROGRAM).parent_path().parent_path() /
               ("sulka-blockexport-" + std::to_string(::getpid()));
     fs::remove_all(program);
-    fs::copy(kData, program, fs::copy_options::recursive);
-    for (const auto& font : fs::directory_iterator(kData / "fonts"))
+    fs::copy(kSourceData, program, fs::copy_options::recursive);
+    for (const auto& font : fs::directory_iterator(kSourceData / "fonts"))
       if (font.is_regular_file()) fs::copy_file(font.path(), program / font.path().filename());
     fs::create_hard_link(SULKA_PROGRAM, program / "sulka");
 
@@ -64,7 +65,7 @@ class BlockExportBatch : public ::testing::Test {
   // saves it when it ends.
   int Batch(const fs::path& script, std::string& output) const {
     for (const char* file : {"VRANOV.FPR", "VRANOV.fnr"})
-      fs::copy_file(kData / "samples" / file, program / "samples" / file, fs::copy_options::overwrite_existing);
+      fs::copy_file(kSourceData / "samples" / file, program / "samples" / file, fs::copy_options::overwrite_existing);
     const fs::path out = program / "vystup.txt";
     const std::string command = "cd '" + program.string() + "' && HOME='" + program.string() +
                                 "' XDG_CONFIG_HOME='" + (program / "config").string() +

@@ -23,11 +23,12 @@
 #include "render/drawing/colorpalette.h"
 #include "render/drawing/strokefont.h"
 #include "support/platform/headlessservices.h"
+#include "source_data.h"
 
 namespace sulka {
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(SULKA_SOURCE_DIR) / "data";
+using testing::kSourceData;
 
 QRgb Rgb(TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -41,8 +42,8 @@ int Count(const QImage& image, QRgb colour) {
 TEST(InterpretTableMap, TheSampleScriptColoursTheStandsBeforeDrawing) {
   ScopedHeadlessServices services;
   const std::string savedService = ServiceDirectory(), savedData = DataFolder();
-  SetServiceDirectory(kData.string());
-  SetDataFolder((kData / "fonts").string());
+  SetServiceDirectory(kSourceData.string());
+  SetDataFolder((kSourceData / "fonts").string());
   CreateDefaultPalette();
   auto* world = new TWCSWorld();
   world->SetMainTool(new TTechnology());
@@ -51,13 +52,13 @@ TEST(InterpretTableMap, TheSampleScriptColoursTheStandsBeforeDrawing) {
       std::filesystem::temp_directory_path() / ("sulka_itable_map_" + std::to_string(::getpid()));
   std::filesystem::remove_all(copy);
   std::filesystem::create_directories(copy);
-  std::filesystem::copy(kData / "samples" / "VRANOV.BLK", copy / "VRANOV.BLK");
+  std::filesystem::copy(kSourceData / "samples" / "VRANOV.BLK", copy / "VRANOV.BLK");
   TElement* map = ReadBlockMap((copy / "VRANOV.BLK").string()).release();
   world->GetObjectModel()->SetNextElement(map);
 
   const QImage before = DrawMapPicture(map, 700, 400);
   Owned<TCommandLine> script = MakeOwned<TCommandLine>();
-  script->SetActualDirectory((kData / "samples").string());
+  script->SetActualDirectory((kSourceData / "samples").string());
   script->SetFileName("barvy_drevin.zof");
   script->DoIt();
   EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown[0].text;

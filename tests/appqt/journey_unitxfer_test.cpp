@@ -38,13 +38,14 @@
 #include "platform/services.h"
 #include "support/platform/headlessservices.h"
 #include "journey_fixture.h"
+#include "source_data.h"
 
 namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+using testing::kSourceData;
 
 // Counts the quit requests the program's main tool is given.
 class TUnitXferMainTool : public TTechnology {
@@ -94,10 +95,10 @@ class TransferJourney : public ::testing::Test {
   // empty target beside it, and "gmr.ini" naming both without asking.
   void SampleUnit() {
     for (const char* folder : {"PHS", "ZDROJ"})
-      fs::copy(kData / "samples" / "kev98" / folder, tmp / folder, fs::copy_options::recursive);
-    fs::copy(kData / "ciselnik", tmp / "ciselnik", fs::copy_options::recursive);
-    fs::copy(kData / "PRAZDDATA" / "ZDROJ", tmp / "CIL", fs::copy_options::recursive);
-    fs::copy(kData / "sablony", tmp / "sablony", fs::copy_options::recursive);
+      fs::copy(kSourceData / "samples" / "kev98" / folder, tmp / folder, fs::copy_options::recursive);
+    fs::copy(kSourceData / "ciselnik", tmp / "ciselnik", fs::copy_options::recursive);
+    fs::copy(kSourceData / "PRAZDDATA" / "ZDROJ", tmp / "CIL", fs::copy_options::recursive);
+    fs::copy(kSourceData / "sablony", tmp / "sablony", fs::copy_options::recursive);
     IniFile gmr((tmp / "gmr.ini").string());
     gmr.WriteString("DATABASE", "DataNacist", "PATH=" + (tmp / "ZDROJ").string());
     gmr.WriteString("DATABASE", "DATA", "PATH=" + (tmp / "CIL").string());

@@ -26,11 +26,12 @@
 #include "render/drawing/colorpalette.h"
 #include "render/drawing/strokefont.h"
 #include "support/platform/headlessservices.h"
+#include "source_data.h"
 
 namespace sulka {
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(SULKA_SOURCE_DIR) / "data";
+using testing::kSourceData;
 
 QRgb Rgb(TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -58,8 +59,8 @@ class MapViewTest : public ::testing::Test {
     world->SetMainTool(main);
     savedService = ServiceDirectory();
     savedData = DataFolder();
-    SetServiceDirectory(kData.string());
-    SetDataFolder((kData / "fonts").string());
+    SetServiceDirectory(kSourceData.string());
+    SetDataFolder((kSourceData / "fonts").string());
     CreateDefaultPalette();
   }
   void TearDown() override {
@@ -71,7 +72,7 @@ class MapViewTest : public ::testing::Test {
     SetDataFolder(savedData);
   }
   TElement* SampleMap() {
-    TElement* map = ReadBlockMap((kData / "samples" / "VRANOV.BLK").string()).release();
+    TElement* map = ReadBlockMap((kSourceData / "samples" / "VRANOV.BLK").string()).release();
     world->GetObjectModel()->SetNextElement(map);
     return map;
   }
@@ -219,7 +220,7 @@ TEST_F(MapViewTest, WhatADrawingMissesIsToldOnceAView) {
     SCOPED_TRACE(row.name);
     view.Redraw();
     EXPECT_FALSE(view.Picture().isNull());
-    EXPECT_EQ(services.ui.shown.size(), row.boxes) << testing::PrintToString(services.ui.Texts());
+    EXPECT_EQ(services.ui.shown.size(), row.boxes) << ::testing::PrintToString(services.ui.Texts());
   }
   // Another view loads what it needs anew, and tells it anew.
   EXPECT_FALSE(DrawMapPicture(map, 200, 100).isNull());

@@ -15,12 +15,14 @@
 #include <iterator>
 #include <string>
 
+#include "source_data.h"
+
 namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+using testing::kSourceData;
 
 class OverlayScriptsBatch : public ::testing::Test {
  protected:
@@ -30,7 +32,7 @@ class OverlayScriptsBatch : public ::testing::Test {
     program = fs::path(SULKA_PROGRAM).parent_path().parent_path() /
               ("sulka-overlayscripts-" + std::to_string(::getpid()));
     fs::remove_all(program);
-    fs::copy(kData, program, fs::copy_options::recursive);
+    fs::copy(kSourceData, program, fs::copy_options::recursive);
     fs::create_hard_link(SULKA_PROGRAM, program / "sulka");
   }
   void TearDown() override { fs::remove_all(program); }

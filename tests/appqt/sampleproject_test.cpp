@@ -27,11 +27,12 @@
 #include "shell/qt/shellqt.h"
 #include "support/platform/headlessservices.h"
 #include "ui/widgets.h"
+#include "source_data.h"
 
 namespace sulka {
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(SULKA_SOURCE_DIR) / "data";
+using testing::kSourceData;
 
 TEST(SampleProjectWindow, ShowsTheProjectsMap) {
   ScopedHeadlessServices services;
@@ -42,8 +43,8 @@ TEST(SampleProjectWindow, ShowsTheProjectsMap) {
   namespace fs = std::filesystem;
   const fs::path base = fs::temp_directory_path() / ("sulka-sampleproject-" + std::to_string(::getpid()));
   fs::remove_all(base);
-  fs::copy(kData, base, fs::copy_options::recursive);
-  for (const auto& font : fs::directory_iterator(kData / "fonts"))
+  fs::copy(kSourceData, base, fs::copy_options::recursive);
+  for (const auto& font : fs::directory_iterator(kSourceData / "fonts"))
     if (font.is_regular_file()) fs::copy_file(font.path(), base / font.path().filename());
   SetDataFolder(base.string());
   SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});

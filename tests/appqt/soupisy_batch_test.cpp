@@ -18,13 +18,14 @@
 
 #include "forestdata/codelists/util/workbook.h"
 #include "forestdata/codelists/util/xlsxreader.h"
+#include "source_data.h"
 
 namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+using testing::kSourceData;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,8 +37,8 @@ class SoupisyBatch : public ::testing::Test {
   void SetUp() override {
     program = fs::path(SULKA_PROGRAM).parent_path().parent_path() / ("sulka-soupisy-" + std::to_string(::getpid()));
     fs::remove_all(program);
-    fs::copy(kData, program, fs::copy_options::recursive);
-    for (const auto& font : fs::directory_iterator(kData / "fonts"))
+    fs::copy(kSourceData, program, fs::copy_options::recursive);
+    for (const auto& font : fs::directory_iterator(kSourceData / "fonts"))
       if (font.is_regular_file()) fs::copy_file(font.path(), program / font.path().filename());
     fs::create_hard_link(SULKA_PROGRAM, program / "sulka");
   }

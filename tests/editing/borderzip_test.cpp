@@ -48,14 +48,14 @@ const Line kR{{140, 40}, {140, 10}};
 const Line kS{{185, 55}, {195, 70}, {185, 85}, {185, 55}};
 
 // One event as the window posts it.
-struct Step {
+struct ZipStep {
   enum Kind { Move, Click, Right, Middle } kind;
   int32_t x = 0, y = 0;
 };
-Step At(int32_t x, int32_t y) { return {Step::Move, x, y}; }
-Step Click(int32_t x, int32_t y) { return {Step::Click, x, y}; }
-Step Right(int32_t x, int32_t y) { return {Step::Right, x, y}; }
-Step Middle(int32_t x, int32_t y) { return {Step::Middle, x, y}; }
+ZipStep At(int32_t x, int32_t y) { return {ZipStep::Move, x, y}; }
+ZipStep Click(int32_t x, int32_t y) { return {ZipStep::Click, x, y}; }
+ZipStep Right(int32_t x, int32_t y) { return {ZipStep::Right, x, y}; }
+ZipStep Middle(int32_t x, int32_t y) { return {ZipStep::Middle, x, y}; }
 
 class BorderZipTest : public EditorTest {
  protected:
@@ -113,11 +113,11 @@ class BorderZipTest : public EditorTest {
     Send(editor, MouseEvent(CodeOf(code), button, x, y, editor));
   }
 
-  void Play(TLineBorderZip* editor, const std::vector<Step>& steps) {
-    for (const Step& s : steps) {
+  void Play(TLineBorderZip* editor, const std::vector<ZipStep>& steps) {
+    for (const ZipStep& s : steps) {
       Event(editor, MessageCode::MouseMove, 0, s.x, s.y);
-      if (s.kind == Step::Move) continue;
-      const uint8_t button = s.kind == Step::Right ? 1 : s.kind == Step::Middle ? 2 : 0;
+      if (s.kind == ZipStep::Move) continue;
+      const uint8_t button = s.kind == ZipStep::Right ? 1 : s.kind == ZipStep::Middle ? 2 : 0;
       Event(editor, MessageCode::MouseDown, button, s.x, s.y);
       Event(editor, MessageCode::MouseUp, button, s.x, s.y);
     }
@@ -199,7 +199,7 @@ TEST_F(BorderZipTest, TheFirstClickChoosesTheBorderThatChanges) {
 TEST_F(BorderZipTest, PicksThreeAndFourMustBeConnected) {
   struct Row {
     const char* name;
-    std::vector<Step> before;
+    std::vector<ZipStep> before;
     Px at;
     int32_t kind, cursor;
   };
@@ -254,7 +254,7 @@ TEST_F(BorderZipTest, TwoNodesTakeTheShortestLinkingLine) {
 TEST_F(BorderZipTest, ZipsInEitherDirectionToOneResult) {
   struct Row {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<ZipStep> steps;
     std::map<std::string, Line> after;  // the lines that change
   };
   const Line zippedNodes{{20, 20}, {50, 15}, {70, 15}, {100, 20}};
@@ -330,7 +330,7 @@ TEST_F(BorderZipTest, RefusalsLeaveTheMapAsItWas) {
   struct Row {
     const char* name;
     std::string border2;
-    std::vector<Step> steps;
+    std::vector<ZipStep> steps;
     std::string text;
   };
   const std::vector<Row> rows = {
@@ -346,7 +346,7 @@ TEST_F(BorderZipTest, RefusalsLeaveTheMapAsItWas) {
     std::map<std::string, Line> before;
     for (const auto& [name, line] : lines_) before[name] = Pixels(line);
     TLineBorderZip* editor = Zipper("B1", r.border2);
-    Play(editor, std::vector<Step>(r.steps.begin(), r.steps.end() - 1));
+    Play(editor, std::vector<ZipStep>(r.steps.begin(), r.steps.end() - 1));
     ASSERT_EQ(editor->Step(), 5);
     Play(editor, {r.steps.back()});
     DeliverAll();

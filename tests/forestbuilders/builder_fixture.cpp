@@ -76,6 +76,18 @@ TMavelLineElement* LineFeature(const std::vector<std::pair<double, double>>& poi
   return f;
 }
 
+std::string AllReports(const ReportScope& scope) {
+  std::string all;
+  for (const ReportItem& r : scope.Reports()) all += r.text + "\n";
+  return all;
+}
+
+int Parts(const TGeometryElement* unit) {
+  TGeometry* g = unit ? unit->GetGeometry() : nullptr;
+  if (!g) return 0;
+  return g->Is<TMultiAreaElement>() ? g->GetCount() : 1;
+}
+
 TRectEntity* Layers(std::initializer_list<std::pair<const char*, TGeometryElementCollection*>> layers) {
   auto* model = new TRectEntity();
   for (const auto& [name, collection] : layers) {

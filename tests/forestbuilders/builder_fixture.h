@@ -69,6 +69,12 @@ TMavelPointElement* PointFeature(int group, double x, double y, const Attributes
 // A block line feature along the points.
 TMavelLineElement* LineFeature(const std::vector<std::pair<double, double>>& points, const Attributes& attributes = {});
 
+// Every report the scope took, one a line.
+std::string AllReports(const ReportScope& scope);
+
+// The number of geometries a unit holds.
+int Parts(const TGeometryElement* unit);
+
 // A layer model as the model builder leaves it: each layer an entity named
 // by its content whose first element is the feature collection.
 TRectEntity* Layers(std::initializer_list<std::pair<const char*, TGeometryElementCollection*>> layers);

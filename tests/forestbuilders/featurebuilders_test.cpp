@@ -33,19 +33,7 @@ constexpr int kSrf = 144;
 constexpr int kTyp = 150;
 constexpr int kRev = 160;
 
-std::string AllReports(const ReportScope& scope) {
-  std::string all;
-  for (const ReportItem& r : scope.Reports()) all += r.text + "\n";
-  return all;
-}
-
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-int Parts(const TGeometryElement* unit) {
-  TGeometry* g = unit ? unit->GetGeometry() : nullptr;
-  if (!g) return 0;
-  return g->Is<TMultiAreaElement>() ? g->GetCount() : 1;
-}
 
 // The element of the container that holds the geometry, nil when none.
 TGeometryElement* HolderOf(TEntity* container, const TGeometry* g) {

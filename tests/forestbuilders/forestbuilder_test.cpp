@@ -18,14 +18,8 @@
 namespace sulka::testing {
 namespace {
 
-constexpr int kSkupina = 110;
-constexpr int kPorost = 100;
-
-std::string AllReports(const ReportScope& scope) {
-  std::string all;
-  for (const ReportItem& r : scope.Reports()) all += r.text + "\n";
-  return all;
-}
+constexpr int kSkupinaGroup = 110;
+constexpr int kPorostGroup = 100;
 
 class ForestBuilderTest : public BuilderTest {
  protected:
@@ -47,8 +41,8 @@ class ForestBuilderTest : public BuilderTest {
     tool = new TCreateForestModel();
     tool->Comment = "Lesy";
     tool->SetForestModel(model);
-    tool->SkupinaGroup = kSkupina;
-    tool->PorostGroup = kPorost;
+    tool->SkupinaGroup = kSkupinaGroup;
+    tool->PorostGroup = kPorostGroup;
     tool->LHCPropertyName = "LHC";
     tool->LSPropertyName = "LS";
     tool->OddeleniPropertyName = "ODD";
@@ -77,11 +71,6 @@ class ForestBuilderTest : public BuilderTest {
     Tgis_Porost* stand = model->FindPorost(porost);
     if (!stand || !skupina) return stand;
     return model->FindSkupina(skupina);
-  }
-  static int Parts(const TGeometryElement* unit) {
-    TGeometry* g = unit ? unit->GetGeometry() : nullptr;
-    if (!g) return 0;
-    return g->Is<TMultiAreaElement>() ? g->GetCount() : 1;
   }
 
   Tgis_ForestModel* model = nullptr;
@@ -127,7 +116,7 @@ TEST_F(ForestBuilderTest, KeysAreNormalised) {
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.lhc) + "/" + r.ls + "/" + r.dil + "/" + r.por);
     Owned<TMavelPointElement> f(
-        PointFeature(kSkupina, 0, 0, {{"LHC", r.lhc}, {"LS", r.ls}, {"ODD", "3"}, {"DIL", r.dil}, {"POR", r.por}}));
+        PointFeature(kSkupinaGroup, 0, 0, {{"LHC", r.lhc}, {"LS", r.ls}, {"ODD", "3"}, {"DIL", r.dil}, {"POR", r.por}}));
     ForestKeys k;
     {
       ReportScope scope;
@@ -179,11 +168,11 @@ class AreaModeTest : public ForestBuilderTest {
                         {"SK", sk},   {"KU", ku},   {"SKP", skp},  {"PLOCHA", plocha}, {"KVAL", "2"},
                         {"KPK", "5"}, {"DREVINA", "SM"}};
     };
-    areas->SetNextElement(AreaFeature(kSkupina, SquareWithHole(0, 0, 90), keys("b", "1", "612", "3", "0.72"), 1));
-    areas->SetNextElement(AreaFeature(kSkupina, SquareRing(100, 0, 30), keys("b", "2", "612", "3", "0.09"), 2));
-    areas->SetNextElement(AreaFeature(kSkupina, SquareRing(200, 0, 10), keys("c", "1", "612", "4", "0.01"), 3));
-    areas->SetNextElement(AreaFeature(kSkupina, SquareRing(210, 0, 10), keys("c", "2", "613", "1", "0.01"), 4));
-    areas->SetNextElement(AreaFeature(kPorost, SquareRing(0, 100, 50), keys("d", "", "0", "0", "0.25"), 5));
+    areas->SetNextElement(AreaFeature(kSkupinaGroup, SquareWithHole(0, 0, 90), keys("b", "1", "612", "3", "0.72"), 1));
+    areas->SetNextElement(AreaFeature(kSkupinaGroup, SquareRing(100, 0, 30), keys("b", "2", "612", "3", "0.09"), 2));
+    areas->SetNextElement(AreaFeature(kSkupinaGroup, SquareRing(200, 0, 10), keys("c", "1", "612", "4", "0.01"), 3));
+    areas->SetNextElement(AreaFeature(kSkupinaGroup, SquareRing(210, 0, 10), keys("c", "2", "613", "1", "0.01"), 4));
+    areas->SetNextElement(AreaFeature(kPorostGroup, SquareRing(0, 100, 50), keys("d", "", "0", "0", "0.25"), 5));
     areas->SetNextElement(AreaFeature(5, SquareRing(0, 200, 50), keys("e", "", "0", "0", "0"), 6));
     return Layers({{"LIN", lines}, {"ARE", areas}});
   }
@@ -398,11 +387,11 @@ class LinesAndPointsTest : public ForestBuilderTest {
       return Attributes{{"LHC", "7"}, {"LS", "1"}, {"ODD", "5"}, {"DIL", ""}, {"POR", por}, {"SK", sk},
                         {"KU", "612"}, {"SKP", "3"}};
     };
-    points->SetNextElement(PointFeature(kSkupina, 10, 10, keys("A", "1"), 1));
-    points->SetNextElement(PointFeature(kSkupina, 45, 45, keys("a", "2"), 2));
-    points->SetNextElement(PointFeature(kSkupina, 150, 50, keys("B", "1"), 3));
-    points->SetNextElement(PointFeature(kSkupina, 160, 60, keys("c", "1"), 4));
-    points->SetNextElement(PointFeature(kSkupina, 500, 500, keys("d", "1"), 5));
+    points->SetNextElement(PointFeature(kSkupinaGroup, 10, 10, keys("A", "1"), 1));
+    points->SetNextElement(PointFeature(kSkupinaGroup, 45, 45, keys("a", "2"), 2));
+    points->SetNextElement(PointFeature(kSkupinaGroup, 150, 50, keys("B", "1"), 3));
+    points->SetNextElement(PointFeature(kSkupinaGroup, 160, 60, keys("c", "1"), 4));
+    points->SetNextElement(PointFeature(kSkupinaGroup, 500, 500, keys("d", "1"), 5));
     return Layers({{"PNT", points}});
   }
   TCreateForestModel* ModeTool() {

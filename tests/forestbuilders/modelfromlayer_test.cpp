@@ -18,12 +18,6 @@
 namespace sulka::testing {
 namespace {
 
-std::string AllReports(const ReportScope& scope) {
-  std::string all;
-  for (const ReportItem& r : scope.Reports()) all += r.text + "\n";
-  return all;
-}
-
 class ModelFromLayerTest : public BuilderTest {
  protected:
   void TearDown() override {

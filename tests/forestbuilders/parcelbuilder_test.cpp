@@ -22,20 +22,7 @@
 namespace sulka::testing {
 namespace {
 
-constexpr int kKatastr = 1, kSkupina = 2, kParcela = 3;
-
-std::string AllReports(const ReportScope& scope) {
-  std::string all;
-  for (const ReportItem& r : scope.Reports()) all += r.text + "\n";
-  return all;
-}
-
-// The number of geometries a unit holds.
-int Parts(const TGeometryElement* unit) {
-  TGeometry* g = unit ? unit->GetGeometry() : nullptr;
-  if (!g) return 0;
-  return g->Is<TMultiAreaElement>() ? g->GetCount() : 1;
-}
+constexpr int kKatastr = 1, kSkupinaParcel = 2, kParcela = 3;
 
 TEST(ParcelNumberText, EveryWrittenForm) {
 
@@ -108,7 +95,7 @@ TEST(ParcelKind, CodesAndTexts) {
 }
 
 // A cadastral map made in code: the tool reads area kinds kKatastr,
-// kSkupina and kParcela with the attributes KU, SKP, PARCIS, PARPOD and VL.
+// kSkupinaParcel and kParcela with the attributes KU, SKP, PARCIS, PARPOD and VL.
 class ParcelBuilderTest : public BuilderTest {
  protected:
   void SetUp() override {
@@ -134,7 +121,7 @@ class ParcelBuilderTest : public BuilderTest {
     tool->SetMajitele(owners);
     tool->SetLinesLayer(lines);
     tool->KatastrGroup = kKatastr;
-    tool->SkupinaParcelGroup = kSkupina;
+    tool->SkupinaParcelGroup = kSkupinaParcel;
     tool->ParcelaGroup = kParcela;
     tool->KatastrPropertyName = "KU";
     tool->KatastrPropertyName1 = "KU1";
@@ -192,8 +179,8 @@ class ParcelBuilderTest : public BuilderTest {
 std::vector<TGeometryElement*> SmallMap() {
   return {
       AreaFeature(kKatastr, SquareRing(0, 0, 300), {{"KU", "612"}, {"VYM", "2"}}, 1),
-      AreaFeature(kSkupina, SquareRing(0, 0, 100), {{"KU", "612"}, {"SKP", "1"}, {"VYM", "2"}}, 2),
-      AreaFeature(kSkupina, SquareRing(100, 0, 100), {{"KU", "612"}, {"SKP", "2"}, {"VYM", "2"}}, 3),
+      AreaFeature(kSkupinaParcel, SquareRing(0, 0, 100), {{"KU", "612"}, {"SKP", "1"}, {"VYM", "2"}}, 2),
+      AreaFeature(kSkupinaParcel, SquareRing(100, 0, 100), {{"KU", "612"}, {"SKP", "2"}, {"VYM", "2"}}, 3),
       AreaFeature(kParcela, SquareRing(0, 0, 50),
                   {{"KU", "612"}, {"SKP", "1"}, {"PARCIS", "245"}, {"PARPOD", "12"}, {"VL", "100"}, {"VYM", "2"}}, 4),
       AreaFeature(kParcela, SquareRing(100, 0, 50),
@@ -378,7 +365,7 @@ TEST_F(ParcelBuilderTest, TheCadastralNumberFromTheAttributeItsAlternativeOrTheT
 TEST_F(ParcelBuilderTest, GroupsByTheirComment) {
   NewTool();
   tool->SKPByComment = true;
-  Give({AreaFeature(kSkupina, SquareRing(0, 0, 10), {{"KU", "612"}, {"SKP", "Lesy ČR"}}, 1),
+  Give({AreaFeature(kSkupinaParcel, SquareRing(0, 0, 10), {{"KU", "612"}, {"SKP", "Lesy ČR"}}, 1),
         AreaFeature(kParcela, SquareRing(0, 0, 5), {{"KU", "612"}, {"SKP", "lesy čr"}, {"PARCIS", "1"}}, 2),
         AreaFeature(kParcela, SquareRing(10, 0, 5), {{"KU", "612"}, {"SKP", "Obec"}, {"PARCIS", "2"}}, 3)});
   EXPECT_EQ(Transfer(), "");
@@ -529,7 +516,7 @@ TEST_F(ParcelBuilderTest, WhatIsMissingOrTakenByNoUnitIsTold) {
   NewTool();
   std::vector<TGeometryElement*> map = SmallMap();
   for (int i = 0; i < 8; ++i) map.push_back(AreaFeature(9, SquareRing(i * 10, 500, 10), {}, 20 + i));
-  map.push_back(AreaFeature(kSkupina, SquareRing(0, 600, 10), {{"KU", "612"}, {"SKP", "x"}}, 30));
+  map.push_back(AreaFeature(kSkupinaParcel, SquareRing(0, 600, 10), {{"KU", "612"}, {"SKP", "x"}}, 30));
   Give(map);
   const std::string reports = Transfer();
   EXPECT_EQ(tool->Error, 0);

@@ -446,7 +446,7 @@ void Collect(TElement* e, const std::string& path, Values& out) {
     for (TElement* child : holder->Children())
       if (child) Collect(child, path + "/" + child->ClassType().Name + ":" + child->GetName(), out);
 }
-Values Snapshot(Records& r) {
+Values RecordValues(Records& r) {
   Values v;
   Collect(r.odd, "odd", v);
   return v;
@@ -501,10 +501,10 @@ TEST_F(MapTransferTest, NothingTickedChangesNoRecordValue) {
   SetGuard::Only({});
   Records r;
   GiveOwnValues(r);
-  const Values before = Snapshot(r);
+  const Values before = RecordValues(r);
   ASSERT_GT(before.size(), 100u);
   Run(r);
-  EXPECT_EQ(Changed(before, Snapshot(r)), std::set<std::string>{});
+  EXPECT_EQ(Changed(before, RecordValues(r)), std::set<std::string>{});
   EXPECT_TRUE(ErrorTexts().empty());
   EXPECT_TRUE(protocol.empty());
 }
@@ -585,9 +585,9 @@ TEST_F(MapTransferTest, EachItemChangesOnlyItsOwnValues) {
     SetGuard::Only({c.value});
     Records r;
     GiveOwnValues(r);
-    const Values before = Snapshot(r);
+    const Values before = RecordValues(r);
     Run(r);
-    const std::set<std::string> changed = Changed(before, Snapshot(r));
+    const std::set<std::string> changed = Changed(before, RecordValues(r));
     EXPECT_EQ(ChangedNames(changed), c.names) << ::testing::PrintToString(changed);
   }
 }
@@ -607,9 +607,9 @@ TEST_F(MapTransferTest, ValuesTheMapCannotGiveLeaveTheRecordsAsTheyWere) {
     if (V(i) != V::DoplnBezlJinOSTKdyzNeni && V(i) != V::SmazADoplnBezlJinOST) PozadovaneNacteni().Include(V(i));
   Records r;
   GiveOwnValues(r);
-  const Values before = Snapshot(r);
+  const Values before = RecordValues(r);
   Run(r);
-  const std::set<std::string> changed = Changed(before, Snapshot(r));
+  const std::set<std::string> changed = Changed(before, RecordValues(r));
   EXPECT_EQ(ChangedNames(changed), (std::set<std::string>{"Plocha0", "PSK_P0", "BZL_P0", "JP_P0", "OST_P0", "OP_P0", "PocetCasti", "ORG_UROVEN"}))
       << ::testing::PrintToString(changed);
   for (TLesniPlosnyPrvek* e : std::initializer_list<TLesniPlosnyPrvek*>{r.psk, r.bzl, r.jp, r.ost}) {

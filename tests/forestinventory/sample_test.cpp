@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
+const fs::path kKev98Sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
 // The empty source a new Kev 98 folder is made from (beside the program).
 const fs::path kEmptySource = fs::path(SULKA_SOURCE_DIR) / "data" / "PRAZDDATA" / "ZDROJ";
 // The code lists the build puts beside the program.
@@ -38,8 +38,8 @@ const fs::path kProgramCodes = fs::path(SULKA_SOURCE_DIR) / "data" / "ciselnik";
 
 TEST(KevSample, WrittenFromTheSchema) {
   if (!std::getenv("SULKA_WRITE_SAMPLE")) GTEST_SKIP() << "SULKA_WRITE_SAMPLE not set";
-  fs::remove_all(kSample);
-  WriteKevSample(kSample.string());
+  fs::remove_all(kKev98Sample);
+  WriteKevSample(kKev98Sample.string());
   fs::remove_all(kEmptySource);
   WriteKevEmptySource(kEmptySource.string());
   WriteKevProgramCodeLists(kProgramCodes.string());
@@ -51,8 +51,8 @@ TEST(KevSample, HoldsWhatTheGeneratorWrites) {
   WriteKevSample(fresh.Root());
   KevSourceFolders empty;
   WriteKevEmptySource(empty.Data());
-  for (const auto& [shipped, made] : {std::pair{kSample / "ZDROJ", fresh.Data()}, std::pair{kSample / "PHS", fresh.Phs()},
-                                      std::pair{kSample / "CISELNIK", fresh.Codes()}, std::pair{kEmptySource, empty.Data()}}) {
+  for (const auto& [shipped, made] : {std::pair{kKev98Sample / "ZDROJ", fresh.Data()}, std::pair{kKev98Sample / "PHS", fresh.Phs()},
+                                      std::pair{kKev98Sample / "CISELNIK", fresh.Codes()}, std::pair{kEmptySource, empty.Data()}}) {
     for (const auto& e : fs::directory_iterator(made)) {
       const std::string name = e.path().filename().string();
       SCOPED_TRACE(name);
@@ -66,13 +66,13 @@ TEST(KevSample, HoldsWhatTheGeneratorWrites) {
     }
   }
   // Czech texts are stored in code page 1250.
-  std::ifstream lhc(kSample / "ZDROJ" / "LHC.DB", std::ios::binary);
+  std::ifstream lhc(kKev98Sample / "ZDROJ" / "LHC.DB", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(lhc)), {});
   EXPECT_NE(bytes.find(Utf8ToCodePage("lesní úsek Pod Kozí horou", CodePage::Win1250)), std::string::npos);
   // It is a source of today: opening it upgrades nothing.
   KevSourceFolders copy;
-  fs::copy(kSample / "ZDROJ", copy.Data(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::copy(kSample / "PHS", copy.Phs(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(kKev98Sample / "ZDROJ", copy.Data(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(kKev98Sample / "PHS", copy.Phs(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   EXPECT_TRUE(UpgradeKevPhsFolder(copy.Phs()).Rewritten.empty());
   const KevUpgradeResult r = UpgradeKevDataFolder(copy.Data());
   EXPECT_TRUE(r.Rewritten.empty());

@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& p) {
+std::string FileBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -35,7 +35,7 @@ std::string Bytes(const fs::path& p) {
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) out[fs::relative(e.path(), folder).string()] = Bytes(e.path());
+    if (e.is_regular_file()) out[fs::relative(e.path(), folder).string()] = FileBytes(e.path());
   return out;
 }
 
@@ -205,7 +205,7 @@ TEST_F(KevUpgradeTest, ADamagedTableStaysAsItWas) {
     WriteKevUnit(src.Data(), src.Phs(), Oldest());
     const std::string path = KevTablePath(src.Data(), c.file);
     fs::resize_file(path, fs::file_size(path) - 3000);
-    const std::string damaged = Bytes(path);
+    const std::string damaged = FileBytes(path);
     if (c.raises) {
       try {
         UpgradeKevDataFolder(src.Data());
@@ -223,7 +223,7 @@ TEST_F(KevUpgradeTest, ADamagedTableStaysAsItWas) {
       EXPECT_EQ(ReadTableLayout(KevTablePath(src.Data(), "LHC.DB")).Defs,
                 KevLayout(*FindKevTable("LHC.DB"), {KevLayoutKind::Oldest}));
     }
-    EXPECT_EQ(Bytes(path), damaged);
+    EXPECT_EQ(FileBytes(path), damaged);
     EXPECT_FALSE(HasLeftovers(src.Data()));
   }
 }
@@ -256,7 +256,7 @@ TEST_F(KevUpgradeTest, AFailureMidwayLeavesTheOriginal) {
   UpgradeKevDataFolder(src_.Data());
   // The new table has a primary index of its own in place of the stale one.
   ASSERT_TRUE(fs::exists(folder / "DREVINA.PX"));
-  const std::string index = Bytes((folder / "DREVINA.PX").string());
+  const std::string index = FileBytes((folder / "DREVINA.PX").string());
   ASSERT_GT(index.size(), 4u);
   EXPECT_EQ(index[4], 1) << "no primary index file";
   EXPECT_FALSE(fs::exists(folder / "DREVINA.X02"));
@@ -268,7 +268,7 @@ TEST_F(KevUpgradeTest, AnUpgradeACrashInterruptedIsPutBack) {
   Write(Oldest());
   const fs::path folder(src_.Data());
   const std::string etaz = Path("ETAZ.DB");
-  const std::string original = Bytes(etaz);
+  const std::string original = FileBytes(etaz);
   // The old table (without a primary index) moved aside, a half-written
   // new one in its place with its index.
   fs::remove(folder / "ETAZ.PX");
@@ -280,11 +280,11 @@ TEST_F(KevUpgradeTest, AnUpgradeACrashInterruptedIsPutBack) {
   fs::create_directory(folder / ".sulka-upgrade-old-PS.DB");
   std::ofstream(folder / ".sulka-upgrade-old-PS.DB" / "PS.DB") << "old";
   std::ofstream(folder / ".sulka-upgrade-old-PS.DB" / "HOTOVO") << "1";
-  const std::string ps = Bytes(Path("PS.DB"));
+  const std::string ps = FileBytes(Path("PS.DB"));
   EXPECT_EQ(RestoreInterruptedKevUpgrades(src_.Data()), std::vector<std::string>{"ETAZ.DB"});
-  EXPECT_EQ(Bytes(etaz), original);
+  EXPECT_EQ(FileBytes(etaz), original);
   EXPECT_FALSE(fs::exists(folder / "ETAZ.PX"));
-  EXPECT_EQ(Bytes(Path("PS.DB")), ps);
+  EXPECT_EQ(FileBytes(Path("PS.DB")), ps);
   EXPECT_FALSE(HasLeftovers(src_.Data()));
   ASSERT_EQ(services_.ui.shown.size(), 1u);
   EXPECT_NE(services_.ui.shown[0].text.find("ETAZ.DB"), std::string::npos);

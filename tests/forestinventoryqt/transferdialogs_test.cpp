@@ -26,7 +26,7 @@ namespace {
 using Item = SPozadovaneNacteniZQaru;
 
 // Saves what the form shows when SULKA_SCREENSHOT_DIR names a folder.
-void Shot(QWidget& w, const char* name) {
+void SaveScreenshot(QWidget& w, const char* name) {
   if (const char* folder = std::getenv("SULKA_SCREENSHOT_DIR"))
     w.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
@@ -69,7 +69,7 @@ TEST(TransferChoiceForm, ShowsTheBoxesOfTheSetTheComboAndTheEdit) {
   for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     EXPECT_TRUE(form.rect().contains(w->geometry())) << w->objectName().toStdString();
   form.show();
-  Shot(form, "transferchoice");
+  SaveScreenshot(form, "transferchoice");
 }
 
 TEST(TransferChoiceForm, ClicksReachTheLogicAndOnlyOkRebuildsTheSet) {
@@ -120,7 +120,7 @@ TEST(NatureProtectionForm, OpensWithNothingChosenAndAnswersTheCheckedKind) {
   for (size_t i = 0; i < kOchrPrirRadioCount; ++i) EXPECT_FALSE(form.Radio(i)->isChecked()) << i;
   EXPECT_TRUE(form.findChild<QRadioButton*>("RadButZchu")->text().endsWith("soubor \"ZCHU_AOPK.shp\""));
   form.show();
-  Shot(form, "natureprotection");
+  SaveScreenshot(form, "natureprotection");
   form.findChild<QRadioButton*>("RadButCHKO_KOD")->click();
   form.findChild<QRadioButton*>("RadButUSESKOD_UPK")->click();
   form.Button1()->click();
@@ -158,7 +158,7 @@ TEST(BackupQuestionForm, ButtonsAnswerAndTheWindowButtonKeepsTheOldData) {
     EXPECT_EQ(form.ButBezZal()->text(), QString::fromUtf8("Původní zdroj smazat"));
     EXPECT_EQ(form.ButZal1()->text(), QString::fromUtf8("Původním zdrojem přemazat \"/data/zdroj(1)\""));
     EXPECT_EQ(form.ButZalX()->isVisible(), c.zalXVisible);
-    if (c.button == nullptr) Shot(form, "backupquestion");
+    if (c.button == nullptr) SaveScreenshot(form, "backupquestion");
     if (c.button) form.findChild<QPushButton*>(c.button)->click();
     else form.close();
     EXPECT_TRUE(logic.Closed());

@@ -29,7 +29,7 @@
 namespace sulka::testing {
 namespace {
 
-const std::string kData = std::string(SULKA_SOURCE_DIR) + "/data/";
+const std::string kDataFolder = std::string(SULKA_SOURCE_DIR) + "/data/";
 
 class KUPMapTest : public KUPTest {
  protected:
@@ -45,7 +45,7 @@ class KUPMapTest : public KUPTest {
     data->ExtendByChildren();
     // The window's script calls its parts by plain names from the data folder.
     savedData = DataFolder();
-    SetDataFolder(kData);
+    SetDataFolder(kDataFolder);
   }
   void TearDown() override {
     DeliverAll();
@@ -54,7 +54,7 @@ class KUPMapTest : public KUPTest {
     QApplication::processEvents();
   }
   void DeliverAll() { DeliverAllMessages(services); }
-  bool RunScript(const std::string& file) { return RunScriptFile(services, kData + file); }
+  bool RunScript(const std::string& file) { return RunScriptFile(services, kDataFolder + file); }
   std::string savedData;
 };
 

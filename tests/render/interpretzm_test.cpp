@@ -43,7 +43,7 @@ SULKA_DEFINE_CLASS(TMyZM, "T_Tests") {}
 
 // A square page `metres` of paper wide, 10 000 pixels a metre, centred on
 // the point at the scale.
-TOutlineDevice* MakeDevice(TPointRec centre, double scale, double metres) {
+TOutlineDevice* MakeOutlineDevice(TPointRec centre, double scale, double metres) {
   auto* device = new TOutlineDevice();
   T_Page* page = device->GetPage();
   const auto side = static_cast<int32_t>(metres * 10000);
@@ -53,7 +53,7 @@ TOutlineDevice* MakeDevice(TPointRec centre, double scale, double metres) {
   return device;
 }
 
-std::vector<std::vector<TPointRec>> Draw(TMapsZM* zm, TOutlineDevice* device) {
+std::vector<std::vector<TPointRec>> DrawOutlines(TMapsZM* zm, TOutlineDevice* device) {
   auto* interpret = new TInterpretZM();
   interpret->Start(device);
   interpret->SetInput(zm);
@@ -79,11 +79,11 @@ TEST(InterpretZM, LevelsShowAsTheViewScaleGrows) {
       {200000, 3.9e5, 20},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.scale << " at " << c.viewScale);
+    SCOPED_TRACE(::testing::Message() << c.scale << " at " << c.viewScale);
     auto* zm = new TMapsZM();
     zm->Scale = c.scale;
-    TOutlineDevice* device = MakeDevice(kCountryCentre, c.viewScale, 4);
-    const auto outlines = Draw(zm, device);
+    TOutlineDevice* device = MakeOutlineDevice(kCountryCentre, c.viewScale, 4);
+    const auto outlines = DrawOutlines(zm, device);
     EXPECT_EQ(outlines.size(), c.outlines);
     for (const auto& o : outlines) {
       EXPECT_EQ(o.size(), 5u);
@@ -107,8 +107,8 @@ TEST(InterpretZM, DrawsOnlyTheSheetsInViewWithTheElementsPen) {
   zm->SetMap100(3);
   zm->Scale = 100000;
   // One kilometre around the middle of sheet 13 (a corner of its quarters).
-  TOutlineDevice* device = MakeDevice(centre, 1000, 1);
-  const auto outlines = Draw(zm, device);
+  TOutlineDevice* device = MakeOutlineDevice(centre, 1000, 1);
+  const auto outlines = DrawOutlines(zm, device);
   // Sheet 13 and its four quarters, which all touch the middle.
   EXPECT_EQ(outlines.size(), 5u);
   const TZMQuad sheet = ZMSheet200(13);
@@ -142,8 +142,8 @@ TEST(InterpretZM, TakesTheClassAndDrawsOnlyItsOwn) {
   EXPECT_FALSE(interpret->IsItsClass(other));
   EXPECT_TRUE(interpret->QProcessBefore(zm));
   EXPECT_FALSE(interpret->QProcessBefore(mine));
-  TOutlineDevice* device = MakeDevice(kCountryCentre, 6e6, 4);
-  EXPECT_TRUE(Draw(mine, device).empty());
+  TOutlineDevice* device = MakeOutlineDevice(kCountryCentre, 6e6, 4);
+  EXPECT_TRUE(DrawOutlines(mine, device).empty());
   device->Free();
   other->Free();
   mine->Free();

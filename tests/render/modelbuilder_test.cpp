@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSampleData = std::string(SULKA_SOURCE_DIR) + "/data/samples/";
+const std::string kSampleFolder = std::string(SULKA_SOURCE_DIR) + "/data/samples/";
 
 // Bytes of a polygon shapefile with one square per record, laid out by hand.
 void PutBig(std::string& s, int32_t v) {
@@ -113,7 +113,7 @@ class ModelBuilder : public ::testing::Test {
 TEST_F(ModelBuilder, SampleBlockLayersBecomeInterpretLayers) {
   Owned<TModelScript> script = Script({"ARE=VRANOV.BLK", "@COLOR=12", "@TRANSPARENCY=30", "LIN=VRANOV.BLK",
                                        "PNT=VRANOV.BLK", "TXT=VRANOV.BLK"},
-                                      kSampleData);
+                                      kSampleFolder);
   ASSERT_TRUE(script);
   Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
   std::vector<std::string> reports;
@@ -187,7 +187,7 @@ TEST_F(ModelBuilder, WindowChoosesBlocksAndZeroEdgesStillCount) {
       {"window elsewhere", -1000, -1000, 1000, 1000, false},
       {"MinX on zero", 0, -1051000, 1000, -1049000, false},
   };
-  Owned<TModelScript> script = Script({"ARE=VRANOV.BLK"}, kSampleData);
+  Owned<TModelScript> script = Script({"ARE=VRANOV.BLK"}, kSampleFolder);
   ASSERT_TRUE(script);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -28,6 +28,7 @@
 #include "render/drawing/strokefont.h"
 #include "render/drawing/textinterpret.h"
 #include "support/platform/headlessservices.h"
+#include "bitmap_pixel.h"
 
 namespace sulka {
 namespace {
@@ -44,12 +45,7 @@ class TBMPFileElement : public TRectEntity {
 };
 SULKA_DEFINE_CLASS(TBMPFileElement, "T_Tests") { b.String<&TBMPFileElement::FileName, &TBMPFileElement::FileName>("FileName"); }
 
-TColor PixelAt(TBitmap& bitmap, int32_t x, int32_t y) {
-  const uint8_t* row = bitmap.ScanLine(y);
-  if (!row) return 0x7F7F7F;
-  const uint8_t* p = row + 3 * x;
-  return p[0] | (p[1] << 8) | (p[2] << 16);
-}
+using testing::PixelAt;
 
 template <class T>
 T* Boxed(T* e, double minX, double minY, double maxX, double maxY) {

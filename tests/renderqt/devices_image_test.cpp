@@ -18,6 +18,7 @@
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/universal.h"
 #include "support/platform/headlessservices.h"
+#include "bitmap_pixel.h"
 
 namespace sulka {
 namespace {
@@ -48,12 +49,7 @@ class TColourInterpret : public TRectInterpret {
   bool QGoInside(TElement*) override { return false; }
 };
 
-TColor PixelAt(TBitmap& bitmap, int32_t x, int32_t y) {
-  const uint8_t* row = bitmap.ScanLine(y);
-  if (!row) return -1;
-  const uint8_t* p = row + 3 * x;  // red, green, blue
-  return p[0] | (p[1] << 8) | (p[2] << 16);
-}
+using testing::PixelAt;
 
 // Each channel within the tolerance.
 bool Near(TColor a, TColor b, int tolerance = 2) {

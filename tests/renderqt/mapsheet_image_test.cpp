@@ -32,6 +32,7 @@
 #include "render/drawing/textmodel.h"
 #include "render/drawing/universal.h"
 #include "support/platform/headlessservices.h"
+#include "bitmap_pixel.h"
 
 namespace sulka {
 namespace {
@@ -86,10 +87,7 @@ Cas.Text = 10:30
 
 constexpr double kPixelsPerMetre = 2000;  // of paper
 
-TColor PixelAt(TBitmap& bitmap, int32_t x, int32_t y) {
-  const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
-  return p[0] | (p[1] << 8) | (p[2] << 16);
-}
+using testing::PixelAt;
 
 TBitmapDevice* Device(int32_t w, int32_t h, const TRectRec& rect) {
   auto* d = new TBitmapDevice();

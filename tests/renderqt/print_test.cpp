@@ -53,7 +53,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+const fs::path kDataDir = fs::path(SULKA_SOURCE_DIR) / "data";
 
 int PdfPageCount(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -121,8 +121,8 @@ class QtPrintTest : public ::testing::Test {
     fs::create_directories(dir);
     savedService = ServiceDirectory();
     savedData = DataFolder();
-    SetServiceDirectory(kData.string());
-    SetDataFolder((kData / "fonts").string());
+    SetServiceDirectory(kDataDir.string());
+    SetDataFolder((kDataDir / "fonts").string());
     CreateDefaultPalette();
     Services().Set<MessageRouterService>(&Deliver);
   }
@@ -146,7 +146,7 @@ class QtPrintTest : public ::testing::Test {
   // The sample block's layers in one entity.
   TRectEntity* SampleMap() {
     const fs::path block = dir / "VRANOV.BLK";
-    fs::copy(kData / "samples" / "VRANOV.BLK", block);
+    fs::copy(kDataDir / "samples" / "VRANOV.BLK", block);
     Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());
     reader->SetBlockName(block.string());
     auto* root = new TRectEntity();

@@ -16,18 +16,14 @@
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/rasterinterpret.h"
 #include "support/platform/headlessservices.h"
+#include "bitmap_pixel.h"
 
 namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
 
-TColor PixelAt(TBitmap& bitmap, int32_t x, int32_t y) {
-  const uint8_t* row = bitmap.ScanLine(y);
-  if (!row) return 0xFFFFFFFF;
-  const uint8_t* p = row + 3 * x;
-  return p[0] | (p[1] << 8) | (p[2] << 16);
-}
+using testing::PixelAt;
 
 // Rasters drawn through the Qt canvas into a window-system bitmap: a
 // colour raster over a green page, and a two-colour raster whose ink is

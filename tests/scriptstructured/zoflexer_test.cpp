@@ -34,14 +34,14 @@ std::vector<Token> Scan(const Lines& lines) {
   }
 }
 
-struct Failure {
+struct LexFailure {
   int code = 0;
   std::string message;
   int line = -1;
   int pos = -1;
 };
 
-Failure ScanFailure(const Lines& lines) {
+LexFailure ScanFailure(const Lines& lines) {
   try {
     Scan(lines);
   } catch (const TCompilerError& e) {
@@ -126,7 +126,7 @@ TEST_F(ZofLexer, FaultsGiveNumberTextAndPlace) {
       {{"a ! b"}, 3, "Chyba v syntaxi", 0, 3},
   };
   for (const Case& c : cases) {
-    const Failure f = ScanFailure(c.lines);
+    const LexFailure f = ScanFailure(c.lines);
     EXPECT_EQ(f.code, c.code) << c.lines[0];
     if (!c.message.empty()) {
       EXPECT_EQ(f.message, c.message) << c.lines[0];

@@ -89,7 +89,7 @@ SULKA_DEFINE_CLASS(TInputSpy, "ShellTests") {}
 
 namespace {
 
-const std::string kData = std::string(SULKA_SOURCE_DIR) + "/data/";
+const std::string kDataFolder = std::string(SULKA_SOURCE_DIR) + "/data/";
 
 class MapWindowQtTest : public ShellTest {
  protected:
@@ -149,7 +149,7 @@ class MapWindowQtTest : public ShellTest {
     Owned<TRectEntity> data(new TRectEntity());
     data->SetName("DATA");
     Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());
-    reader->SetBlockName(kData + "samples/VRANOV.BLK");
+    reader->SetBlockName(kDataFolder + "samples/VRANOV.BLK");
     for (TElement* layer : {static_cast<TElement*>(reader->ReadAreas()), static_cast<TElement*>(reader->ReadLines()),
                             static_cast<TElement*>(reader->ReadPoints()),
                             static_cast<TElement*>(reader->ReadTexts())})
@@ -170,7 +170,7 @@ class MapWindowQtTest : public ShellTest {
   }
   bool RunScript(const std::string& file) {
     Owned<TCommandLine> line(new TCommandLine());
-    line->SetFileName(kData + file);
+    line->SetFileName(kDataFolder + file);
     line->DoIt();
     DeliverAll();
     for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
@@ -366,7 +366,7 @@ namespace {
 // coordinates under the pointer, a typed scale, and the cursors shown.
 TEST_F(MapWindowQtTest, ViewerToolsAndMonitorsUnderRealDrags) {
   // The shipped cursors, as the program registers and loads them.
-  std::ifstream sysreg(kData + "SysReg.Zof");
+  std::ifstream sysreg(kDataFolder + "SysReg.Zof");
   for (std::string line; std::getline(sysreg, line);) {
     if (line.rfind("WORLD.SystemRegister.Cursors", 0) != 0) continue;  // the cursor lines are plain ASCII
     Owned<TCommandLine> run(new TCommandLine());
@@ -378,7 +378,7 @@ TEST_F(MapWindowQtTest, ViewerToolsAndMonitorsUnderRealDrags) {
   for (int i = 0; i < cursors->GetCount(); ++i) {
     std::string file = cursors->GetValue(i);
     std::replace(file.begin(), file.end(), '\\', '/');
-    EXPECT_TRUE(LoadScreenCursor(i + 1, kData + file)) << file;
+    EXPECT_TRUE(LoadScreenCursor(i + 1, kDataFolder + file)) << file;
   }
   auto cursorNumber = [&](const char* name) {
     for (int i = 0; i < cursors->GetCount(); ++i)

@@ -22,7 +22,7 @@
 namespace sulka::testing {
 namespace {
 
-constexpr int32_t kSide = 100;
+constexpr int32_t kBitmapSide = 100;
 
 class SelectedGeometryTest : public ShellTest {
  protected:
@@ -32,8 +32,8 @@ class SelectedGeometryTest : public ShellTest {
     device = new TBitmapDevice();
     device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
     device->SetOwnsBitmap(true);
-    device->SetBitmap(CreateBitmap(kSide, kSide).release());
-    for (int32_t y = 0; y < kSide; ++y) std::memset(device->GetBitmap()->ScanLine(y), 0xFF, kSide * 3);
+    device->SetBitmap(CreateBitmap(kBitmapSide, kBitmapSide).release());
+    for (int32_t y = 0; y < kBitmapSide; ++y) std::memset(device->GetBitmap()->ScanLine(y), 0xFF, kBitmapSide * 3);
     world->SetNextElement(device);
   }
   // Model coordinates of a pixel.
@@ -41,9 +41,9 @@ class SelectedGeometryTest : public ShellTest {
   double Y(double py) const { return device->GetProjection()->PageYToModel(py); }
   std::vector<uint8_t> Picture() const {
     std::vector<uint8_t> out;
-    for (int32_t y = 0; y < kSide; ++y) {
+    for (int32_t y = 0; y < kBitmapSide; ++y) {
       const uint8_t* row = device->GetBitmap()->ScanLine(y);
-      out.insert(out.end(), row, row + kSide * 3);
+      out.insert(out.end(), row, row + kBitmapSide * 3);
     }
     return out;
   }
@@ -147,14 +147,14 @@ TEST_F(SelectedGeometryTest, TheMapWindowHighlightsAndRemovesAnElementAndDrawsIn
   world->SetNextElement(window);
   auto* d = window->GetDevice()->As<TBitmapDevice>();
   ASSERT_NE(d, nullptr);
-  d->SetBitmap(CreateBitmap(kSide, kSide).release());
+  d->SetBitmap(CreateBitmap(kBitmapSide, kBitmapSide).release());
   d->SetOwnsBitmap(true);
   d->GetProjection()->Recalculate({0, 0}, d->GetPage(), 1000);  // as the fixture's page
-  for (int32_t y = 0; y < kSide; ++y) std::memset(d->GetBitmap()->ScanLine(y), 0xFF, kSide * 3);
+  for (int32_t y = 0; y < kBitmapSide; ++y) std::memset(d->GetBitmap()->ScanLine(y), 0xFF, kBitmapSide * 3);
   Owned<TElement> line(Line({{10, 10}, {90, 90}}));
   auto picture = [d] {
     std::vector<uint8_t> out;
-    for (int32_t y = 0; y < kSide; ++y) out.insert(out.end(), d->GetBitmap()->ScanLine(y), d->GetBitmap()->ScanLine(y) + kSide * 3);
+    for (int32_t y = 0; y < kBitmapSide; ++y) out.insert(out.end(), d->GetBitmap()->ScanLine(y), d->GetBitmap()->ScanLine(y) + kBitmapSide * 3);
     return out;
   };
   const auto before = picture();

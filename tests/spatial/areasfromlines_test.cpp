@@ -28,13 +28,6 @@ namespace {
 
 using Line = std::vector<XY>;
 
-// A layer of lines that takes in split parts, as layers do.
-TPolyLineString* Layer(const std::vector<Line>& lines) {
-  auto* layer = new TPolyLineString();
-  for (const Line& l : lines) layer->AddElement(MakeFrom<TPolyLineElement>(l));
-  return layer;
-}
-
 struct Built {
   std::vector<double> areas;  // net areas, ascending
   int holes = 0;              // holes taken in by the areas
@@ -78,7 +71,7 @@ class AreasFromLinesTest : public SpatialWorldTest {
   TCreateAreasFromLinesTool* tool = nullptr;
 };
 
-Line Square(double x, double y, double s) { return {{x, y}, {x, y + s}, {x + s, y + s}, {x + s, y}, {x, y}}; }
+Line SquareRing(double x, double y, double s) { return {{x, y}, {x, y + s}, {x + s, y + s}, {x + s, y}, {x, y}}; }
 
 struct NetworkCase {
   const char* name;
@@ -116,18 +109,18 @@ TEST_F(AreasFromLinesTest, NetworksGiveTheirKnownFaces) {
       {"square of four lines meeting at the corners",
        {{{0, 0}, {0, 1}}, {{0, 1}, {1, 1}}, {{1, 1}, {1, 0}}, {{1, 0}, {0, 0}}}, 0, {1.0}, 0},
       {"dangles inside and outside a square",
-       {Square(0, 0, 2), {{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}, {{1, 2}, {1, 1.5}}}, 0, {4.0}, 0},
+       {SquareRing(0, 0, 2), {{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}, {{1, 2}, {1, 1.5}}}, 0, {4.0}, 0},
       {"lines crossing without a vertex",
-       {Square(0, 0, 2), {{-1, 1}, {3, 1}}, {{1, -1}, {1, 3}}}, 0, {1.0, 1.0, 1.0, 1.0}, 0},
-      {"long sides of many vertices crossed where they have none", {Dense(Square(0, 0, 2), 60), {{-1, 1.015}, {3, 1.015}}},
+       {SquareRing(0, 0, 2), {{-1, 1}, {3, 1}}, {{1, -1}, {1, 3}}}, 0, {1.0, 1.0, 1.0, 1.0}, 0},
+      {"long sides of many vertices crossed where they have none", {Dense(SquareRing(0, 0, 2), 60), {{-1, 1.015}, {3, 1.015}}},
        0, {1.97, 2.03}, 0, 1e-9},
       {"a line ending on a side without a vertex there",
-       {Square(0, 0, 2), {{0, 1}, {2, 1}}}, 0, {2.0, 2.0}, 0},
-      {"the same square drawn twice", {Square(0, 0, 1), Square(0, 0, 1)}, 0, {1.0}, 0},
+       {SquareRing(0, 0, 2), {{0, 1}, {2, 1}}}, 0, {2.0, 2.0}, 0},
+      {"the same square drawn twice", {SquareRing(0, 0, 1), SquareRing(0, 0, 1)}, 0, {1.0}, 0},
       {"a square drawn twice the other way round",
-       {Square(0, 0, 1), {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}}, 0, {1.0}, 0},
+       {SquareRing(0, 0, 1), {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}}, 0, {1.0}, 0},
       {"a stretch overlapping one side",
-       {Square(0, 0, 2), {{0, 0}, {1, 0}}, {{2, 0}, {1.5, 0}}}, 0, {4.0}, 0},
+       {SquareRing(0, 0, 2), {{0, 0}, {1, 0}}, {{2, 0}, {1.5, 0}}}, 0, {4.0}, 0},
       {"ends missing each other by 0.005",
        {{{0, 0}, {0, 1}}, {{0.005, 1}, {1, 1}}, {{1, 0.995}, {1, 0}}, {{1.004, 0}, {0.003, 0}}}, 0, {1.0}, 0, 0.01},
       {"ends missing each other by 0.02 stay open",
@@ -135,15 +128,15 @@ TEST_F(AreasFromLinesTest, NetworksGiveTheirKnownFaces) {
       {"ends 0.02 apart close with snap 0.03",
        {{{0, 0}, {0, 1}}, {{0.02, 1}, {1, 1}}, {{1, 1}, {1, 0}}, {{1, 0}, {0, 0}}}, 0.03, {1.0}, 0, 0.02},
       {"an island inside a square is its hole",
-       {Square(0, 0, 10), Square(4, 4, 2)}, 0, {4.0, 96.0}, 1},
+       {SquareRing(0, 0, 10), SquareRing(4, 4, 2)}, 0, {4.0, 96.0}, 1},
       {"nested rings: each ring is a hole of the next one out",
-       {Square(0, 0, 10), Square(2, 2, 6), Square(4, 4, 2)}, 0, {4.0, 32.0, 64.0}, 2},
+       {SquareRing(0, 0, 10), SquareRing(2, 2, 6), SquareRing(4, 4, 2)}, 0, {4.0, 32.0, 64.0}, 2},
       {"an island goes to the square holding it, not its neighbour",
-       {Square(0, 0, 4), Square(4, 0, 4), Square(5, 1, 1)}, 0, {1.0, 15.0, 16.0}, 1},
+       {SquareRing(0, 0, 4), SquareRing(4, 0, 4), SquareRing(5, 1, 1)}, 0, {1.0, 15.0, 16.0}, 1},
   };
   for (const NetworkCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Owned<TPolyLineString> layer(Layer(c.lines));
+    Owned<TPolyLineString> layer(LineLayer(c.lines));
     TElement* out = Build(layer.get(), c.snap);
     Built b = Summarise(out);
     EXPECT_EQ(b.areas.size(), c.areas.size()) << "face count";
@@ -242,8 +235,8 @@ TEST_F(AreasFromLinesTest, LinesMeetingOnlyEndToEndGiveWhatTheFullComparisonGive
     SCOPED_TRACE(c.name);
     std::string shown[2];
     for (int quick = 0; quick < 2; ++quick) {
-      Owned<TPolyLineString> layer(Layer(c.lines));
-      Owned<TPolyLineString> fixed(Layer(c.fixed));
+      Owned<TPolyLineString> layer(LineLayer(c.lines));
+      Owned<TPolyLineString> fixed(LineLayer(c.fixed));
       main->seen.clear();
       tool = new TCreateAreasFromLinesTool();
       auto* clear = static_cast<TClearLines*>(tool->GetTool(0));
@@ -270,11 +263,11 @@ TEST_F(AreasFromLinesTest, LinesMeetingOnlyEndToEndGiveWhatTheFullComparisonGive
 // order, same label points, same messages.
 TEST_F(AreasFromLinesTest, TheBuildGivesWhatItsStepsGiveRunAsWalkers) {
   std::vector<Line> lines = NodedGrid(5);
-  for (const Line& l : {Square(0.25, 0.25, 0.5), Square(2.2, 3.1, 0.3), Square(-3, -3, 12), Square(7, 0, 1)})
+  for (const Line& l : {SquareRing(0.25, 0.25, 0.5), SquareRing(2.2, 3.1, 0.3), SquareRing(-3, -3, 12), SquareRing(7, 0, 1)})
     lines.push_back(l);
   std::string shown[2];
   for (int byWalkers = 0; byWalkers < 2; ++byWalkers) {
-    Owned<TPolyLineString> layer(Layer(lines));
+    Owned<TPolyLineString> layer(LineLayer(lines));
     main->seen.clear();
     TElement* out = nullptr;
     if (!byWalkers) {
@@ -343,7 +336,7 @@ TEST_F(AreasFromLinesTest, ATangleOfClosedLinesOnAQuarterGridIsFinished) {
     l.push_back(l.front());
     lines.push_back(l);
   }
-  Owned<TPolyLineString> layer(Layer(lines));
+  Owned<TPolyLineString> layer(LineLayer(lines));
   TElement* out = Build(layer.get());
   Built b = Summarise(out);
   EXPECT_GT(b.areas.size(), 1000u);

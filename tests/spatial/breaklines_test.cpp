@@ -41,12 +41,6 @@ namespace {
 
 using Line = std::vector<XY>;
 
-TPolyLineString* Layer(const std::vector<Line>& lines) {
-  auto* layer = new TPolyLineString();
-  for (const Line& l : lines) layer->AddElement(MakeFrom<TPolyLineElement>(l));
-  return layer;
-}
-
 std::vector<std::pair<double, double>> NodePositions(TElement* out) {
   std::vector<std::pair<double, double>> at;
   if (TEntity* e = out ? out->AsEntity() : nullptr)
@@ -122,7 +116,7 @@ TEST_F(BreakLinesTest, NodesByTheirNumberOfBranches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.connections << (c.allNodes ? " all" : ""));
-    Owned<TPolyLineString> layer(Layer(kNetwork));
+    Owned<TPolyLineString> layer(LineLayer(kNetwork));
     Owned<TFindBreakLineConnections> tool(new TFindBreakLineConnections());
     tool->ConnectionsNumber = c.connections;
     tool->AllNodes = c.allNodes;
@@ -150,7 +144,7 @@ TEST_F(BreakLinesTest, NodesByTheirNumberOfBranches) {
 }
 
 TEST_F(BreakLinesTest, ByProjectionKeepsOnlyNodesStrictlyInsideThePage) {
-  Owned<TPolyLineString> layer(Layer(kNetwork));
+  Owned<TPolyLineString> layer(LineLayer(kNetwork));
   Owned<T_Page> page(new T_Page());
   page->PageRect = {0, 0, 400, 200};
   page->SetResolution(10000, 10000);
@@ -185,7 +179,7 @@ TEST_F(BreakLinesTest, CaptionsOfTheSearch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
     recorder->captions.clear();
-    Owned<TPolyLineString> layer(Layer(many));
+    Owned<TPolyLineString> layer(LineLayer(many));
     Owned<TFindBreakLineConnections> tool(new TFindBreakLineConnections());
     tool->ConnectionsNumber = c.connections;
     tool->AllNodes = c.allNodes;
@@ -229,7 +223,7 @@ TEST_F(BreakLinesTest, FeaturesAtTheNodesFoundEachOnce) {
   out->Free();
 
   // Without features, the lines themselves.
-  Owned<TPolyLineString> lines(Layer({{{0, 0}, {10, 0}}}));
+  Owned<TPolyLineString> lines(LineLayer({{{0, 0}, {10, 0}}}));
   Owned<TFindBreakLineConnections> finder2(new TFindBreakLineConnections());
   finder2->SetInput(lines.get());
   finder2->DoIt();
@@ -270,7 +264,7 @@ TEST_F(BreakLinesTest, SimpleLinesJoinThroughTwoBranchNodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Owned<TPolyLineString> layer(Layer(c.lines));
+    Owned<TPolyLineString> layer(LineLayer(c.lines));
     Owned<TJoinSimpleLines> tool(new TJoinSimpleLines());
     tool->SetInput(layer.get());
     tool->DoIt();

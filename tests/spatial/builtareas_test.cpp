@@ -19,14 +19,14 @@
 namespace sulka {
 namespace {
 
-struct XY {
+struct Corner {
   double x, y;
 };
-using Line = std::vector<XY>;
+using Boundary = std::vector<Corner>;
 
 struct Row {
   const char* name;
-  std::vector<Line> lines;
+  std::vector<Boundary> lines;
   size_t areas;
 } const kRows[] = {
     {"square of four lines", {{{0, 0}, {0, 10}}, {{0, 10}, {10, 10}}, {{10, 10}, {10, 0}}, {{10, 0}, {0, 0}}}, 1},
@@ -47,11 +47,11 @@ struct Row {
      2},
 };
 
-TPolyLineString* Layer(const std::vector<Line>& lines) {
+TPolyLineString* BoundaryLayer(const std::vector<Boundary>& lines) {
   auto* layer = new TPolyLineString();
-  for (const Line& l : lines) {
+  for (const Boundary& l : lines) {
     auto* line = new TPolyLineElement();
-    for (const XY& p : l) line->AddXY(p.x, p.y);
+    for (const Corner& p : l) line->AddXY(p.x, p.y);
     line->RecalculateBoundsFromCoords();
     layer->AddElement(line);
   }
@@ -64,7 +64,7 @@ TEST(BuiltAreasTest, EveryBuiltAreaGetsItsLabelPointInside) {
     ScopedHeadlessServices services;
     auto* world = new TWorld();
     world->SetMainTool(new TTechnology());
-    TPolyLineString* layer = Layer(r.lines);
+    TPolyLineString* layer = BoundaryLayer(r.lines);
     auto* tool = new TCreateAreasFromLinesTool();
     tool->SetInput(layer);
     tool->DoIt();
@@ -97,7 +97,7 @@ TEST(BuiltAreasTest, FacesGetTheirLabelPointsAsTheyAreBuilt) {
     ScopedHeadlessServices services;
     auto* world = new TWorld();
     world->SetMainTool(new TTechnology());
-    TPolyLineString* layer = Layer(r.lines);
+    TPolyLineString* layer = BoundaryLayer(r.lines);
     auto run = [](TTool* step, TElement* input) {
       step->SetInput(input);
       step->DoIt();

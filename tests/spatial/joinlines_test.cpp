@@ -34,12 +34,6 @@ namespace {
 
 using Line = std::vector<XY>;
 
-TPolyLineString* Layer(const std::vector<Line>& lines) {
-  auto* layer = new TPolyLineString();
-  for (const Line& l : lines) layer->AddElement(MakeFrom<TPolyLineElement>(l));
-  return layer;
-}
-
 std::string Text(const TPolyLineElement* l) {
   std::string s;
   for (const TPointRec& p : l->Points()) s += fmt::format("{}{:g} {:g}", s.empty() ? "" : ",", p.X, p.Y);
@@ -141,7 +135,7 @@ TEST_F(JoinLinesTest, LayersAfterARun) {
   };
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Owned<TPolyLineString> layer(Layer(c.lines));
+    Owned<TPolyLineString> layer(LineLayer(c.lines));
     Join(layer.get(), c.snap, c.onlyEnds, c.minLength);
     EXPECT_EQ(Lines(layer.get()), c.expected);
   }
@@ -222,7 +216,7 @@ TEST_F(JoinLinesTest, AStretchOverAnOldLineIsAnnouncedWithThatLineAndItsDirectio
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    Owned<TPolyLineString> layer(Layer({{{0, 0}, {1, 0}, {2, 0}, {3, 0}}}));
+    Owned<TPolyLineString> layer(LineLayer({{{0, 0}, {1, 0}, {2, 0}, {3, 0}}}));
     Owned<TPartRecorder> owner(new TPartRecorder());
     auto* line = MakeFrom<TPolyLineElement>(r.newLine);
     owner->AddElement(line);
@@ -244,7 +238,7 @@ TEST_F(JoinLinesTest, ReplacedLinesLeaveALargeLayerAndTheOthersStay) {
     lines.push_back({{i * 10.0, 4}, {i * 10.0 + 4, 0}});
     lines.push_back({{i * 10.0, 10}, {i * 10.0 + 4, 10}});
   }
-  Owned<TPolyLineString> layer(Layer(lines));
+  Owned<TPolyLineString> layer(LineLayer(lines));
   Join(layer.get(), 0.01);
   std::vector<std::string> got = Lines(layer.get());
   EXPECT_EQ(got.size(), 500u);  // four halves per crossing, the free lines as they were
@@ -337,8 +331,8 @@ TEST_F(JoinLinesTest, SettingsOfARun) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    Owned<TPolyLineString> layer(Layer(r.lines));
-    Owned<TPolyLineString> fixed(Layer(r.fixed));
+    Owned<TPolyLineString> layer(LineLayer(r.lines));
+    Owned<TPolyLineString> fixed(LineLayer(r.fixed));
     std::vector<Owned<TElement>> registers;
     std::vector<Owned<TSourcedFeature>> features;
     for (size_t i = 0; i < r.sources.size(); ++i) {
@@ -473,7 +467,7 @@ TEST_F(NodeStructureTest, PseudoNodesDissolveOnlyWhereAllowedAndLeaveSoundLinks)
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    Owned<TPolyLineString> layer(Layer(r.lines));
+    Owned<TPolyLineString> layer(LineLayer(r.lines));
     Owned<TSpaceLineBegEndCell> tree(Nodes(layer.get(), true, r.maxCoords));
     const std::vector<TNode*> nodes = AllNodes(tree.get());
     EXPECT_EQ(static_cast<int>(nodes.size()), r.nodes);
@@ -501,7 +495,7 @@ TEST_F(NodeStructureTest, PseudoNodesDissolveOnlyWhereAllowedAndLeaveSoundLinks)
 TEST_F(NodeStructureTest, AFaceThatCannotCloseIsReported) {
   // Two lines between A and B, the second one's end not entered at A: the
   // walk around the face finds no way back.
-  Owned<TPolyLineString> layer(Layer({{{0, 0}, {1, 1}}, {{1, 1}, {1, 0}, {0, 0}}}));
+  Owned<TPolyLineString> layer(LineLayer({{{0, 0}, {1, 1}}, {{1, 1}, {1, 0}, {0, 0}}}));
   auto* l1 = layer->GetElement(0)->As<TPolyLineElement>();
   auto* l2 = layer->GetElement(1)->As<TPolyLineElement>();
   Owned<TNode> a(new TNode());
@@ -530,7 +524,7 @@ TEST_F(NodeStructureTest, AFaceOfMoreThanTenThousandLinesIsBuilt) {
   lines.push_back({{double(kLines), 0}, {double(kLines), 1}});
   lines.push_back({{double(kLines), 1}, {0, 1}});
   lines.push_back({{0, 1}, {0, 0}});
-  Owned<TPolyLineString> layer(Layer(lines));
+  Owned<TPolyLineString> layer(LineLayer(lines));
   TAreasFromClearLines build;
   build.SetInput(layer.get());
   build.DoIt();

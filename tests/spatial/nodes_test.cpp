@@ -174,13 +174,13 @@ TEST(NodeTest, FreeEndTurnsBackAlongItsLine) {
 }
 
 // The unit square drawn clockwise (Y up), one line per side.
-struct Square {
+struct SquareNetwork {
   Network net;
   TPolyLineElement* l1;
   TPolyLineElement* l2;
   TPolyLineElement* l3;
   TPolyLineElement* l4;
-  Square() {
+  SquareNetwork() {
     l1 = net.Add({{0, 0}, {0, 1}});
     l2 = net.Add({{0, 1}, {1, 1}});
     l3 = net.Add({{1, 1}, {1, 0}});
@@ -190,7 +190,7 @@ struct Square {
 };
 
 TEST(NodeTest, FaceTracesOfASquare) {
-  Square sq;
+  SquareNetwork sq;
   struct Row {
     const char* what;
     TPolyLineElement* line;
@@ -214,7 +214,7 @@ TEST(NodeTest, FaceTracesOfASquare) {
 }
 
 TEST(NodeTest, MarkedTraceMarksItsBranchesAndLaterTracesStopThere) {
-  Square sq;
+  SquareNetwork sq;
   double area = 0;
   bool ok = false;
   int32_t count = 0;
@@ -231,7 +231,7 @@ TEST(NodeTest, MarkedTraceMarksItsBranchesAndLaterTracesStopThere) {
 }
 
 TEST(NodeTest, TraceWithoutAWayOnFails) {
-  Square sq;
+  SquareNetwork sq;
   double area = 0;
   bool ok = true;
   int32_t count = 0;
@@ -273,7 +273,7 @@ TEST(NodeTest, FacesOfAnySizeAreTraced) {
 }
 
 TEST(NodeTest, BranchReferencesReadNilOnceTheirTargetsAreGone) {
-  Square sq;
+  SquareNetwork sq;
   TNodeBranch* b1 = sq.net.Branch(sq.l1, true);
   TNodeBranch* b1end = sq.net.Branch(sq.l1, false);
   auto* hole = new TAreaElement();

@@ -30,6 +30,13 @@ T* MakeFrom(const std::vector<XY>& pts) {
   return g;
 }
 
+// A layer of lines that takes in split parts, as layers do.
+inline TPolyLineString* LineLayer(const std::vector<std::vector<XY>>& lines) {
+  auto* layer = new TPolyLineString();
+  for (const std::vector<XY>& l : lines) layer->AddElement(MakeFrom<TPolyLineElement>(l));
+  return layer;
+}
+
 inline TRectEntity* Box(double x1, double y1, double x2, double y2) {
   auto* e = new TRectEntity();
   e->SetBounds(TRectRec{x1, y1, x2, y2});

@@ -13,16 +13,14 @@
 #include "support/platform/headlessservices.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/widgets.h"
+#include "widget_layer.h"
 
 namespace sulka {
 namespace {
 
-struct Layer {
-  const char* name;
-  IWidgetFactory& (*factory)();
-};
+using testing::WidgetLayer;
 
-class CheckListTest : public ::testing::TestWithParam<Layer> {
+class CheckListTest : public ::testing::TestWithParam<WidgetLayer> {
  protected:
   IControl* List(IControl* parent = nullptr) {
     IControl* list = wf.CreateControl(ControlKind::ListBox, "LB", parent);
@@ -92,8 +90,8 @@ TEST_P(CheckListTest, TheHandlerMayRefillTheList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, CheckListTest,
-                         ::testing::Values(Layer{"Headless", &HeadlessWidgetFactory}, Layer{"Qt", &QtWidgetFactory}),
-                         [](const ::testing::TestParamInfo<Layer>& info) { return std::string(info.param.name); });
+                         ::testing::Values(WidgetLayer{"Headless", &HeadlessWidgetFactory}, WidgetLayer{"Qt", &QtWidgetFactory}),
+                         [](const ::testing::TestParamInfo<WidgetLayer>& info) { return std::string(info.param.name); });
 
 // The user's tick on a Qt list reaches the handler once the list is done
 // with it.

@@ -17,16 +17,14 @@
 #include "support/platform/headlessservices.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/widgets.h"
+#include "widget_layer.h"
 
 namespace sulka {
 namespace {
 
-struct Layer {
-  const char* name;
-  IWidgetFactory& (*factory)();
-};
+using testing::WidgetLayer;
 
-class PopupMenuTest : public ::testing::TestWithParam<Layer> {
+class PopupMenuTest : public ::testing::TestWithParam<WidgetLayer> {
  protected:
   ScopedHeadlessServices services;
   ScopedDialogDriver driver;
@@ -114,7 +112,7 @@ TEST(PopupMenuQt, TheWindowSystemsRightClickOpensTheMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, PopupMenuTest,
-                         ::testing::Values(Layer{"Headless", &HeadlessWidgetFactory}, Layer{"Qt", &QtWidgetFactory}),
+                         ::testing::Values(WidgetLayer{"Headless", &HeadlessWidgetFactory}, WidgetLayer{"Qt", &QtWidgetFactory}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,16 +10,14 @@
 #include "support/platform/headlessservices.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/widgets.h"
+#include "widget_layer.h"
 
 namespace sulka {
 namespace {
 
-struct Layer {
-  const char* name;
-  IWidgetFactory& (*factory)();
-};
+using testing::WidgetLayer;
 
-class SpinEditTest : public ::testing::TestWithParam<Layer> {
+class SpinEditTest : public ::testing::TestWithParam<WidgetLayer> {
  protected:
   ScopedHeadlessServices services;
   ScopedDialogDriver driver;
@@ -98,8 +96,8 @@ TEST_P(SpinEditTest, TheDriverTypesTheNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, SpinEditTest,
-                         ::testing::Values(Layer{"Headless", &HeadlessWidgetFactory}, Layer{"Qt", &QtWidgetFactory}),
-                         [](const ::testing::TestParamInfo<Layer>& info) { return std::string(info.param.name); });
+                         ::testing::Values(WidgetLayer{"Headless", &HeadlessWidgetFactory}, WidgetLayer{"Qt", &QtWidgetFactory}),
+                         [](const ::testing::TestParamInfo<WidgetLayer>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sulka
