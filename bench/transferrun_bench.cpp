@@ -3,12 +3,16 @@
 // taken from the map, and written into another unit folder. The written
 // unit is read back after the run: every group must be there with the area
 // the map gave it, and no group reported missing, so that a run that stops
-// early never passes for a fast one. SULKA_TRANSFER_KEEP names a folder
+// early never passes for a fast one. The label is a checksum of the layout
+// and rows of every table written, to be compared between two builds (the
+// files themselves carry bytes in their headers that differ between any two
+// runs). SULKA_TRANSFER_KEEP names a folder
 // the written unit is copied to (one subfolder per size), so that the
 // files of two builds can be compared byte by byte.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +21,8 @@
 #include <vector>
 
 #include <stdlib.h>
+
+#include <fmt/format.h>
 
 #include "core/base/text.h"
 #include "core/elements/owned.h"
@@ -53,6 +59,58 @@ void WrittenGroups(const std::string& folder, int64_t& rows, double& area) {
     if (const auto* d = std::get_if<double>(&row[col])) area += *d;
     if (const auto* i = std::get_if<int64_t>(&row[col])) area += static_cast<double>(*i);
   }
+}
+
+// FNV-1a over the name, layout and rows (in file order, each value with its
+// type) of every table in the folder, taken in the order of their names.
+struct TableChecksum {
+  uint64_t Hash = 14695981039346656037ull;
+  void Add(const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) Hash = (Hash ^ b[i]) * 1099511628211ull;
+  }
+  void Add(std::string_view s) {
+    const uint64_t n = s.size();
+    Add(&n, sizeof n);
+    Add(s.data(), s.size());
+  }
+  template <class T>
+  void AddNumber(T v) { Add(&v, sizeof v); }
+};
+
+std::string WrittenTablesChecksum(const std::string& folder) {
+  std::vector<fs::path> tables;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (AsciiUpperCase(e.path().extension().string()) == ".DB") tables.push_back(e.path());
+  std::sort(tables.begin(), tables.end());
+  TableChecksum sum;
+  int64_t rows = 0;
+  for (const fs::path& path : tables) {
+    const TableFileContent c = ReadTableFile(path.string());
+    sum.Add(path.filename().string());
+    sum.AddNumber(c.KeyFields);
+    sum.AddNumber(c.CodePage);
+    for (const FieldDef& d : c.Defs) {
+      sum.Add(d.Name);
+      sum.AddNumber(int(d.Type));
+      sum.AddNumber(d.Size);
+    }
+    sum.AddNumber(uint64_t(c.Rows.size()));
+    rows += int64_t(c.Rows.size());
+    for (const auto& row : c.Rows) {
+      sum.AddNumber(uint64_t(row.size()));
+      for (const TableValue& v : row) {
+        sum.AddNumber(uint8_t(v.index()));
+        if (const auto* i = std::get_if<int64_t>(&v)) sum.AddNumber(*i);
+        else if (const auto* d = std::get_if<double>(&v)) sum.AddNumber(*d);
+        else if (const auto* b = std::get_if<bool>(&v)) sum.AddNumber(uint8_t(*b));
+        else if (const auto* t = std::get_if<TableText>(&v)) sum.Add(t->view());
+        else if (const auto* day = std::get_if<TableDate>(&v)) sum.AddNumber(day->ToSerial());
+        else if (const auto* dt = std::get_if<TableDateTime>(&v)) sum.AddNumber(dt->Value);
+      }
+    }
+  }
+  return fmt::format("{} tables, {} rows, checksum {:016x}", tables.size(), rows, sum.Hash);
 }
 
 void BM_TransferQarToKev(benchmark::State& state) {
@@ -106,6 +164,7 @@ void BM_TransferQarToKev(benchmark::State& state) {
   int64_t written = 0;
   double writtenArea = 0;
   WrittenGroups(target, written, writtenArea);
+  state.SetLabel(WrittenTablesChecksum(target));
   state.counters["groups"] = double(n);
   state.counters["written_groups"] = double(written);
   state.counters["written_area"] = writtenArea;
