@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/elements/owned.h"
 #include "kevplaces_fixture.h"
@@ -182,6 +184,112 @@ void BM_TransferQarToKev(benchmark::State& state) {
   fs::remove_all(root, ec);
 }
 BENCHMARK(BM_TransferQarToKev)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5)->Arg(50);
+
+// The rows of a data-folder table, each as its column values by name.
+std::vector<std::map<std::string, TableValue>> SampleRows(const std::string& folder, std::string_view file) {
+  const TableFileContent c = ReadTableFile(KevTablePath(folder, file));
+  std::vector<std::map<std::string, TableValue>> rows;
+  for (const auto& row : c.Rows) {
+    auto& r = rows.emplace_back();
+    for (size_t i = 0; i < c.Defs.size() && i < row.size(); ++i) r[AsciiUpperCase(c.Defs[i].Name)] = row[i];
+  }
+  return rows;
+}
+int64_t SampleNumber(const TableValue& v) {
+  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
+  if (const auto* d = std::get_if<double>(&v)) return int64_t(*d);
+  return -1;
+}
+std::string SampleText(const TableValue& v) {
+  if (const auto* t = std::get_if<TableText>(&v)) return TrimSpaces(t->view());
+  return std::to_string(SampleNumber(v));
+}
+
+// The unit the program ships as its sample (notes, colours and values of
+// a real unit) transferred with a map of its own stand groups, each given
+// another area: the run's time and the checksum of what it writes.
+void BM_TransferSampleUnit(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
+  std::string pattern = (fs::temp_directory_path() / "sulka-transferbench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string root = pattern;
+  const std::string program = root + "/prog/";
+  const std::string source = root + "/kev/zdroj", target = root + "/kev/cil", phs = root + "/kev/PHS";
+  const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
+  KevUnitShape shape;
+  WriteKevUnit(target, phs, {}, shape, false);
+  std::error_code ec;
+  fs::remove_all(phs, ec);
+  fs::copy(sample / "ZDROJ", source, fs::copy_options::recursive, ec);
+  fs::copy(sample / "PHS", phs, fs::copy_options::recursive, ec);
+  fs::create_directories(program, ec);
+  fs::copy(sample / "CISELNIK", program + "CISELNIK", fs::copy_options::recursive, ec);
+  SetInventoryProgramFolder(program);
+  {
+    IniFile gmr(program + "gmr.ini");
+    gmr.WriteString("DATABASE", "DataNacist", "PATH=" + source);
+    gmr.WriteString("DATABASE", "DATA", "PATH=" + target);
+    gmr.WriteString("DATABASE", "MANAGER", "NE");
+    gmr.Save();
+  }
+  std::map<int64_t, int64_t> oddOf;
+  std::map<int64_t, std::pair<int64_t, std::string>> dilOf;
+  std::map<int64_t, std::pair<int64_t, std::string>> porOf;
+  for (const auto& r : SampleRows(source, "ODDELENI.DB")) oddOf[SampleNumber(r.at("ID"))] = SampleNumber(r.at("ODD"));
+  for (const auto& r : SampleRows(source, "DILEC.DB"))
+    dilOf[SampleNumber(r.at("ID"))] = {SampleNumber(r.at("VAZBA")), SampleText(r.at("DIL"))};
+  for (const auto& r : SampleRows(source, "POROST.DB"))
+    porOf[SampleNumber(r.at("ID"))] = {SampleNumber(r.at("VAZBA")), SampleText(r.at("POR"))};
+  testing::TransferMap map;
+  int n = 0;
+  for (const auto& r : SampleRows(source, "PS.DB")) {
+    const auto por = porOf.find(SampleNumber(r.at("VAZBA")));
+    if (por == porOf.end()) continue;
+    const auto dil = dilOf.find(por->second.first);
+    if (dil == dilOf.end()) continue;
+    const auto odd = oddOf.find(dil->second.first);
+    if (odd == oddOf.end()) continue;
+    map.Feature(1, 1, int32_t(odd->second), dil->second.second, por->second.second, SampleText(r.at("PSK")),
+                0.5 + (n++ % 7) * 0.25)
+        ->Get_Porost()
+        ->KATS = "10a";
+  }
+  const TPozadovaneNacteni saved = PozadovaneNacteni();
+  PozadovaneNacteni().Clear();
+  for (auto v : {SPozadovaneNacteniZQaru::PLOCHAdoPlocha0PSK, SPozadovaneNacteniZQaru::VYMERAdoVymeraPSK,
+                 SPozadovaneNacteniZQaru::KATSdoTB_PorKtg})
+    PozadovaneNacteni().Include(v);
+  TransferChoices choices;
+  choices.ObjectModel = map.ObjectModel();
+  int32_t missing = 0;
+  for (auto _ : state) {
+    Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
+    auto errors = TransferQarToKev(*unit, {}, choices);
+    missing = errors ? errors->GetPocetPrvku() : 0;
+  }
+  int64_t written = 0;
+  double writtenArea = 0;
+  WrittenGroups(target, written, writtenArea);
+  state.counters["groups"] = double(n);
+  state.counters["written_groups"] = double(written);
+  state.counters["missing"] = double(missing);
+  state.SetLabel(WrittenTablesChecksum(target));
+  if (written == 0) state.SkipWithError("nothing was written");
+  PozadovaneNacteni() = saved;
+  SetInventoryProgramFolder("");
+  if (const char* keep = std::getenv("SULKA_TRANSFER_KEEP"); keep && *keep) {
+    const fs::path to = fs::path(keep) / "sample";
+    fs::remove_all(to, ec);
+    fs::create_directories(to.parent_path(), ec);
+    fs::copy(target, to, fs::copy_options::recursive, ec);
+  }
+  fs::remove_all(root, ec);
+}
+BENCHMARK(BM_TransferSampleUnit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace sulka
