@@ -36,26 +36,26 @@ namespace {
 
 using Line = std::vector<Px>;
 
-const Line kA{{20, 40}, {40, 40}, {60, 40}, {80, 40}, {100, 40}};
-const Line kE{{20, 40}, {20, 90}};
-const Line kF{{100, 40}, {100, 90}};
-const Line kH{{20, 40}, {60, 70}, {100, 40}};
-const Line kG{{140, 40}, {160, 40}, {180, 40}};
-const Line kK{{130, 70}, {150, 60}, {170, 70}, {150, 85}, {130, 70}};
-const Line kP{{20, 20}, {50, 15}, {70, 15}, {100, 20}};
-const Line kQ{{160, 40}, {160, 10}};
-const Line kR{{140, 40}, {140, 10}};
-const Line kS{{185, 55}, {195, 70}, {185, 85}, {185, 55}};
+const Line kZipA{{20, 40}, {40, 40}, {60, 40}, {80, 40}, {100, 40}};
+const Line kZipE{{20, 40}, {20, 90}};
+const Line kZipF{{100, 40}, {100, 90}};
+const Line kZipH{{20, 40}, {60, 70}, {100, 40}};
+const Line kZipG{{140, 40}, {160, 40}, {180, 40}};
+const Line kZipK{{130, 70}, {150, 60}, {170, 70}, {150, 85}, {130, 70}};
+const Line kZipP{{20, 20}, {50, 15}, {70, 15}, {100, 20}};
+const Line kZipQ{{160, 40}, {160, 10}};
+const Line kZipR{{140, 40}, {140, 10}};
+const Line kZipS{{185, 55}, {195, 70}, {185, 85}, {185, 55}};
 
 // One event as the window posts it.
 struct ZipStep {
   enum Kind { Move, Click, Right, Middle } kind;
   int32_t x = 0, y = 0;
 };
-ZipStep At(int32_t x, int32_t y) { return {ZipStep::Move, x, y}; }
-ZipStep Click(int32_t x, int32_t y) { return {ZipStep::Click, x, y}; }
-ZipStep Right(int32_t x, int32_t y) { return {ZipStep::Right, x, y}; }
-ZipStep Middle(int32_t x, int32_t y) { return {ZipStep::Middle, x, y}; }
+ZipStep ZipAt(int32_t x, int32_t y) { return {ZipStep::Move, x, y}; }
+ZipStep ZipClick(int32_t x, int32_t y) { return {ZipStep::Click, x, y}; }
+ZipStep ZipRight(int32_t x, int32_t y) { return {ZipStep::Right, x, y}; }
+ZipStep ZipMiddle(int32_t x, int32_t y) { return {ZipStep::Middle, x, y}; }
 
 class BorderZipTest : public EditorTest {
  protected:
@@ -69,8 +69,8 @@ class BorderZipTest : public EditorTest {
       layers_[name] = layer;
     }
     const std::map<std::string, std::pair<const char*, const Line*>> map = {
-        {"A", {"B1", &kA}}, {"E", {"B1", &kE}}, {"F", {"B1", &kF}}, {"H", {"B1", &kH}}, {"G", {"B1", &kG}},
-        {"K", {"B1", &kK}}, {"P", {"B2", &kP}}, {"Q", {"B2", &kQ}}, {"R", {"B2", &kR}}, {"S", {"B2", &kS}}};
+        {"A", {"B1", &kZipA}}, {"E", {"B1", &kZipE}}, {"F", {"B1", &kZipF}}, {"H", {"B1", &kZipH}}, {"G", {"B1", &kZipG}},
+        {"K", {"B1", &kZipK}}, {"P", {"B2", &kZipP}}, {"Q", {"B2", &kZipQ}}, {"R", {"B2", &kZipR}}, {"S", {"B2", &kZipS}}};
     for (const auto& [name, where] : map) lines_[name] = Add(where.first, *where.second);
   }
   void TearDown() override {
@@ -184,10 +184,10 @@ TEST_F(BorderZipTest, TheFirstClickChoosesTheBorderThatChanges) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     TLineBorderZip* editor = Zipper();
-    Play(editor, {At(r.at.x, r.at.y)});
+    Play(editor, {ZipAt(r.at.x, r.at.y)});
     EXPECT_EQ(editor->GetHitKind(), r.kind);
     EXPECT_EQ(editor->CursorIndex(), r.cursor);
-    Play(editor, {Click(r.at.x, r.at.y)});
+    Play(editor, {ZipClick(r.at.x, r.at.y)});
     EXPECT_EQ(editor->Step(), r.step);
     if (r.step == 2) {
       EXPECT_EQ(editor->FirstBorder(), r.border);
@@ -204,26 +204,26 @@ TEST_F(BorderZipTest, PicksThreeAndFourMustBeConnected) {
     int32_t kind, cursor;
   };
   const std::vector<Row> rows = {
-      {"step 2 looks only at the other border", {Click(20, 40)}, {40, 40}, TLineBorderZip::kHitNone, 0},
-      {"step 2 takes a node of the other border", {Click(20, 40)}, {20, 20}, TLineBorderZip::kHitNode, 6},
-      {"step 2 takes a vertex of the other border", {Click(20, 40)}, {50, 15}, TLineBorderZip::kHitVertex, 2},
-      {"node to node along a line", {Click(20, 40), Click(20, 20)}, {100, 40}, TLineBorderZip::kHitNode, 7},
-      {"node to the far end of another line", {Click(20, 40), Click(20, 20)}, {20, 90}, TLineBorderZip::kHitNode, 7},
-      {"node to a vertex of its line", {Click(20, 40), Click(20, 20)}, {60, 40}, TLineBorderZip::kHitVertex, 3},
-      {"a node not linked", {Click(20, 40), Click(20, 20)}, {140, 40}, TLineBorderZip::kHitNone, 10},
-      {"a vertex off the node's lines", {Click(20, 40), Click(20, 20)}, {160, 40}, TLineBorderZip::kHitNone, 9},
-      {"vertex to another vertex of its line", {Click(40, 40), Click(50, 15)}, {80, 40}, TLineBorderZip::kHitVertex,
+      {"step 2 looks only at the other border", {ZipClick(20, 40)}, {40, 40}, TLineBorderZip::kHitNone, 0},
+      {"step 2 takes a node of the other border", {ZipClick(20, 40)}, {20, 20}, TLineBorderZip::kHitNode, 6},
+      {"step 2 takes a vertex of the other border", {ZipClick(20, 40)}, {50, 15}, TLineBorderZip::kHitVertex, 2},
+      {"node to node along a line", {ZipClick(20, 40), ZipClick(20, 20)}, {100, 40}, TLineBorderZip::kHitNode, 7},
+      {"node to the far end of another line", {ZipClick(20, 40), ZipClick(20, 20)}, {20, 90}, TLineBorderZip::kHitNode, 7},
+      {"node to a vertex of its line", {ZipClick(20, 40), ZipClick(20, 20)}, {60, 40}, TLineBorderZip::kHitVertex, 3},
+      {"a node not linked", {ZipClick(20, 40), ZipClick(20, 20)}, {140, 40}, TLineBorderZip::kHitNone, 10},
+      {"a vertex off the node's lines", {ZipClick(20, 40), ZipClick(20, 20)}, {160, 40}, TLineBorderZip::kHitNone, 9},
+      {"vertex to another vertex of its line", {ZipClick(40, 40), ZipClick(50, 15)}, {80, 40}, TLineBorderZip::kHitVertex,
        3},
-      {"vertex to itself", {Click(40, 40), Click(50, 15)}, {40, 40}, TLineBorderZip::kHitNone, 9},
-      {"vertex to an end node of its line", {Click(40, 40), Click(50, 15)}, {100, 40}, TLineBorderZip::kHitNode, 7},
-      {"vertex to a node off its line", {Click(40, 40), Click(50, 15)}, {20, 90}, TLineBorderZip::kHitNone, 10},
-      {"pick IV along the second line", {Click(40, 40), Click(50, 15), Click(80, 40)}, {100, 20},
+      {"vertex to itself", {ZipClick(40, 40), ZipClick(50, 15)}, {40, 40}, TLineBorderZip::kHitNone, 9},
+      {"vertex to an end node of its line", {ZipClick(40, 40), ZipClick(50, 15)}, {100, 40}, TLineBorderZip::kHitNode, 7},
+      {"vertex to a node off its line", {ZipClick(40, 40), ZipClick(50, 15)}, {20, 90}, TLineBorderZip::kHitNone, 10},
+      {"pick IV along the second line", {ZipClick(40, 40), ZipClick(50, 15), ZipClick(80, 40)}, {100, 20},
        TLineBorderZip::kHitNode, 8},
-      {"pick IV off the second line", {Click(40, 40), Click(50, 15), Click(80, 40)}, {160, 10},
+      {"pick IV off the second line", {ZipClick(40, 40), ZipClick(50, 15), ZipClick(80, 40)}, {160, 10},
        TLineBorderZip::kHitNone, 10},
-      {"pick IV on the first border is not looked at", {Click(40, 40), Click(50, 15), Click(80, 40)}, {60, 40},
+      {"pick IV on the first border is not looked at", {ZipClick(40, 40), ZipClick(50, 15), ZipClick(80, 40)}, {60, 40},
        TLineBorderZip::kHitNone, 0},
-      {"all four made: a click zips", {Click(40, 40), Click(50, 15), Click(80, 40), Click(70, 15)}, {120, 70},
+      {"all four made: a click zips", {ZipClick(40, 40), ZipClick(50, 15), ZipClick(80, 40), ZipClick(70, 15)}, {120, 70},
        TLineBorderZip::kHitNone, 11},
   };
   for (const Row& r : rows) {
@@ -231,12 +231,12 @@ TEST_F(BorderZipTest, PicksThreeAndFourMustBeConnected) {
     TLineBorderZip* editor = Zipper();
     Play(editor, r.before);
     ASSERT_EQ(editor->Step(), static_cast<int32_t>(r.before.size()) + 1);
-    Play(editor, {At(r.at.x, r.at.y)});
+    Play(editor, {ZipAt(r.at.x, r.at.y)});
     EXPECT_EQ(editor->GetHitKind(), r.kind);
     EXPECT_EQ(editor->CursorIndex(), r.cursor);
     // A click on a hit that is not connected does nothing.
     if (r.kind == TLineBorderZip::kHitNone && r.cursor != 11) {
-      Play(editor, {Click(r.at.x, r.at.y)});
+      Play(editor, {ZipClick(r.at.x, r.at.y)});
       EXPECT_EQ(editor->Step(), static_cast<int32_t>(r.before.size()) + 1);
     }
     Done(editor);
@@ -245,7 +245,7 @@ TEST_F(BorderZipTest, PicksThreeAndFourMustBeConnected) {
 
 TEST_F(BorderZipTest, TwoNodesTakeTheShortestLinkingLine) {
   TLineBorderZip* editor = Zipper();
-  Play(editor, {Click(20, 40), Click(20, 20), Click(100, 40)});
+  Play(editor, {ZipClick(20, 40), ZipClick(20, 20), ZipClick(100, 40)});
   ASSERT_EQ(editor->Step(), 4);
   EXPECT_EQ(editor->PairLine(1), lines_["A"]);
   Done(editor);
@@ -271,26 +271,26 @@ TEST_F(BorderZipTest, ZipsInEitherDirectionToOneResult) {
       {"H", {{20, 20}, {60, 70}, {100, 40}}},
   };
   const std::vector<Row> rows = {
-      {"four nodes, forwards", {Click(20, 40), Click(20, 20), Click(100, 40), Click(100, 20), Click(0, 0)},
+      {"four nodes, forwards", {ZipClick(20, 40), ZipClick(20, 20), ZipClick(100, 40), ZipClick(100, 20), ZipClick(0, 0)},
        nodesMoved},
-      {"four nodes, backwards", {Click(100, 40), Click(100, 20), Click(20, 40), Click(20, 20), Click(0, 0)},
+      {"four nodes, backwards", {ZipClick(100, 40), ZipClick(100, 20), ZipClick(20, 40), ZipClick(20, 20), ZipClick(0, 0)},
        nodesMoved},
-      {"four vertices, forwards", {Click(40, 40), Click(50, 15), Click(80, 40), Click(70, 15), Click(0, 0)},
+      {"four vertices, forwards", {ZipClick(40, 40), ZipClick(50, 15), ZipClick(80, 40), ZipClick(70, 15), ZipClick(0, 0)},
        verticesOnly},
-      {"four vertices, backwards", {Click(80, 40), Click(70, 15), Click(40, 40), Click(50, 15), Middle(0, 0)},
+      {"four vertices, backwards", {ZipClick(80, 40), ZipClick(70, 15), ZipClick(40, 40), ZipClick(50, 15), ZipMiddle(0, 0)},
        verticesOnly},
-      {"nodes and vertices, forwards", {Click(20, 40), Click(20, 20), Click(80, 40), Click(70, 15), Click(0, 0)},
+      {"nodes and vertices, forwards", {ZipClick(20, 40), ZipClick(20, 20), ZipClick(80, 40), ZipClick(70, 15), ZipClick(0, 0)},
        nodeAndVertex},
-      {"nodes and vertices, backwards", {Click(80, 40), Click(70, 15), Click(20, 40), Click(20, 20), Click(0, 0)},
+      {"nodes and vertices, backwards", {ZipClick(80, 40), ZipClick(70, 15), ZipClick(20, 40), ZipClick(20, 20), ZipClick(0, 0)},
        nodeAndVertex},
       {"the course runs from II to IV whichever way the other line goes",
-       {Click(20, 40), Click(100, 20), Click(100, 40), Click(20, 20), Click(0, 0)},
+       {ZipClick(20, 40), ZipClick(100, 20), ZipClick(100, 40), ZipClick(20, 20), ZipClick(0, 0)},
        {{"A", {{100, 20}, {70, 15}, {50, 15}, {20, 20}}},
         {"E", {{100, 20}, {20, 90}}},
         {"F", {{20, 20}, {100, 90}}},
         {"H", {{100, 20}, {60, 70}, {20, 20}}}}},
       {"border 2 changes when its vertex comes first",
-       {Click(50, 15), Click(40, 40), Click(70, 15), Click(80, 40), Click(0, 0)},
+       {ZipClick(50, 15), ZipClick(40, 40), ZipClick(70, 15), ZipClick(80, 40), ZipClick(0, 0)},
        {{"P", {{20, 20}, {40, 40}, {60, 40}, {80, 40}, {100, 20}}}}},
   };
   for (const Row& r : rows) {
@@ -335,11 +335,11 @@ TEST_F(BorderZipTest, RefusalsLeaveTheMapAsItWas) {
   };
   const std::vector<Row> rows = {
       {"one layer for both borders gives one pair line", "B1",
-       {Click(40, 40), Click(60, 40), Click(80, 40), Click(100, 40), Click(0, 0)}, "Select Error: Line"},
+       {ZipClick(40, 40), ZipClick(60, 40), ZipClick(80, 40), ZipClick(100, 40), ZipClick(0, 0)}, "Select Error: Line"},
       {"pick I and III one node of a closed line", "B2",
-       {Click(130, 70), Click(20, 20), Click(130, 70), Click(100, 20), Click(0, 0)}, "Select Error: Point"},
+       {ZipClick(130, 70), ZipClick(20, 20), ZipClick(130, 70), ZipClick(100, 20), ZipClick(0, 0)}, "Select Error: Point"},
       {"pick II and IV one node of a closed line", "B2",
-       {Click(40, 40), Click(185, 55), Click(80, 40), Click(185, 55), Click(0, 0)}, "Select Error: Point"},
+       {ZipClick(40, 40), ZipClick(185, 55), ZipClick(80, 40), ZipClick(185, 55), ZipClick(0, 0)}, "Select Error: Point"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -363,16 +363,16 @@ TEST_F(BorderZipTest, RefusalsLeaveTheMapAsItWas) {
 
 TEST_F(BorderZipTest, ARightClickStartsOver) {
   TLineBorderZip* editor = Zipper();
-  Play(editor, {Click(50, 15), Click(40, 40), Right(120, 70)});
+  Play(editor, {ZipClick(50, 15), ZipClick(40, 40), ZipRight(120, 70)});
   EXPECT_EQ(editor->Step(), 1);
   for (int n = 1; n <= 4; ++n) EXPECT_FALSE(editor->PickMade(n));
   EXPECT_EQ(editor->PairLine(1), nullptr);
   EXPECT_EQ(editor->PairLine(2), nullptr);
   EXPECT_EQ(editor->CursorIndex(), 0);
   // The first click chooses the border again.
-  Play(editor, {Click(40, 40), Click(50, 15), Click(80, 40), Click(70, 15), Click(0, 0)});
+  Play(editor, {ZipClick(40, 40), ZipClick(50, 15), ZipClick(80, 40), ZipClick(70, 15), ZipClick(0, 0)});
   EXPECT_EQ(Pixels(lines_["A"]), (Line{{20, 40}, {50, 15}, {70, 15}, {100, 40}}));
-  EXPECT_EQ(Pixels(lines_["P"]), kP);
+  EXPECT_EQ(Pixels(lines_["P"]), kZipP);
   Done(editor);
 }
 
@@ -381,7 +381,7 @@ TEST_F(BorderZipTest, TheMapIsPickedWhereItNowIs) {
   TLineBorderZip* editor = Zipper();
   ASSERT_TRUE(editor->Border(0).NodeTree()->IsDivided());
   ASSERT_TRUE(editor->Border(0).LineTree()->IsDivided());
-  Play(editor, {Click(20, 40), Click(20, 20), Click(80, 40), Click(70, 15), Click(0, 0)});
+  Play(editor, {ZipClick(20, 40), ZipClick(20, 20), ZipClick(80, 40), ZipClick(70, 15), ZipClick(0, 0)});
   ASSERT_EQ(Pixels(lines_["A"]), (Line{{20, 20}, {50, 15}, {70, 15}, {100, 40}}));
   struct Row {
     const char* name;
@@ -398,7 +398,7 @@ TEST_F(BorderZipTest, TheMapIsPickedWhereItNowIs) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    Play(editor, {At(r.at.x, r.at.y)});
+    Play(editor, {ZipAt(r.at.x, r.at.y)});
     EXPECT_EQ(editor->GetHitKind(), r.kind);
     if (r.kind == TLineBorderZip::kHitNone) continue;
     if (r.kind == TLineBorderZip::kHitNode) {
@@ -441,7 +441,7 @@ TEST_F(BorderZipTest, AreasOfAChangedLineGetNewLabelPoints) {
   area->ExtendByChildren();
   const double oldMaxY = area->GetMaxY();
   TLineBorderZip* editor = Zipper();
-  Play(editor, {Click(40, 40), Click(50, 15), Click(80, 40), Click(70, 15), Click(0, 0)});
+  Play(editor, {ZipClick(40, 40), ZipClick(50, 15), ZipClick(80, 40), ZipClick(70, 15), ZipClick(0, 0)});
   EXPECT_GT(area->GetMaxY(), oldMaxY);
   EXPECT_DOUBLE_EQ(area->GetMaxY(), lines_["A"]->GetMaxY());
   EXPECT_TRUE(area->IsPointInside(area->GetX(), area->GetY()));

@@ -29,7 +29,7 @@
 namespace sulka::testing {
 namespace {
 
-const std::string kData = std::string(SULKA_SOURCE_DIR) + "/data/";
+const std::string kLhcpData = std::string(SULKA_SOURCE_DIR) + "/data/";
 
 class LHCPMapTest : public LHCPTest {
  protected:
@@ -54,7 +54,7 @@ class LHCPMapTest : public LHCPTest {
     QApplication::processEvents();
   }
   void DeliverAll() { DeliverAllMessages(services); }
-  bool RunScript(const std::string& file) { return RunScriptFile(services, kData + file); }
+  bool RunScript(const std::string& file) { return RunScriptFile(services, kLhcpData + file); }
   TGraphicForm* Window() {
     TElement* e = world->FindElementByName("MAPA");
     return e ? e->As<TGraphicForm>() : nullptr;

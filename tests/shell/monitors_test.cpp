@@ -26,8 +26,8 @@
 namespace sulka::testing {
 namespace {
 
-constexpr int32_t kPageWidth = 200;
-constexpr int32_t kPageHeight = 100;
+constexpr int32_t kMonitorPageWidth = 200;
+constexpr int32_t kMonitorPageHeight = 100;
 
 // Keeps the program's decimal separator for the test's length.
 class ScopedSeparator {
@@ -46,7 +46,7 @@ class MonitorsTest : public ShellTest {
     owner = new TShellRecorder();
     world->SetNextElement(owner);
     device = new TCanvasDevice();
-    device->GetPage()->PageRect = {0, 0, kPageWidth, kPageHeight};
+    device->GetPage()->PageRect = {0, 0, kMonitorPageWidth, kMonitorPageHeight};
     device->GetPage()->SetResolution(10000, 10000);
     // The page's middle pixel (100, 50) shows this model point.
     device->GetProjection()->Recalculate({-700000, -1100000}, device->GetPage(), 1000);

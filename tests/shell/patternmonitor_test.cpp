@@ -29,7 +29,7 @@
 namespace sulka::testing {
 namespace {
 
-constexpr int32_t kSide = 100;
+constexpr int32_t kPatternSide = 100;
 
 // Public: the table rows of the tests reach it through a reference.
 class PatternMonitorTest : public ShellTest {
@@ -44,11 +44,11 @@ class PatternMonitorTest : public ShellTest {
     ASSERT_NE(device, nullptr);
     // The window's picture follows its image when the window shows.
     ASSERT_NE(window->Image(), nullptr);
-    window->Image()->SetBounds(0, 0, kSide, kSide);
+    window->Image()->SetBounds(0, 0, kPatternSide, kPatternSide);
     window->SetVisible(true);
     ASSERT_NE(device->GetBitmap(), nullptr);
-    ASSERT_EQ(device->GetBitmap()->Width(), kSide);
-    ASSERT_EQ(device->GetBitmap()->Height(), kSide);
+    ASSERT_EQ(device->GetBitmap()->Width(), kPatternSide);
+    ASSERT_EQ(device->GetBitmap()->Height(), kPatternSide);
     drawing = new TFakeDrawing();
     window->SetInterpret(drawing);
     drawing->SetDevice(device);
@@ -75,13 +75,13 @@ class PatternMonitorTest : public ShellTest {
     Paint();
   }
   void Paint() {
-    for (int32_t y = 0; y < kSide; ++y) std::memset(device->GetBitmap()->ScanLine(y), 0xFF, kSide * 3);
+    for (int32_t y = 0; y < kPatternSide; ++y) std::memset(device->GetBitmap()->ScanLine(y), 0xFF, kPatternSide * 3);
   }
   std::vector<uint8_t> Picture() const {
     std::vector<uint8_t> out;
-    for (int32_t y = 0; y < kSide; ++y) {
+    for (int32_t y = 0; y < kPatternSide; ++y) {
       const uint8_t* row = device->GetBitmap()->ScanLine(y);
-      out.insert(out.end(), row, row + kSide * 3);
+      out.insert(out.end(), row, row + kPatternSide * 3);
     }
     return out;
   }
