@@ -115,6 +115,27 @@ std::string WrittenTablesChecksum(const std::string& folder) {
   return fmt::format("{} tables, {} rows, checksum {:016x}", tables.size(), rows, sum.Hash);
 }
 
+// Transfers the map's areas and age classes into the unit the settings name,
+// as often as the benchmark asks, with the items chosen before put back
+// afterwards. Gives the number of items the last run could not place.
+int32_t TransferAsOftenAsAsked(benchmark::State& state, testing::TransferMap& map) {
+  const TPozadovaneNacteni saved = PozadovaneNacteni();
+  PozadovaneNacteni().Clear();
+  for (auto v : {SPozadovaneNacteniZQaru::PLOCHAdoPlocha0PSK, SPozadovaneNacteniZQaru::VYMERAdoVymeraPSK,
+                 SPozadovaneNacteniZQaru::KATSdoTB_PorKtg})
+    PozadovaneNacteni().Include(v);
+  TransferChoices choices;
+  choices.ObjectModel = map.ObjectModel();
+  int32_t missing = 0;
+  for (auto _ : state) {
+    Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
+    auto errors = TransferQarToKev(*unit, {}, choices);
+    missing = errors ? errors->GetPocetPrvku() : 0;
+  }
+  PozadovaneNacteni() = saved;
+  return missing;
+}
+
 void BM_TransferQarToKev(benchmark::State& state) {
   ScopedHeadlessServices services;
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
@@ -150,19 +171,7 @@ void BM_TransferQarToKev(benchmark::State& state) {
       mapArea += area;
       map.Feature(1, 1, p.Odd, p.Dil, p.Por, g, area)->Get_Porost()->KATS = "10a";
     }
-  const TPozadovaneNacteni saved = PozadovaneNacteni();
-  PozadovaneNacteni().Clear();
-  for (auto v : {SPozadovaneNacteniZQaru::PLOCHAdoPlocha0PSK, SPozadovaneNacteniZQaru::VYMERAdoVymeraPSK,
-                 SPozadovaneNacteniZQaru::KATSdoTB_PorKtg})
-    PozadovaneNacteni().Include(v);
-  TransferChoices choices;
-  choices.ObjectModel = map.ObjectModel();
-  int32_t missing = 0;
-  for (auto _ : state) {
-    Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
-    auto errors = TransferQarToKev(*unit, {}, choices);
-    missing = errors ? errors->GetPocetPrvku() : 0;
-  }
+  const int32_t missing = TransferAsOftenAsAsked(state, map);
   int64_t written = 0;
   double writtenArea = 0;
   WrittenGroups(target, written, writtenArea);
@@ -172,7 +181,6 @@ void BM_TransferQarToKev(benchmark::State& state) {
   state.counters["written_area"] = writtenArea;
   if (written != n || std::fabs(writtenArea - mapArea) > 1e-6 * mapArea || missing != 0)
     state.SkipWithError("the unit written is not the map's");
-  PozadovaneNacteni() = saved;
   SetInventoryProgramFolder("");
   std::error_code ec;
   if (const char* keep = std::getenv("SULKA_TRANSFER_KEEP"); keep && *keep) {
@@ -258,19 +266,7 @@ void BM_TransferSampleUnit(benchmark::State& state) {
         ->Get_Porost()
         ->KATS = "10a";
   }
-  const TPozadovaneNacteni saved = PozadovaneNacteni();
-  PozadovaneNacteni().Clear();
-  for (auto v : {SPozadovaneNacteniZQaru::PLOCHAdoPlocha0PSK, SPozadovaneNacteniZQaru::VYMERAdoVymeraPSK,
-                 SPozadovaneNacteniZQaru::KATSdoTB_PorKtg})
-    PozadovaneNacteni().Include(v);
-  TransferChoices choices;
-  choices.ObjectModel = map.ObjectModel();
-  int32_t missing = 0;
-  for (auto _ : state) {
-    Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
-    auto errors = TransferQarToKev(*unit, {}, choices);
-    missing = errors ? errors->GetPocetPrvku() : 0;
-  }
+  const int32_t missing = TransferAsOftenAsAsked(state, map);
   int64_t written = 0;
   double writtenArea = 0;
   WrittenGroups(target, written, writtenArea);
@@ -279,7 +275,6 @@ void BM_TransferSampleUnit(benchmark::State& state) {
   state.counters["missing"] = double(missing);
   state.SetLabel(WrittenTablesChecksum(target));
   if (written == 0) state.SkipWithError("nothing was written");
-  PozadovaneNacteni() = saved;
   SetInventoryProgramFolder("");
   if (const char* keep = std::getenv("SULKA_TRANSFER_KEEP"); keep && *keep) {
     const fs::path to = fs::path(keep) / "sample";
