@@ -120,9 +120,26 @@ std::shared_ptr<TableStore> FindOpenStore(const std::string& key) {
   return s;
 }
 
-void RegisterOpenStore(const std::string& key, const std::shared_ptr<TableStore>& store) {
-  OpenStores()[key] = store;
+namespace {
+// Entries of stores already closed; pruned whenever the map has doubled, so
+// a long session that opens many files keeps only about as many entries as
+// it has tables open.
+size_t openStoresPruneAt = 64;
+
+void PruneClosedStores() {
+  auto& stores = OpenStores();
+  std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });
+  openStoresPruneAt = std::max<size_t>(64, 2 * stores.size());
 }
+}  // namespace
+
+void RegisterOpenStore(const std::string& key, const std::shared_ptr<TableStore>& store) {
+  auto& stores = OpenStores();
+  stores[key] = store;
+  if (stores.size() >= openStoresPruneAt) PruneClosedStores();
+}
+
+size_t OpenStoreEntries() { return OpenStores().size(); }
 
 void ReloadOpenStore(const std::string& key) {
   if (auto s = FindOpenStore(key)) s->Reload();
@@ -134,8 +151,15 @@ void FlushOpenStore(const std::string& key) {
 
 void ReloadOpenStoresOf(const Database* db) {
   std::vector<std::shared_ptr<TableStore>> hit;
-  for (auto& [key, weak] : OpenStores())
-    if (auto s = weak.lock(); s && s->Db == db) hit.push_back(s);
+  auto& stores = OpenStores();
+  for (auto it = stores.begin(); it != stores.end();) {
+    if (auto s = it->second.lock()) {
+      if (s->Db == db) hit.push_back(std::move(s));
+      ++it;
+    } else {
+      it = stores.erase(it);
+    }
+  }
   for (auto& s : hit) s->Reload();
 }
 

@@ -177,6 +177,9 @@ void ReloadOpenStore(const std::string& key);
 // file can be read or copied as it is.
 void FlushOpenStore(const std::string& key);
 std::string StoreKey(const std::string& path);
+// Entries the registry of open stores holds, closed stores not yet pruned
+// included: stays near the number of tables open however many were opened.
+size_t OpenStoreEntries();
 // Reloads every open table of an SQL database (after a rollback).
 void ReloadOpenStoresOf(const Database* db);
 

@@ -79,6 +79,31 @@ TEST(TableFiles, FieldsAreFoundByNameInAnyCase) {
   EXPECT_EQ(t.FindField("ID"), nullptr);
 }
 
+// Every statement run on a database looks through the open stores: entries of
+// tables long closed must not pile up there.
+TEST(TableFiles, ClosedTablesLeaveNoEntriesBehind) {
+  TempFolder folder;
+  Table kept;
+  kept.SetTableName(folder.File("KEPT.DB"));
+  kept.CreateTable({{"ID", FieldType::Integer}}, {});
+  kept.Open();
+  for (int i = 0; i < 300; ++i) {
+    Table t;
+    t.SetTableName(folder.File("T" + std::to_string(i) + ".DB"));
+    t.CreateTable({{"ID", FieldType::Integer}}, {});
+    t.Open();
+  }
+  EXPECT_LT(OpenStoreEntries(), 100u);
+  EXPECT_TRUE(kept.Active());
+  kept.Append();
+  kept.FieldByName("ID").SetAsInteger(7);
+  kept.Post();
+  Table again;
+  again.SetTableName(folder.File("KEPT.DB"));
+  again.Open();
+  EXPECT_EQ(again.RecordCount(), 1);
+}
+
 TEST(TableFiles, NullNumbersAndDatesStayNull) {
   TempFolder folder;
   Table t;
