@@ -12,7 +12,7 @@ jobs=$(nproc)
 # programs compile their files in groups: parsing the same headers once a
 # group instead of once a file halves their compile.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSULKA_SANITIZE=ON -DSULKA_BENCH=OFF \
-  -DSULKA_SHARED_LIBS=ON -DSULKA_UNITY_TESTS=ON \
+  -DSULKA_SHARED_LIBS=ON -DSULKA_UNITY_TESTS=ON -DSULKA_PCH=ON \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build/test -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
