@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
@@ -274,7 +275,16 @@ TEST(ForestUnitForm, AWindowWithoutEditsClosesWithoutAsking) {
   ASSERT_TRUE(ReadUnit(source, unit));
   TLesniCelekForm form(unit);
   form.show();
-  form.findChild<QPushButton*>("Zavrit")->click();
+  auto* close = form.findChild<QPushButton*>("Zavrit");
+  ASSERT_NE(close, nullptr);
+  // The offscreen screen is narrower than the window's own size: the button
+  // must still be on it.
+  const QRect screen = form.screen()->availableGeometry();
+  ASSERT_LT(screen.width(), 900);
+  const QRect button(close->mapToGlobal(QPoint(0, 0)), close->size());
+  EXPECT_TRUE(screen.contains(button)) << button.x() << "," << button.y() << " " << button.width() << "x"
+                                       << button.height();
+  close->click();
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(services.ui.shown.size(), 0u);
 }

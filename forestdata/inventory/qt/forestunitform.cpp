@@ -1,10 +1,12 @@
 #include "forestdata/inventory/qt/forestunitform.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -79,7 +81,11 @@ TLesniCelekForm::TLesniCelekForm(TLesniCelek& unit, QWidget* parent) : QDialog(p
   setObjectName("TLesniCelekForm");
   TLHC* lhc = unit.GetLHC();
   setWindowTitle(FormQ("Lesní celek " + std::to_string(lhc->LHC_KOD) + " " + lhc->LHC_NAZ));
-  resize(900, 680);
+  // No larger than the screen: on a small one the close button would lie
+  // past its edge.
+  const QSize wanted(900, 680);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  resize(screen ? wanted.boundedTo(screen->availableGeometry().size()) : wanted);
   auto* layout = new QVBoxLayout(this);
   header_ = new QLabel(FormQ(UnitHeader(unit)), this);
   header_->setObjectName("Zahlavi");
