@@ -1,7 +1,7 @@
 # A few CTest tests per test program, each running a share of its tests in
 # one process. A test program takes a good part of a second to start under
 # the sanitizers, so one process per test (or per suite) spent most of the
-# suite's time starting. A program of n tests runs as ceil(n / 40) shards,
+# suite's time starting. A program of n tests runs as ceil(n / 100) shards,
 # `<program>.part<i>`, through GoogleTest's own sharding
 # (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX); gtest's output names the test that
 # failed, and `<program> --gtest_filter=Suite.Test` runs one alone. The tests
@@ -11,7 +11,10 @@
 # libraries loaded and registered under the sanitizers, LeakSanitizer's
 # sweep at the end) pays that once for a larger share.
 set(_sulka_shard_script ${CMAKE_CURRENT_LIST_DIR}/ListShards.cmake)
-set(SULKA_TESTS_PER_SHARD 40)
+# Starting and ending a process costs about a CPU-second under the
+# sanitizers (the loader relocating the shared libraries, the leak check at
+# the end), more than most shards of 40 took to run their tests.
+set(SULKA_TESTS_PER_SHARD 100)
 
 function(sulka_discover_shards target)
   cmake_parse_arguments(A "" "" "ENVIRONMENT" ${ARGN})
