@@ -136,17 +136,55 @@ int32_t TransferAsOftenAsAsked(benchmark::State& state, testing::TransferMap& ma
   return missing;
 }
 
+// A run's folders in a temporary folder of its own: the program folder with
+// its gmr.ini, the unit read, the unit written and their PHS folder.
+struct BenchFolders {
+  std::string root, program, source, target, phs;
+
+  static BenchFolders Make() {
+    BenchFolders f;
+    std::string pattern = (fs::temp_directory_path() / "sulka-transferbench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return f;
+    f.root = pattern;
+    f.program = f.root + "/prog/";
+    f.source = f.root + "/kev/zdroj";
+    f.target = f.root + "/kev/cil";
+    f.phs = f.root + "/kev/PHS";
+    return f;
+  }
+  // The program folder as the inventory's, its settings naming both units.
+  void UseAsProgram() const {
+    SetInventoryProgramFolder(program);
+    IniFile gmr(program + "gmr.ini");
+    gmr.WriteString("DATABASE", "DataNacist", "PATH=" + source);
+    gmr.WriteString("DATABASE", "DATA", "PATH=" + target);
+    gmr.WriteString("DATABASE", "MANAGER", "NE");
+    gmr.Save();
+  }
+  // The unit written copied under SULKA_TRANSFER_KEEP (when set) to be
+  // compared by hand, then everything removed.
+  void KeepWrittenAs(const std::string& name) const {
+    std::error_code ec;
+    if (const char* keep = std::getenv("SULKA_TRANSFER_KEEP"); keep && *keep) {
+      const fs::path to = fs::path(keep) / name;
+      fs::remove_all(to, ec);
+      fs::create_directories(to.parent_path(), ec);
+      fs::copy(target, to, fs::copy_options::recursive, ec);
+    }
+    fs::remove_all(root, ec);
+  }
+};
+
 void BM_TransferQarToKev(benchmark::State& state) {
   ScopedHeadlessServices services;
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
-  std::string pattern = (fs::temp_directory_path() / "sulka-transferbench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
+  const BenchFolders folders = BenchFolders::Make();
+  if (folders.root.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const std::string root = pattern;
-  const std::string program = root + "/prog/";
-  const std::string source = root + "/kev/zdroj", target = root + "/kev/cil", phs = root + "/kev/PHS";
+  const std::string &program = folders.program, &source = folders.source, &target = folders.target,
+                    &phs = folders.phs;
   KevUnitShape shape;
   shape.Storeys = 2;
   shape.Species = 3;
@@ -154,14 +192,7 @@ void BM_TransferQarToKev(benchmark::State& state) {
   WriteKevUnit(source, phs, places, shape, false);
   WriteKevUnit(target, phs, {}, shape, false);
   WriteKevCodeLists(program + "CISELNIK");
-  SetInventoryProgramFolder(program);
-  {
-    IniFile gmr(program + "gmr.ini");
-    gmr.WriteString("DATABASE", "DataNacist", "PATH=" + source);
-    gmr.WriteString("DATABASE", "DATA", "PATH=" + target);
-    gmr.WriteString("DATABASE", "MANAGER", "NE");
-    gmr.Save();
-  }
+  folders.UseAsProgram();
   testing::TransferMap map;
   int n = 0;
   double mapArea = 0;
@@ -182,14 +213,7 @@ void BM_TransferQarToKev(benchmark::State& state) {
   if (written != n || std::fabs(writtenArea - mapArea) > 1e-6 * mapArea || missing != 0)
     state.SkipWithError("the unit written is not the map's");
   SetInventoryProgramFolder("");
-  std::error_code ec;
-  if (const char* keep = std::getenv("SULKA_TRANSFER_KEEP"); keep && *keep) {
-    const fs::path to = fs::path(keep) / std::to_string(state.range(0));
-    fs::remove_all(to, ec);
-    fs::create_directories(to.parent_path(), ec);
-    fs::copy(target, to, fs::copy_options::recursive, ec);
-  }
-  fs::remove_all(root, ec);
+  folders.KeepWrittenAs(std::to_string(state.range(0)));
 }
 BENCHMARK(BM_TransferQarToKev)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5)->Arg(50);
 
@@ -219,14 +243,13 @@ std::string SampleText(const TableValue& v) {
 void BM_TransferSampleUnit(benchmark::State& state) {
   ScopedHeadlessServices services;
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
-  std::string pattern = (fs::temp_directory_path() / "sulka-transferbench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
+  const BenchFolders folders = BenchFolders::Make();
+  if (folders.root.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const std::string root = pattern;
-  const std::string program = root + "/prog/";
-  const std::string source = root + "/kev/zdroj", target = root + "/kev/cil", phs = root + "/kev/PHS";
+  const std::string &program = folders.program, &source = folders.source, &target = folders.target,
+                    &phs = folders.phs;
   const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
   KevUnitShape shape;
   WriteKevUnit(target, phs, {}, shape, false);
@@ -236,14 +259,7 @@ void BM_TransferSampleUnit(benchmark::State& state) {
   fs::copy(sample / "PHS", phs, fs::copy_options::recursive, ec);
   fs::create_directories(program, ec);
   fs::copy(sample / "CISELNIK", program + "CISELNIK", fs::copy_options::recursive, ec);
-  SetInventoryProgramFolder(program);
-  {
-    IniFile gmr(program + "gmr.ini");
-    gmr.WriteString("DATABASE", "DataNacist", "PATH=" + source);
-    gmr.WriteString("DATABASE", "DATA", "PATH=" + target);
-    gmr.WriteString("DATABASE", "MANAGER", "NE");
-    gmr.Save();
-  }
+  folders.UseAsProgram();
   std::map<int64_t, int64_t> oddOf;
   std::map<int64_t, std::pair<int64_t, std::string>> dilOf;
   std::map<int64_t, std::pair<int64_t, std::string>> porOf;
@@ -276,13 +292,7 @@ void BM_TransferSampleUnit(benchmark::State& state) {
   state.SetLabel(WrittenTablesChecksum(target));
   if (written == 0) state.SkipWithError("nothing was written");
   SetInventoryProgramFolder("");
-  if (const char* keep = std::getenv("SULKA_TRANSFER_KEEP"); keep && *keep) {
-    const fs::path to = fs::path(keep) / "sample";
-    fs::remove_all(to, ec);
-    fs::create_directories(to.parent_path(), ec);
-    fs::copy(target, to, fs::copy_options::recursive, ec);
-  }
-  fs::remove_all(root, ec);
+  folders.KeepWrittenAs("sample");
 }
 BENCHMARK(BM_TransferSampleUnit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
