@@ -28,6 +28,11 @@ constexpr double kCellMargin = 1e-3;
 // crossing of their rim would rest on rounding.
 constexpr double kWedgeSlack = 1e-6;
 constexpr int64_t kProgressStep = 4096;
+// Rings of cells a vertex reads before it files the edges it sees: most
+// vertices close their triangles within them, and for those the edges of
+// the nearest cells cost more to file than the candidates they would hide,
+// which the star's rim and the crossing test turn down all the same.
+constexpr int kBlindRings = 2;
 
 // The direction from one vertex to another as a monotone stand-in for its
 // angle: 0 .. 2 pi counter-clockwise from +X, exact at the axes, a half
@@ -54,6 +59,14 @@ void Direction(double angle, double& ux, double& uy) {
   ux = x[q] / n;
   uy = y[q] / n;
 }
+
+// An accepted edge as a cell lists it: its ends with their places, so that
+// the walks over a cell's edges read one array instead of the edge and its
+// two vertices wherever they lie.
+struct CellEdge {
+  double px, py, qx, qy;
+  int32_t a, b, id;
+};
 
 // A regular grid over the vertices' box: the vertices by cell, and the
 // accepted edges in every cell their segment passes.
@@ -149,7 +162,7 @@ class Grid {
     return f >= n ? n - 1 : static_cast<int>(f);
   }
 
-  std::vector<int32_t>& EdgesIn(int32_t cell) { return edgeCells_[static_cast<size_t>(cell)]; }
+  std::vector<CellEdge>& EdgesIn(int32_t cell) { return edgeCells_[static_cast<size_t>(cell)]; }
   // The cell's rectangle.
   void Bounds(int col, int row, double& x0, double& y0, double& x1, double& y1) const {
     x0 = x0_ + col * cell_;
@@ -164,7 +177,38 @@ class Grid {
   std::vector<int32_t> start_;
   std::vector<int32_t> items_;
   std::vector<int32_t> cellOf_;
-  std::vector<std::vector<int32_t>> edgeCells_;
+  std::vector<std::vector<CellEdge>> edgeCells_;
+};
+
+// The vertices an accepted edge joins to one vertex. The first few sit in
+// the record itself: whether two vertices are joined is asked for nearly
+// every candidate and every wedge of a star, and the record alone answers
+// it for all but the busiest vertices.
+class Neighbours {
+ public:
+  size_t size() const { return static_cast<size_t>(n_); }
+  int32_t operator[](size_t i) const { return i < kInline ? inline_[i] : (*more_)[i - kInline]; }
+  bool Contains(int32_t x) const {
+    const size_t k = std::min<size_t>(size(), kInline);
+    for (size_t i = 0; i < k; ++i)
+      if (inline_[i] == x) return true;
+    return more_ && std::find(more_->begin(), more_->end(), x) != more_->end();
+  }
+  void push_back(int32_t x) {
+    if (size() < kInline) {
+      inline_[n_] = x;
+    } else {
+      if (!more_) more_ = std::make_unique<std::vector<int32_t>>();
+      more_->push_back(x);
+    }
+    ++n_;
+  }
+
+ private:
+  static constexpr size_t kInline = 8;
+  int32_t n_ = 0;
+  int32_t inline_[kInline];
+  std::unique_ptr<std::vector<int32_t>> more_;
 };
 
 struct Candidate {
@@ -207,6 +251,7 @@ class Builder {
     int ring = -1;
     bool scanned = false;  // nothing more to read
     bool done = false;
+    bool viewing = false;  // edges are filed in the view (past the blind rings)
     std::vector<Candidate> pending;  // a min-heap by distance
     std::unique_ptr<Occlusion> occ;
   };
@@ -266,10 +311,9 @@ class Builder {
 
   // Files the edge as standing in a's view, once: from the cell that holds
   // its point nearest to a.
-  void SeeEdge(int32_t a, int32_t cell, int32_t e, Stream& st) {
-    const TinEdge& x = result_[static_cast<size_t>(e)];
+  void SeeEdge(int32_t a, int32_t cell, const CellEdge& x, Stream& st) {
     if (x.a == a || x.b == a) return;
-    const TinVertex &va = V(a), &p = V(x.a), &q = V(x.b);
+    const TinVertex &va = V(a), p{x.px, x.py, 0, false}, q{x.qx, x.qy, 0, false};
     const double dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((va.x - p.x) * dx + (va.y - p.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
@@ -293,8 +337,10 @@ class Builder {
     for (int k = first; k <= last && k < first + kBins && behind; ++k)
       behind = o.bins[static_cast<size_t>(k % kBins)].closed < near;
     if (behind) return;
-    const double dFrom = cross > 0 ? Dist(a, x.a) : Dist(a, x.b);
-    const double dTo = cross > 0 ? Dist(a, x.b) : Dist(a, x.a);
+    const double dp = std::sqrt((p.x - va.x) * (p.x - va.x) + (p.y - va.y) * (p.y - va.y));
+    const double dq = std::sqrt((q.x - va.x) * (q.x - va.x) + (q.y - va.y) * (q.y - va.y));
+    const double dFrom = cross > 0 ? dp : dq;
+    const double dTo = cross > 0 ? dq : dp;
     const BinBounds& u = Bounds();
     // The bound two neighbouring bins share is reached once.
     int carried = -1;
@@ -439,6 +485,33 @@ class Builder {
       // Cells wholly behind what is seen already hold nothing to see.
       std::vector<std::pair<int, int>>& open = openCells_;
       open.clear();
+      // A closed star needs no view: a partner outside its triangles
+      // crosses their rim, which is told by the star alone.
+      const bool closed = StarRadiusIfClosed(a) < 1e299;
+      if (closed || (!st.viewing && r <= kBlindRings)) {
+        forRing([&](int col, int row) {
+          if (!grid_.VerticesIn(col, row).empty()) open.push_back({col, row});
+        });
+        for (auto [col, row] : open)
+          for (int32_t b : grid_.VerticesIn(col, row)) {
+            if (b <= a) continue;
+            const double d = Dist(a, b);
+            if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st) || RimCrossed(a, b)) continue;
+            st.pending.push_back({d, a, b});
+            std::push_heap(st.pending.begin(), st.pending.end(), std::greater<>());
+          }
+        continue;
+      }
+      // Past the blind rings: the view starts with the edges of the rings
+      // read so far.
+      if (!st.viewing) {
+        st.viewing = true;
+        for (int row = std::max(hr - r + 1, 0); row <= std::min(hr + r - 1, grid_.Ny() - 1); ++row)
+          for (int col = std::max(hc - r + 1, 0); col <= std::min(hc + r - 1, grid_.Nx() - 1); ++col) {
+            const int32_t cell = grid_.Cell(col, row);
+            for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
+          }
+      }
       forRing([&](int col, int row) {
         // An empty cell neither hides nor offers anything (most of the
         // cells between hills): not worth the shadow test.
@@ -446,7 +519,7 @@ class Builder {
         if (grid_.EdgesIn(cell).empty() && grid_.VerticesIn(col, row).empty()) return;
         if (r > 1 && Shadowed(a, col, row, st)) return;
         open.push_back({col, row});
-        for (int32_t e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
+        for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
       });
       for (auto [col, row] : open) {
         for (int32_t b : grid_.VerticesIn(col, row)) {
@@ -490,11 +563,9 @@ class Builder {
   }
 
   bool Joined(int32_t a, int32_t b) const {
-    const auto& na = adj_[static_cast<size_t>(a)];
-    const auto& nb = adj_[static_cast<size_t>(b)];
-    const auto& shorter = na.size() <= nb.size() ? na : nb;
-    const int32_t other = na.size() <= nb.size() ? b : a;
-    return std::find(shorter.begin(), shorter.end(), other) != shorter.end();
+    const Neighbours& na = adj_[static_cast<size_t>(a)];
+    const Neighbours& nb = adj_[static_cast<size_t>(b)];
+    return na.size() <= nb.size() ? na.Contains(b) : nb.Contains(a);
   }
 
   bool SegmentCrosses(int32_t a, int32_t b, int32_t p, int32_t q) const {
@@ -512,10 +583,9 @@ class Builder {
     }
     bool crossing = false;
     grid_.ForCellsAlong(V(a).x, V(a).y, V(b).x, V(b).y, [&](int32_t cell) {
-      for (int32_t e : grid_.EdgesIn(cell)) {
-        if (seen_[static_cast<size_t>(e)] == stamp_) continue;
-        seen_[static_cast<size_t>(e)] = stamp_;
-        const TinEdge& x = result_[static_cast<size_t>(e)];
+      for (const CellEdge& x : grid_.EdgesIn(cell)) {
+        if (seen_[static_cast<size_t>(x.id)] == stamp_) continue;
+        seen_[static_cast<size_t>(x.id)] = stamp_;
         if (SegmentCrosses(a, b, x.a, x.b)) {
           crossing = true;
           return false;
@@ -543,7 +613,9 @@ class Builder {
     s.built = s.version;
     s.around.clear();
     s.radius = 0;
-    for (int32_t n : adj_[static_cast<size_t>(a)]) {
+    const Neighbours& around = adj_[static_cast<size_t>(a)];
+    for (size_t i = 0; i < around.size(); ++i) {
+      const int32_t n = around[i];
       s.around.push_back({Angle(V(a), V(n)), n});
       s.radius = std::max(s.radius, Dist(a, n));
     }
@@ -589,16 +661,16 @@ class Builder {
     result_.push_back({a, b, d, sameOrigin});
     seen_.push_back(0);
     grid_.ForCellsAlong(V(a).x, V(a).y, V(b).x, V(b).y, [&](int32_t cell) {
-      grid_.EdgesIn(cell).push_back(id);
+      grid_.EdgesIn(cell).push_back({V(a).x, V(a).y, V(b).x, V(b).y, a, b, id});
       return true;
     });
     // Stars that see the new edge at their centre or on their rim.
     ++star_[static_cast<size_t>(a)].version;
     ++star_[static_cast<size_t>(b)].version;
-    const auto& na = adj_[static_cast<size_t>(a)];
-    const auto& nb = adj_[static_cast<size_t>(b)];
-    for (int32_t x : na)
-      if (std::find(nb.begin(), nb.end(), x) != nb.end()) ++star_[static_cast<size_t>(x)].version;
+    const Neighbours& na = adj_[static_cast<size_t>(a)];
+    const Neighbours& nb = adj_[static_cast<size_t>(b)];
+    for (size_t i = 0; i < na.size(); ++i)
+      if (nb.Contains(na[i])) ++star_[static_cast<size_t>(na[i])].version;
     adj_[static_cast<size_t>(a)].push_back(b);
     adj_[static_cast<size_t>(b)].push_back(a);
   }
@@ -608,7 +680,7 @@ class Builder {
   TinStats& stats_;
   const TinProgress& progress_;
   Grid grid_;
-  std::vector<std::vector<int32_t>> adj_;
+  std::vector<Neighbours> adj_;
   std::vector<Star> star_;
   std::vector<TinEdge> result_;
   std::vector<uint32_t> seen_;

@@ -9,9 +9,13 @@
 // unit. Candidates are drawn lazily instead: each vertex yields its partners
 // in ascending distance from a grid, the shortest pending candidate of all
 // vertices is examined next, and a vertex stops offering once every longer
-// edge from it would cross the rim of the triangles already around it. The
-// accepted network is the one the plain greedy order gives (up to the order
-// of equal lengths).
+// edge from it would cross the rim of the triangles already around it.
+// Within its first rings of cells, and once its triangles close, a vertex
+// turns partners down by that rim alone; only a vertex that reads farther
+// out files the edges it sees by direction, to stop reading behind them.
+// The accepted network is the one the plain greedy order gives (up to the
+// order of equal lengths); how many candidates are examined on the way
+// depends on how the search reads, not on the network.
 
 #include <cstdint>
 #include <functional>
