@@ -485,54 +485,47 @@ class Builder {
       // Cells wholly behind what is seen already hold nothing to see.
       std::vector<std::pair<int, int>>& open = openCells_;
       open.clear();
-      // A closed star needs no view: a partner outside its triangles
-      // crosses their rim, which is told by the star alone.
-      const bool closed = StarRadiusIfClosed(a) < 1e299;
-      if (closed || (!st.viewing && r <= kBlindRings)) {
+      // Neither a closed star nor the first rings need the view: a partner
+      // beyond the rim of the triangles around the vertex crosses it, which
+      // the star alone tells.
+      const bool byRim = StarRadiusIfClosed(a) < 1e299 || (!st.viewing && r <= kBlindRings);
+      if (byRim) {
         forRing([&](int col, int row) {
           if (!grid_.VerticesIn(col, row).empty()) open.push_back({col, row});
         });
-        for (auto [col, row] : open)
-          for (int32_t b : grid_.VerticesIn(col, row)) {
-            if (b <= a) continue;
-            const double d = Dist(a, b);
-            if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st) || RimCrossed(a, b)) continue;
-            st.pending.push_back({d, a, b});
-            std::push_heap(st.pending.begin(), st.pending.end(), std::greater<>());
-          }
-        continue;
+      } else {
+        // Past the blind rings: the view starts with the edges of the rings
+        // read so far.
+        if (!st.viewing) {
+          st.viewing = true;
+          for (int row = std::max(hr - r + 1, 0); row <= std::min(hr + r - 1, grid_.Ny() - 1); ++row)
+            for (int col = std::max(hc - r + 1, 0); col <= std::min(hc + r - 1, grid_.Nx() - 1); ++col) {
+              const int32_t cell = grid_.Cell(col, row);
+              for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
+            }
+        }
+        forRing([&](int col, int row) {
+          // An empty cell neither hides nor offers anything (most of the
+          // cells between hills): not worth the shadow test.
+          const int32_t cell = grid_.Cell(col, row);
+          if (grid_.EdgesIn(cell).empty() && grid_.VerticesIn(col, row).empty()) return;
+          if (r > 1 && Shadowed(a, col, row, st)) return;
+          open.push_back({col, row});
+          for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
+        });
       }
-      // Past the blind rings: the view starts with the edges of the rings
-      // read so far.
-      if (!st.viewing) {
-        st.viewing = true;
-        for (int row = std::max(hr - r + 1, 0); row <= std::min(hr + r - 1, grid_.Ny() - 1); ++row)
-          for (int col = std::max(hc - r + 1, 0); col <= std::min(hc + r - 1, grid_.Nx() - 1); ++col) {
-            const int32_t cell = grid_.Cell(col, row);
-            for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
-          }
-      }
-      forRing([&](int col, int row) {
-        // An empty cell neither hides nor offers anything (most of the
-        // cells between hills): not worth the shadow test.
-        const int32_t cell = grid_.Cell(col, row);
-        if (grid_.EdgesIn(cell).empty() && grid_.VerticesIn(col, row).empty()) return;
-        if (r > 1 && Shadowed(a, col, row, st)) return;
-        open.push_back({col, row});
-        for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
-      });
       for (auto [col, row] : open) {
         for (int32_t b : grid_.VerticesIn(col, row)) {
           if (b <= a) continue;
           const double d = Dist(a, b);
-          if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st)) continue;
+          if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st) || (byRim && RimCrossed(a, b))) continue;
           st.pending.push_back({d, a, b});
           std::push_heap(st.pending.begin(), st.pending.end(), std::greater<>());
         }
       }
       // Every direction closed within what has been read: the rest lies
       // behind the occluders.
-      if (st.occ && AllClosedWithin(*st.occ) <= st.ring * c) st.scanned = true;
+      if (!byRim && st.occ && AllClosedWithin(*st.occ) <= st.ring * c) st.scanned = true;
     }
     st.done = true;
     st.pending = {};
