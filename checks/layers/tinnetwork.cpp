@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
-#include <queue>
 #include <span>
 #include <array>
 #include <memory>
@@ -107,6 +106,16 @@ class Grid {
     items_.resize(v.size());
     std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
     for (size_t i = 0; i < v.size(); ++i) items_[static_cast<size_t>(fill[static_cast<size_t>(cellOf_[i])]++)] = static_cast<int32_t>(i);
+    // Each cell's vertices by height, so that a walk finds those of one
+    // height, or skips them, without measuring each.
+    for (size_t c = 0; c + 1 < start_.size(); ++c)
+      std::sort(items_.begin() + start_[c], items_.begin() + start_[c + 1], [&](int32_t i, int32_t j) {
+        const double zi = v[static_cast<size_t>(i)].z, zj = v[static_cast<size_t>(j)].z;
+        if (HeightBefore(zi, zj)) return true;
+        return !HeightBefore(zj, zi) && i < j;
+      });
+    heights_.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) heights_[i] = v[static_cast<size_t>(items_[i])].z;
     edgeCells_.resize(static_cast<size_t>(nx_) * ny_);
   }
 
@@ -121,6 +130,18 @@ class Grid {
     const size_t c = static_cast<size_t>(Cell(col, row));
     return {items_.data() + start_[c], static_cast<size_t>(start_[c + 1] - start_[c])};
   }
+  // Where the cell's vertices of the height begin and end within its list;
+  // none for a height that equals nothing, not even itself.
+  std::pair<size_t, size_t> HeightRange(int col, int row, double z) const {
+    if (std::isnan(z)) return {0, 0};
+    const size_t c = static_cast<size_t>(Cell(col, row));
+    const double* first = heights_.data() + start_[c];
+    const double* last = heights_.data() + start_[c + 1];
+    const auto [lo, hi] = std::equal_range(first, last, z, HeightBefore);
+    return {static_cast<size_t>(lo - first), static_cast<size_t>(hi - first)};
+  }
+  // Heights in order, a height that is not a number after all others.
+  static bool HeightBefore(double x, double y) { return !std::isnan(x) && (std::isnan(y) || x < y); }
 
   // Every cell the segment passes (widened by the margin), row by row from
   // the first end's row towards the second's; stops when the visitor says so.
@@ -162,6 +183,7 @@ class Grid {
     return f >= n ? n - 1 : static_cast<int>(f);
   }
 
+  const std::vector<CellEdge>& EdgesIn(int32_t cell) const { return edgeCells_[static_cast<size_t>(cell)]; }
   std::vector<CellEdge>& EdgesIn(int32_t cell) { return edgeCells_[static_cast<size_t>(cell)]; }
   // The cell's rectangle.
   void Bounds(int col, int row, double& x0, double& y0, double& x1, double& y1) const {
@@ -176,6 +198,7 @@ class Grid {
   int nx_ = 1, ny_ = 1;
   std::vector<int32_t> start_;
   std::vector<int32_t> items_;
+  std::vector<double> heights_;  // of the items, in their order
   std::vector<int32_t> cellOf_;
   std::vector<std::vector<CellEdge>> edgeCells_;
 };
@@ -215,7 +238,58 @@ struct Candidate {
   double d;
   int32_t a;
   int32_t b;
-  bool operator>(const Candidate& o) const { return d > o.d; }
+  // Equal lengths go by their ends, so that the network does not depend
+  // on how a queue orders ties.
+  bool operator>(const Candidate& o) const {
+    if (d != o.d) return d > o.d;
+    return a != o.a ? a > o.a : b > o.b;
+  }
+};
+
+// The shortest candidate of every vertex's stream. Four children a node
+// halve the depth of a binary heap, and the stream that gave the shortest
+// usually offers the next at once, which takes one sift instead of a pop
+// and a push.
+class CandidateQueue {
+ public:
+  bool empty() const { return h_.empty(); }
+  const Candidate& top() const { return h_.front(); }
+  void push(const Candidate& c) {
+    size_t i = h_.size();
+    h_.push_back(c);
+    while (i > 0) {
+      const size_t p = (i - 1) / 4;
+      if (!(h_[p] > c)) break;
+      h_[i] = h_[p];
+      i = p;
+    }
+    h_[i] = c;
+  }
+  void pop() {
+    const Candidate last = h_.back();
+    h_.pop_back();
+    if (!h_.empty()) SiftDown(last);
+  }
+  void replaceTop(const Candidate& c) { SiftDown(c); }
+
+ private:
+  void SiftDown(const Candidate& c) {
+    const size_t n = h_.size();
+    size_t i = 0;
+    for (;;) {
+      const size_t first = 4 * i + 1;
+      if (first >= n) break;
+      size_t m = first;
+      const size_t end = std::min(first + 4, n);
+      for (size_t k = first + 1; k < end; ++k)
+        if (h_[m] > h_[k]) m = k;
+      if (!(c > h_[m])) break;
+      h_[i] = h_[m];
+      i = m;
+    }
+    h_[i] = c;
+  }
+  std::vector<Candidate> h_;
 };
 
 class Builder {
@@ -252,6 +326,7 @@ class Builder {
     bool scanned = false;  // nothing more to read
     bool done = false;
     bool viewing = false;  // edges are filed in the view (past the blind rings)
+    bool deferred = false;  // the next ring waits for the queue to reach it
     std::vector<Candidate> pending;  // a min-heap by distance
     std::unique_ptr<Occlusion> occ;
   };
@@ -310,14 +385,15 @@ class Builder {
   }
 
   // Files the edge as standing in a's view, once: from the cell that holds
-  // its point nearest to a.
+  // its point nearest to a (any cell given as -1; filing an edge twice
+  // changes nothing).
   void SeeEdge(int32_t a, int32_t cell, const CellEdge& x, Stream& st) {
     if (x.a == a || x.b == a) return;
     const TinVertex &va = V(a), p{x.px, x.py, 0, false}, q{x.qx, x.qy, 0, false};
     const double dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((va.x - p.x) * dx + (va.y - p.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    if (grid_.Cell(grid_.Col(p.x + dx * t), grid_.Row(p.y + dy * t)) != cell) return;
+    if (cell >= 0 && grid_.Cell(grid_.Col(p.x + dx * t), grid_.Row(p.y + dy * t)) != cell) return;
     const double cross = (p.x - va.x) * (q.y - va.y) - (p.y - va.y) * (q.x - va.x);
     if (cross == 0) return;
     // The directions it stands across: the shorter turn from end to end.
@@ -453,6 +529,13 @@ class Builder {
         st.pending.pop_back();
         // A closed star: every longer edge from here crosses its rim.
         if (out.d > StarRadiusIfClosed(a)) break;
+        // What crosses a rim now crosses it when its turn comes: accepted
+        // edges never go away, and the queue need not carry it till then.
+        if (Joined(a, out.b)) continue;
+        if (RimCrossed(a, out.b) || RimCrossed(out.b, a)) {
+          Examined(sameOrigin);
+          continue;
+        }
         return true;
       }
       if (st.scanned) break;
@@ -462,6 +545,15 @@ class Builder {
         st.scanned = true;
         continue;
       }
+      // The next ring is read only when the queue reaches the distance its
+      // partners start at: by then shorter edges elsewhere may have closed
+      // the star, and the ring need not be read at all.
+      if (st.ring >= 0 && !st.deferred) {
+        st.deferred = true;
+        out = {st.ring * c, a, -1};
+        return true;
+      }
+      st.deferred = false;
       ++st.ring;
       const int r = st.ring;
       auto forRing = [&](auto&& visit) {
@@ -490,19 +582,53 @@ class Builder {
       // the star alone tells.
       const bool byRim = StarRadiusIfClosed(a) < 1e299 || (!st.viewing && r <= kBlindRings);
       if (byRim) {
-        forRing([&](int col, int row) {
-          if (!grid_.VerticesIn(col, row).empty()) open.push_back({col, row});
-        });
+        // A closed star holds every partner it can still take within the
+        // box of its neighbours: cells apart from it offer none.
+        const Star& star = StarOf(a);
+        if (star.closed) {
+          const int c0 = grid_.Col(star.x0), c1 = grid_.Col(star.x1), r0 = grid_.Row(star.y0), r1 = grid_.Row(star.y1);
+          forRing([&](int col, int row) {
+            if (col >= c0 && col <= c1 && row >= r0 && row <= r1 && !grid_.VerticesIn(col, row).empty())
+              open.push_back({col, row});
+          });
+        } else {
+          forRing([&](int col, int row) {
+            if (!grid_.VerticesIn(col, row).empty()) open.push_back({col, row});
+          });
+        }
       } else {
         // Past the blind rings: the view starts with the edges of the rings
         // read so far.
         if (!st.viewing) {
           st.viewing = true;
-          for (int row = std::max(hr - r + 1, 0); row <= std::min(hr + r - 1, grid_.Ny() - 1); ++row)
-            for (int col = std::max(hc - r + 1, 0); col <= std::min(hc + r - 1, grid_.Nx() - 1); ++col) {
+          // The rim of the vertex's own triangles hides most of what lies
+          // around it: seen first, it leaves most of the cells read so far
+          // in its shadow.
+          const Star& star = StarOf(a);
+          for (size_t i = 0; i < star.around.size() && star.around.size() >= 2; ++i) {
+            const int32_t p = star.around[i].second, q = star.around[(i + 1) % star.around.size()].second;
+            if (Joined(p, q)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q, -1}, st);
+          }
+          for (int k = 0; k < r; ++k) {
+            auto seeCell = [&](int col, int row) {
+              if (col < 0 || row < 0 || col >= grid_.Nx() || row >= grid_.Ny()) return;
               const int32_t cell = grid_.Cell(col, row);
+              if (grid_.EdgesIn(cell).empty() || (k > 0 && Shadowed(a, col, row, st))) return;
               for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
+            };
+            if (k == 0) {
+              seeCell(hc, hr);
+              continue;
             }
+            for (int col = hc - k; col <= hc + k; ++col) {
+              seeCell(col, hr - k);
+              seeCell(col, hr + k);
+            }
+            for (int row = hr - k + 1; row <= hr + k - 1; ++row) {
+              seeCell(hc - k, row);
+              seeCell(hc + k, row);
+            }
+          }
         }
         forRing([&](int col, int row) {
           // An empty cell neither hides nor offers anything (most of the
@@ -514,14 +640,28 @@ class Builder {
           for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
         });
       }
+      auto offer = [&](int32_t b) {
+        if (b <= a) return;
+        const double d = Dist(a, b);
+        if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st) || (byRim && RimCrossed(a, b))) return;
+        st.pending.push_back({d, a, b});
+        std::push_heap(st.pending.begin(), st.pending.end(), std::greater<>());
+      };
+      const TinVertex& va = V(a);
       for (auto [col, row] : open) {
-        for (int32_t b : grid_.VerticesIn(col, row)) {
-          if (b <= a) continue;
-          const double d = Dist(a, b);
-          if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st) || (byRim && RimCrossed(a, b))) continue;
-          st.pending.push_back({d, a, b});
-          std::push_heap(st.pending.begin(), st.pending.end(), std::greater<>());
+        const std::span<const int32_t> all = grid_.VerticesIn(col, row);
+        const auto [lo, hi] = grid_.HeightRange(col, row, va.z);
+        // Along one height only partners of that height count; between
+        // heights, of that height only two line ends.
+        if (sameOrigin) {
+          for (size_t i = lo; i < hi; ++i) offer(all[i]);
+          continue;
         }
+        for (size_t i = 0; i < lo; ++i) offer(all[i]);
+        if (va.end)
+          for (size_t i = lo; i < hi; ++i)
+            if (V(all[i]).end) offer(all[i]);
+        for (size_t i = hi; i < all.size(); ++i) offer(all[i]);
       }
       // Every direction closed within what has been read: the rest lies
       // behind the occluders.
@@ -535,24 +675,30 @@ class Builder {
 
   void Pass(bool sameOrigin) {
     std::vector<Stream> streams(v_.size());
-    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> heap;
+    CandidateQueue heap;
     Candidate c{};
     for (size_t a = 0; a < v_.size(); ++a)
       if (Next(static_cast<int32_t>(a), streams[a], sameOrigin, c)) heap.push(c);
-    int64_t& count = sameOrigin ? stats_.sameOrigin : stats_.edges;
     while (!heap.empty()) {
       c = heap.top();
-      heap.pop();
-      if (!Joined(c.a, c.b)) {
-        ++count;
-        if (count % kProgressStep == 0 && progress_.step)
-          progress_.step(sameOrigin ? TinPhase::SameOriginEdges : TinPhase::Edges, count);
+      if (c.b >= 0 && !Joined(c.a, c.b)) {
+        Examined(sameOrigin);
         if (!RimCrossed(c.a, c.b) && !RimCrossed(c.b, c.a) && !Crosses(c.a, c.b))
           Accept(c.a, c.b, c.d, sameOrigin);
       }
       Candidate n{};
-      if (Next(c.a, streams[static_cast<size_t>(c.a)], sameOrigin, n)) heap.push(n);
+      if (Next(c.a, streams[static_cast<size_t>(c.a)], sameOrigin, n))
+        heap.replaceTop(n);
+      else
+        heap.pop();
     }
+  }
+
+  void Examined(bool sameOrigin) {
+    int64_t& count = sameOrigin ? stats_.sameOrigin : stats_.edges;
+    ++count;
+    if (count % kProgressStep == 0 && progress_.step)
+      progress_.step(sameOrigin ? TinPhase::SameOriginEdges : TinPhase::Edges, count);
   }
 
   bool Joined(int32_t a, int32_t b) const {
@@ -567,19 +713,16 @@ class Builder {
   }
 
   // Whether an accepted edge crosses the segment (edges at either end do
-  // not count).
-  bool Crosses(int32_t a, int32_t b) {
-    ++stamp_;
-    if (stamp_ == 0) {
-      std::fill(seen_.begin(), seen_.end(), 0u);
-      stamp_ = 1;
-    }
+  // not count). An edge listed in several cells along the way is tested in
+  // each: a second test of the places the cell lists costs less than
+  // remembering, in a table as large as the network, which were tested.
+  bool Crosses(int32_t a, int32_t b) const {
+    const TinVertex &va = V(a), &vb = V(b);
     bool crossing = false;
-    grid_.ForCellsAlong(V(a).x, V(a).y, V(b).x, V(b).y, [&](int32_t cell) {
+    grid_.ForCellsAlong(va.x, va.y, vb.x, vb.y, [&](int32_t cell) {
       for (const CellEdge& x : grid_.EdgesIn(cell)) {
-        if (seen_[static_cast<size_t>(x.id)] == stamp_) continue;
-        seen_[static_cast<size_t>(x.id)] = stamp_;
-        if (SegmentCrosses(a, b, x.a, x.b)) {
+        if (x.a == a || x.a == b || x.b == a || x.b == b) continue;
+        if (GeoMath::SegmentsIntersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy)) {
           crossing = true;
           return false;
         }
@@ -597,6 +740,7 @@ class Builder {
     uint32_t built = UINT32_MAX;
     std::vector<std::pair<double, int32_t>> around;  // angle, neighbour
     double radius = 0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box of the vertex and its neighbours
     bool closed = false;
   };
 
@@ -606,11 +750,17 @@ class Builder {
     s.built = s.version;
     s.around.clear();
     s.radius = 0;
+    s.x0 = s.x1 = V(a).x;
+    s.y0 = s.y1 = V(a).y;
     const Neighbours& around = adj_[static_cast<size_t>(a)];
     for (size_t i = 0; i < around.size(); ++i) {
       const int32_t n = around[i];
       s.around.push_back({Angle(V(a), V(n)), n});
       s.radius = std::max(s.radius, Dist(a, n));
+      s.x0 = std::min(s.x0, V(n).x);
+      s.y0 = std::min(s.y0, V(n).y);
+      s.x1 = std::max(s.x1, V(n).x);
+      s.y1 = std::max(s.y1, V(n).y);
     }
     std::sort(s.around.begin(), s.around.end());
     s.closed = s.around.size() >= 3;
@@ -652,7 +802,6 @@ class Builder {
     if (Joined(a, b)) return;
     const int32_t id = static_cast<int32_t>(result_.size());
     result_.push_back({a, b, d, sameOrigin});
-    seen_.push_back(0);
     grid_.ForCellsAlong(V(a).x, V(a).y, V(b).x, V(b).y, [&](int32_t cell) {
       grid_.EdgesIn(cell).push_back({V(a).x, V(a).y, V(b).x, V(b).y, a, b, id});
       return true;
@@ -676,8 +825,6 @@ class Builder {
   std::vector<Neighbours> adj_;
   std::vector<Star> star_;
   std::vector<TinEdge> result_;
-  std::vector<uint32_t> seen_;
-  uint32_t stamp_ = 0;
   std::vector<std::pair<int, int>> openCells_;
 };
 

@@ -10,12 +10,15 @@
 // in ascending distance from a grid, the shortest pending candidate of all
 // vertices is examined next, and a vertex stops offering once every longer
 // edge from it would cross the rim of the triangles already around it.
-// Within its first rings of cells, and once its triangles close, a vertex
-// turns partners down by that rim alone; only a vertex that reads farther
-// out files the edges it sees by direction, to stop reading behind them.
-// The accepted network is the one the plain greedy order gives (up to the
-// order of equal lengths); how many candidates are examined on the way
-// depends on how the search reads, not on the network.
+// A vertex reads its next ring of cells only when the examination reaches
+// the distance where that ring begins, so that shorter edges elsewhere have
+// had their chance to close its triangles first. Within its first rings,
+// and once its triangles close, a vertex turns partners down by that rim
+// alone; only a vertex that reads farther out files the edges it sees by
+// direction, to stop reading behind them.
+// The accepted network is the one the plain greedy order gives, equal
+// lengths taken by their ends' numbers; how many candidates are examined
+// on the way depends on how the search reads, not on the network.
 
 #include <cstdint>
 #include <functional>

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <numeric>
+#include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -358,7 +361,10 @@ std::set<std::pair<int32_t, int32_t>> PlainGreedy(const ContourSet& s, const Tin
       (TinBetweenHeights(va, vb, d, st.edgeTolerance) ? between : along).push_back({a, b, d, false});
     }
   for (auto* list : {&between, &along}) {
-    std::sort(list->begin(), list->end(), [](const TinEdge& x, const TinEdge& y) { return x.length < y.length; });
+    // Equal lengths by their ends' numbers, as the network takes them.
+    std::sort(list->begin(), list->end(), [](const TinEdge& x, const TinEdge& y) {
+      return std::tie(x.length, x.a, x.b) < std::tie(y.length, y.a, y.b);
+    });
     for (const TinEdge& c : *list) {
       bool crosses = false;
       const TinVertex &a = v[static_cast<size_t>(c.a)], &b = v[static_cast<size_t>(c.b)];
@@ -502,6 +508,36 @@ TEST(TinNetwork, AClosedStarStillOffersThePartnersWithinItsRim) {
   for (unsigned seed : {12u, 48u, 98u, 130u}) {
     SCOPED_TRACE(seed);
     ExpectThePlainGreedyNetwork(LongSegmentLines(seed, 4, 3, 100, 25, 40), TinSettings{1000, 5});
+  }
+}
+
+// A regular grid offers its sides and diagonals at equal lengths, and
+// every two diagonals of a square cross: which one the network takes must
+// follow the vertices' numbers, not how candidates wait in a queue. Rows
+// of one height are contours in some cases, so that ties along one height
+// are met too.
+TEST(TinNetwork, EqualLengthsGoByTheirEndsNumbers) {
+  struct Case {
+    unsigned seed;
+    int side;
+    bool contours;
+  };
+  for (const Case& c : {Case{1, 5, false}, Case{2, 7, false}, Case{3, 7, true}, Case{4, 9, true}, Case{5, 12, false}}) {
+    SCOPED_TRACE(c.seed);
+    const int n = c.side * c.side;
+    std::vector<int32_t> number(static_cast<size_t>(n));
+    std::iota(number.begin(), number.end(), 0);
+    std::shuffle(number.begin(), number.end(), std::mt19937(c.seed));
+    std::vector<TinVertex> vertices(static_cast<size_t>(n));
+    std::vector<std::pair<int32_t, int32_t>> segments;
+    for (int row = 0; row < c.side; ++row)
+      for (int col = 0; col < c.side; ++col) {
+        const int32_t i = number[static_cast<size_t>(row * c.side + col)];
+        const double z = c.contours ? 100.0 + 10 * row : 100.0 + row * c.side + col;
+        vertices[static_cast<size_t>(i)] = {10.0 * col, 10.0 * row, z, c.contours && (col == 0 || col == c.side - 1)};
+        if (c.contours && col > 0) segments.push_back({number[static_cast<size_t>(row * c.side + col - 1)], i});
+      }
+    ExpectThePlainGreedyNetwork(TinLayout(std::move(vertices), segments), TinSettings{1000, 5});
   }
 }
 
