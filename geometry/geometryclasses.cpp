@@ -238,6 +238,16 @@ bool TGeometry::IsHit(double x, double y, double tolerance) {
   return std::fabs(tolerance) > GeoMath::Distance(x, y, GetAbsRefX(), GetAbsRefY());
 }
 
+void TGeometry::SetRectangle(TRectangle* rect) {
+  if (rect == &box_) return;
+  if (!rect) {
+    box_.Reset();
+    return;
+  }
+  box_.Assign(rect);
+  rect->Free();
+}
+
 bool TGeometry::HasNoPartOwnedBy(const TElement* e) const {
   for (const TElement* c : children_)
     if (c && c->Is<TGeometry>() && c->IsOwnedBy(e)) return false;
@@ -280,14 +290,14 @@ bool TPolyElement::HasPendingVertices() const {
 
 void TPolyElement::TakeVertex(size_t at, const TCoordinate& c) const {
   pts_.insert(pts_.begin() + static_cast<std::ptrdiff_t>(at), TPointRec{c.GetX(), c.GetY()});
-  if (c.CS != 0 || !cs_.empty()) {
-    if (cs_.empty()) cs_.assign(pts_.size() - 1, 0);
-    cs_.insert(at, 1, c.CS);
+  if (c.CS != 0 || !Tags().empty()) {
+    if (Tags().empty()) Tags().assign(pts_.size() - 1, 0);
+    Tags().insert(at, 1, c.CS);
   }
   const bool hasZ = c.Is<T3DCoordinate>();
-  if (hasZ || !z_.empty()) {
-    if (z_.empty()) z_.assign(pts_.size() - 1, kNoZ);
-    z_.insert(at, 1, hasZ ? c.GetZ() : kNoZ);
+  if (hasZ || !Heights().empty()) {
+    if (Heights().empty()) Heights().assign(pts_.size() - 1, kNoZ);
+    Heights().insert(at, 1, hasZ ? c.GetZ() : kNoZ);
   }
 }
 
@@ -314,11 +324,11 @@ void TPolyElement::AdoptVertexChildren() const {
 TCoordinate* TPolyElement::MakeVertex(size_t i) const {
   const TPointRec& p = pts_[i];
   TCoordinate* c = nullptr;
-  if (i < z_.size() && !std::isnan(z_[i]))
-    c = new T3DCoordinate(p.X, p.Y, z_[i]);
+  if (i < Heights().size() && !std::isnan(Heights()[i]))
+    c = new T3DCoordinate(p.X, p.Y, Heights()[i]);
   else
     c = new T2DCoordinate(p.X, p.Y);
-  if (i < cs_.size()) c->CS = cs_[i];
+  if (i < Tags().size()) c->CS = Tags()[i];
   return c;
 }
 
@@ -347,8 +357,8 @@ void TPolyElement::MaterializeChildren() const {
   }
   for (size_t i = 0; i < pts_.size(); ++i) list[i]->AddOwner(self);
   kids = std::move(list);
-  cs_.clear();
-  z_.clear();
+  Tags().clear();
+  Heights().clear();
   mat_ = std::make_unique<VertexElements>();
 }
 
@@ -472,8 +482,8 @@ double TPolyElement::GetCoordZ(int index) const {
     return c->Is<T3DCoordinate>() ? c->GetZ() : -1;
   }
   AdoptVertexChildren();
-  if (index < 0 || static_cast<size_t>(index) >= z_.size()) return -1;
-  const double z = z_[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= Heights().size()) return -1;
+  const double z = Heights()[static_cast<size_t>(index)];
   return std::isnan(z) ? -1 : z;
 }
 
@@ -483,8 +493,8 @@ uint8_t TPolyElement::GetCoordCS(int index) const {
     return index >= 0 && static_cast<size_t>(index) < el.size() ? el[static_cast<size_t>(index)]->CS : 0;
   }
   AdoptVertexChildren();
-  if (index < 0 || static_cast<size_t>(index) >= cs_.size()) return 0;
-  return cs_[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= Tags().size()) return 0;
+  return Tags()[static_cast<size_t>(index)];
 }
 
 void TPolyElement::SetCoordCS(int index, uint8_t cs) {
@@ -495,11 +505,11 @@ void TPolyElement::SetCoordCS(int index, uint8_t cs) {
   }
   AdoptVertexChildren();
   if (index < 0 || static_cast<size_t>(index) >= pts_.size()) return;
-  if (cs_.empty()) {
+  if (Tags().empty()) {
     if (cs == 0) return;
-    cs_.assign(pts_.size(), 0);
+    Tags().assign(pts_.size(), 0);
   }
-  cs_[static_cast<size_t>(index)] = cs;
+  Tags()[static_cast<size_t>(index)] = cs;
 }
 
 void TPolyElement::AddXY(double x, double y) {
@@ -511,8 +521,8 @@ void TPolyElement::AddXY(double x, double y) {
   }
   AdoptVertexChildren();
   pts_.push_back({x, y});
-  if (!cs_.empty()) cs_.push_back(0);
-  if (!z_.empty()) z_.push_back(kNoZ);
+  if (!Tags().empty()) Tags().push_back(0);
+  if (!Heights().empty()) Heights().push_back(kNoZ);
 }
 
 void TPolyElement::AddXYZ(double x, double y, double z) {
@@ -523,10 +533,10 @@ void TPolyElement::AddXYZ(double x, double y, double z) {
     return;
   }
   AdoptVertexChildren();
-  if (z_.empty()) z_.assign(pts_.size(), kNoZ);
+  if (Heights().empty()) Heights().assign(pts_.size(), kNoZ);
   pts_.push_back({x, y});
-  if (!cs_.empty()) cs_.push_back(0);
-  z_.push_back(z);
+  if (!Tags().empty()) Tags().push_back(0);
+  Heights().push_back(z);
 }
 
 void TPolyElement::InsertXY(int index, double x, double y) {
@@ -547,8 +557,8 @@ void TPolyElement::InsertXY(int index, double x, double y) {
   if (index < 0 || static_cast<size_t>(index) > pts_.size()) return;
   const auto at = static_cast<std::ptrdiff_t>(index);
   pts_.insert(pts_.begin() + at, TPointRec{x, y});
-  if (!cs_.empty()) cs_.insert(at, 1, 0);
-  if (!z_.empty()) z_.insert(at, 1, kNoZ);
+  if (!Tags().empty()) Tags().insert(at, 1, 0);
+  if (!Heights().empty()) Heights().insert(at, 1, kNoZ);
 }
 
 void TPolyElement::DeleteCoord(int index) {
@@ -563,8 +573,8 @@ void TPolyElement::DeleteCoord(int index) {
   if (index < 0 || static_cast<size_t>(index) >= pts_.size()) return;
   const auto at = static_cast<std::ptrdiff_t>(index);
   pts_.erase(pts_.begin() + at);
-  if (!cs_.empty()) cs_.erase(at, at + 1);
-  if (!z_.empty()) z_.erase(at, at + 1);
+  if (!Tags().empty()) Tags().erase(at, at + 1);
+  if (!Heights().empty()) Heights().erase(at, at + 1);
 }
 
 void TPolyElement::KeepCoords(const std::vector<char>& keep) {
@@ -578,13 +588,13 @@ void TPolyElement::KeepCoords(const std::vector<char>& keep) {
   for (size_t from = 0; from < pts_.size(); ++from) {
     if (from < keep.size() && !keep[from]) continue;
     pts_[to] = pts_[from];
-    if (!cs_.empty()) cs_[to] = cs_[from];
-    if (!z_.empty()) z_[to] = z_[from];
+    if (!Tags().empty()) Tags()[to] = Tags()[from];
+    if (!Heights().empty()) Heights()[to] = Heights()[from];
     ++to;
   }
   pts_.resize(to);
-  if (!cs_.empty()) cs_.resize(to);
-  if (!z_.empty()) z_.resize(to);
+  if (!Tags().empty()) Tags().resize(to);
+  if (!Heights().empty()) Heights().resize(to);
 }
 
 void TPolyElement::ReplaceCoords(int first, int count, std::span<const TPointRec> points) {
@@ -602,13 +612,13 @@ void TPolyElement::ReplaceCoords(int first, int count, std::span<const TPointRec
   const auto to = from + count;
   pts_.erase(pts_.begin() + from, pts_.begin() + to);
   pts_.insert(pts_.begin() + from, points.begin(), points.end());
-  if (!cs_.empty()) {
-    cs_.erase(from, to);
-    cs_.insert(from, points.size(), 0);
+  if (!Tags().empty()) {
+    Tags().erase(from, to);
+    Tags().insert(from, points.size(), 0);
   }
-  if (!z_.empty()) {
-    z_.erase(from, to);
-    z_.insert(from, points.size(), kNoZ);
+  if (!Heights().empty()) {
+    Heights().erase(from, to);
+    Heights().insert(from, points.size(), kNoZ);
   }
 }
 
@@ -638,7 +648,7 @@ void TPolyElement::AppendCoords(TPolyElement* source, bool forward) {
 }
 
 size_t TPolyElement::VertexStoreBytes() const {
-  return pts_.capacity() * sizeof(TPointRec) + cs_.capacity() * sizeof(uint8_t) + z_.capacity() * sizeof(double);
+  return pts_.capacity() * sizeof(TPointRec) + Tags().capacity() * sizeof(uint8_t) + Heights().capacity() * sizeof(double);
 }
 
 // ---------------------------------------------------------------------------
@@ -718,8 +728,8 @@ TElement* TPolyElement::CreateEnvelope() {
   if (g && g != this && HoldsOwnVertices() && !mat_) {
     // Before the children the copy was given, as here.
     g->pts_ = pts_;
-    g->cs_ = cs_;
-    g->z_ = z_;
+    g->Tags() = Tags();
+    g->Heights() = Heights();
   }
   return env;
 }
@@ -727,8 +737,8 @@ TElement* TPolyElement::CreateEnvelope() {
 void TPolyElement::FreeAll() {
   // The stored vertices are children too.
   pts_.clear();
-  cs_.clear();
-  z_.clear();
+  Tags().clear();
+  Heights().clear();
   TGeometry::FreeAll();
   VerticesChanged();
 }
@@ -844,8 +854,8 @@ void TPolyElement::MarkContents() {
     for (size_t i = 0; i < pts_.size(); ++i) made.push_back(MakeVertex(i));
     pts_.clear();
     pts_.shrink_to_fit();
-    cs_.clear();
-    z_.clear();
+    Tags().clear();
+    Heights().clear();
     for (TElement* c : made) c->AddOwner(this);
     // Before the other children, where the stored vertices stand.
     made.insert(made.end(), children_.begin(), children_.end());

@@ -72,6 +72,17 @@ class TGeometry : public TRectEntity {
 
   // Whether no child geometry has the element among its owners.
   bool HasNoPartOwnedBy(const TElement* e) const;
+
+  // The box is part of the geometry: every geometry has one, and a block of
+  // its own for each would cost a layer of a million lines a million heap
+  // blocks more. It is still the element GetRectangle hands out, for the
+  // geometry's whole life; a box given to SetRectangle is copied in and
+  // freed, nil empties the box.
+  TRectangle* GetRectangle() const override { return &box_; }
+  void SetRectangle(TRectangle* rect) override;
+
+ private:
+  mutable TRectangle box_;
 };
 
 class TPointElement : public TGeometry {
@@ -92,29 +103,38 @@ class TTextElement : public TGeometry {
   bool IsHit(double x, double y, double tolerance) override;
 };
 
-// A per-vertex column that nearly every geometry leaves empty (the tags, the
-// Z values): an empty one costs a pointer instead of a whole vector, which
-// over a layer of a million lines is tens of megabytes.
+// The per-vertex columns that nearly every geometry leaves empty (the tags,
+// the Z values), both behind one pointer: an empty pair costs a pointer
+// instead of two whole vectors, which over a layer of a million lines is
+// tens of megabytes, and the pointer of the second column is shared too.
+struct SparseVertexColumns {
+  std::vector<uint8_t> cs;
+  std::vector<double> z;
+};
+
+// One of those columns, as a view through its geometry's pointer; the
+// columns are made on the first value and given back once both are empty.
 template <class T>
 class SparseVertexColumn {
  public:
-  SparseVertexColumn() = default;
+  using Store = std::unique_ptr<SparseVertexColumns>;
+  SparseVertexColumn(Store& store, std::vector<T> SparseVertexColumns::*column) : store_(store), column_(column) {}
   SparseVertexColumn(const SparseVertexColumn&) = delete;
+  // Takes the other column's values (another geometry's, in a copy).
   SparseVertexColumn& operator=(const SparseVertexColumn& other) {
-    if (this != &other) {
-      if (other.empty())
-        clear();
-      else
-        Make() = *other.v_;
-    }
+    if (&store_ == &other.store_ && column_ == other.column_) return *this;
+    if (other.empty())
+      clear();
+    else
+      Make() = other.Column();
     return *this;
   }
 
-  bool empty() const { return !v_ || v_->empty(); }
-  size_t size() const { return v_ ? v_->size() : 0; }
-  size_t capacity() const { return v_ ? v_->capacity() : 0; }
-  T& operator[](size_t i) { return (*v_)[i]; }
-  const T& operator[](size_t i) const { return (*v_)[i]; }
+  bool empty() const { return !store_ || Column().empty(); }
+  size_t size() const { return store_ ? Column().size() : 0; }
+  size_t capacity() const { return store_ ? Column().capacity() : 0; }
+  T& operator[](size_t i) { return Column()[i]; }
+  const T& operator[](size_t i) const { return Column()[i]; }
   void assign(size_t n, T value) { Make().assign(n, value); }
   void push_back(T value) { Make().push_back(value); }
   void insert(size_t at, size_t n, T value) {
@@ -122,18 +142,26 @@ class SparseVertexColumn {
     v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), n, value);
   }
   void erase(size_t from, size_t to) {
-    if (v_) v_->erase(v_->begin() + static_cast<std::ptrdiff_t>(from), v_->begin() + static_cast<std::ptrdiff_t>(to));
+    if (!store_) return;
+    auto& v = Column();
+    v.erase(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
   }
   void resize(size_t n) { Make().resize(n); }
   // Gives the memory back.
-  void clear() { v_.reset(); }
+  void clear() {
+    if (!store_) return;
+    std::vector<T>().swap(Column());
+    if (store_->cs.empty() && store_->z.empty()) store_.reset();
+  }
 
  private:
+  std::vector<T>& Column() const { return (*store_).*column_; }
   std::vector<T>& Make() {
-    if (!v_) v_ = std::make_unique<std::vector<T>>();
-    return *v_;
+    if (!store_) store_ = std::make_unique<SparseVertexColumns>();
+    return Column();
   }
-  std::unique_ptr<std::vector<T>> v_;
+  Store& store_;
+  std::vector<T> SparseVertexColumns::*column_;
 };
 
 // A geometry with a vertex sequence.
@@ -252,8 +280,11 @@ class TPolyElement : public TGeometry {
   // While the vertices are children the store only mirrors their points for
   // the computations (refreshed by Points); the tags and Z stay with them.
   mutable std::vector<TPointRec> pts_;
-  mutable SparseVertexColumn<uint8_t> cs_;  // empty while every tag is 0
-  mutable SparseVertexColumn<double> z_;    // empty while no vertex has Z; NaN: none
+  // The tags (empty while every tag is 0) and Z values (empty while no
+  // vertex has Z; NaN: none).
+  SparseVertexColumn<uint8_t> Tags() const { return {columns_, &SparseVertexColumns::cs}; }
+  SparseVertexColumn<double> Heights() const { return {columns_, &SparseVertexColumns::z}; }
+  mutable std::unique_ptr<SparseVertexColumns> columns_;
   mutable std::unique_ptr<VertexElements> mat_;
 };
 

@@ -10,6 +10,7 @@
 #include "core/elements/message.h"
 #include "core/elements/propertytext.h"
 #include "geometry/geomath.h"
+#include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry_fixture.h"
 #include "support/platform/headlessservices.h"
@@ -494,6 +495,60 @@ TEST(GeoClasses, StoredBoxesLoadAsWritten) {
     EXPECT_EQ(b->GetMinY(), c.box.MinY);
     EXPECT_EQ(b->GetMaxX(), c.box.MaxX);
     EXPECT_EQ(b->GetMaxY(), c.box.MaxY);
+  }
+}
+
+// A geometry's box is one element for the geometry's whole life: a box
+// given to it is copied in (and freed), nil empties it, and its feature's
+// box is the same element.
+TEST(GeoClasses, AGeometryKeepsOneBoxForItsWholeLife) {
+  ScopedHeadlessServices services;
+  const std::vector<std::pair<const char*, std::function<TGeometry*()>>> kinds = {
+      {"point", [] { return new TPointElement(); }},
+      {"text", [] { return new TTextElement(); }},
+      {"line", [] { return Make<TPolyLineElement>({{0, 0}, {3, 4}}); }},
+      {"area", [] { return SquareCW(); }},
+      {"line-bounded area", [] { return LineBoundedSquare(); }},
+      {"multi-area", [] {
+         auto* m = new TMultiAreaElement();
+         m->AddElement(SquareCW());
+         return m;
+       }},
+  };
+  const TRectangle empty;
+  for (const auto& [name, make] : kinds) {
+    SCOPED_TRACE(name);
+    Owned<TGeometryElement> feature(new TGeometryElement());
+    TGeometry* g = make();
+    feature->SetGeometry(g);
+    TRectangle* box = g->GetRectangle();
+    EXPECT_EQ(feature->GetRectangle(), box);
+
+    g->SetRectangle(new TRectangle(1, 2, 3, 4));
+    EXPECT_EQ(g->GetRectangle(), box);
+    EXPECT_EQ(box->GetMinX(), 1);
+    EXPECT_EQ(box->GetMaxY(), 4);
+    g->SetRectangle(box);  // its own box: kept
+    EXPECT_EQ(box->GetMaxX(), 3);
+
+    feature->SetRectangle(new TRectangle(5, 6, 7, 8));  // the feature's box is the geometry's
+    EXPECT_EQ(g->GetRectangle(), box);
+    EXPECT_EQ(g->GetMinY(), 6);
+
+    Owned<TGeometry> other(make());
+    other->Assign(g);
+    EXPECT_NE(other->GetRectangle(), box);
+    EXPECT_EQ(other->GetMaxX(), 7);
+    other->SetMaxX(70);
+    EXPECT_EQ(g->GetMaxX(), 7);  // a copy, not shared
+
+    g->SetRectangle(nullptr);
+    EXPECT_EQ(g->GetRectangle(), box);
+    EXPECT_FALSE(g->GetIsValid());
+    EXPECT_EQ(box->GetMinX(), empty.GetMinX());
+    EXPECT_EQ(box->GetMaxY(), empty.GetMaxY());
+    g->RecalculateBounds();  // an emptied box is extended as a new one
+    EXPECT_EQ(g->GetIsValid(), g->Is<TPolyElement>());
   }
 }
 

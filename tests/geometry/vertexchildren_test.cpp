@@ -337,6 +337,12 @@ TEST(VertexChildren, TagsAndHeightsFollowCopiesAndEdits) {
          return g;
        },
        "0,0,-1,0 3,0,-1,0 3,4,-1,4"},
+      {"the vertices made elements", true,
+       [](TPolyLineElement* g) {
+         g->MaterializeChildren();
+         return g;
+       },
+       "0,0,-1,0 3,0,-1,9 3,4,-1,0 6,4,120,0"},
       {"all freed", true,
        [](TPolyLineElement* g) {
          g->FreeAll();
