@@ -941,20 +941,22 @@ struct BulkPlan {
     // inside their band: a segment then crosses the middle line between
     // them inside the band, so its box meets both. Those left are few and
     // tested after the boxes: reading their segments, which lie at random,
-    // only for them spares a miss for every other entry.
+    // only for them spares a miss for every other entry. A doubtful line's
+    // segments are asked for as soon as it is found: most divisions have
+    // only a handful, too few for asking a few ahead in their own loop to
+    // hide the misses.
     doubtful.clear();
     for (size_t i = 0; i < n; ++i) {
       const Entry& e = list[i];
       const unsigned boxes = boxQuarters(e);
       for (int k = 0; k < 4; ++k) counts[k] += (boxes >> k) & 1u;
       meets[i] = static_cast<uint8_t>(boxes);
-      if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h)))
+      if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
         doubtful.push_back(static_cast<uint32_t>(i));
+        if (e.line) __builtin_prefetch(segs + e.seg);
+      }
     }
     for (size_t j = 0; j < doubtful.size(); ++j) {
-      // The segments of the lines a little ahead are asked for now, not
-      // one miss after another.
-      if (j + 8 < doubtful.size() && list[doubtful[j + 8]].line) __builtin_prefetch(segs + list[doubtful[j + 8]].seg);
       const uint32_t i = doubtful[j];
       const Entry& e = list[i];
       unsigned m = meets[i];
@@ -967,25 +969,23 @@ struct BulkPlan {
         }
       meets[i] = static_cast<uint8_t>(m);
     }
-    // Each entry is written to every quarter's next place and the place
-    // moves on only for the quarters it meets (one spare place at the end
-    // of each list takes the last writes).
-    Entry* const room = Room(depth, counts[0] + counts[1] + counts[2] + counts[3] + 4);
+    // Each entry goes to the first quarter it meets by its index, without
+    // a branch on which; the few meeting more than one go on to the rest.
+    Entry* const room = Room(depth, counts[0] + counts[1] + counts[2] + counts[3]);
     List sub[4];
     Entry* out[4];
     size_t from = 0;
     for (int k = 0; k < 4; ++k) {
       sub[k] = List(room + from, counts[k]);
       out[k] = sub[k].data;
-      from += counts[k] + 1;
+      from += counts[k];
     }
     for (size_t i = 0; i < n; ++i) {
+      unsigned m = meets[i];
+      if (m == 0) continue;
       const Entry& e = list[i];
-      const unsigned m = meets[i];
-      for (int k = 0; k < 4; ++k) {
-        *out[k] = e;
-        out[k] += (m >> k) & 1u;
-      }
+      *out[__builtin_ctz(m)]++ = e;
+      for (m &= m - 1; m; m &= m - 1) *out[__builtin_ctz(m)]++ = e;
     }
     // What missed the cell misses its quarters too; those whose box meets a
     // quarter are offered to it on arriving.
