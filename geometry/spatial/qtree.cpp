@@ -2,6 +2,7 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -1006,23 +1007,50 @@ struct BulkPlan {
   }
 };
 
-// The addresses of the elements one bulk build has taken so far: open
-// addressing sized once for all of them, never reading the elements.
+// The addresses of the elements one bulk build has taken so far, never
+// reading the elements. A layer's elements mostly lie close together, made
+// one after another: then one bit for every place an element could start
+// between the lowest address and the highest, read and written in about
+// the order the elements lie, in less room than a table of addresses.
+// Otherwise open addressing sized once for all of them.
 class AddressSet {
  public:
-  explicit AddressSet(size_t most) {
+  explicit AddressSet(const std::vector<TElement*>& elements) {
+    uintptr_t low = UINTPTR_MAX, high = 0;
+    for (const TElement* e : elements)
+      if (e) {
+        low = std::min(low, reinterpret_cast<uintptr_t>(e));
+        high = std::max(high, reinterpret_cast<uintptr_t>(e));
+      }
     size_t n = 16;
-    while (n < 2 * most) n *= 2;
+    while (n < 2 * elements.size()) n *= 2;
+    // An element starts on a multiple of its alignment.
+    constexpr unsigned kStep = std::countr_zero(alignof(TElement));
+    if (low <= high && ((high - low) >> kStep) / 8 < n * sizeof(TElement*)) {
+      low_ = low;
+      shift_ = kStep;
+      bits_.assign((((high - low) >> kStep) >> 6) + 1, 0);
+      return;
+    }
     slots_.assign(n, nullptr);
     mask_ = n - 1;
   }
   bool Contains(const TElement* e) const {
+    if (!bits_.empty()) {
+      const size_t b = Bit(e);
+      return (bits_[b >> 6] >> (b & 63)) & 1u;
+    }
     for (size_t i = Index(e);; i = (i + 1) & mask_) {
       if (slots_[i] == e) return true;
       if (!slots_[i]) return false;
     }
   }
   void Insert(const TElement* e) {
+    if (!bits_.empty()) {
+      const size_t b = Bit(e);
+      bits_[b >> 6] |= uint64_t{1} << (b & 63);
+      return;
+    }
     size_t i = Index(e);
     while (slots_[i] && slots_[i] != e) i = (i + 1) & mask_;
     slots_[i] = e;
@@ -1030,16 +1058,25 @@ class AddressSet {
   // The slot an address starts at, asked for a few elements ahead: the
   // slots lie at random, and one miss after another would cost more than
   // the rest of reading an element.
-  void Prefetch(const TElement* e) const { __builtin_prefetch(&slots_[Index(e)]); }
+  void Prefetch(const TElement* e) const {
+    if (bits_.empty()) __builtin_prefetch(&slots_[Index(e)]);
+  }
   // Gives the room back once the elements are all met.
-  void Release() { std::vector<const TElement*>().swap(slots_); }
+  void Release() {
+    std::vector<const TElement*>().swap(slots_);
+    std::vector<uint64_t>().swap(bits_);
+  }
 
  private:
   size_t Index(const TElement* e) const {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull >> 17) & mask_;
   }
+  size_t Bit(const TElement* e) const { return (reinterpret_cast<uintptr_t>(e) - low_) >> shift_; }
   std::vector<const TElement*> slots_;
   size_t mask_ = 0;
+  std::vector<uint64_t> bits_;
+  uintptr_t low_ = 0;
+  unsigned shift_ = 0;
 };
 
 }  // namespace
@@ -1064,7 +1101,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
   // element whose box meets the root but which misses it is only offered,
   // and refused.
   std::vector<TElement*> elems;
-  AddressSet placed(elements.size());
+  AddressSet placed(elements);
   // The boxes of the elements taken, in their order; the known ones are
   // moved up in place as elements are passed by.
   std::vector<TRectRec> boxes;
