@@ -802,11 +802,26 @@ struct BulkPlan {
   // 2^30: a box reaches an edge x from below when its MinX <= x, that is
   // when ceil(MinX) <= x, and from above when floor(MaxX) >= x. Edges far
   // outside the root compare alike with every cell's.
+  //
+  // A coordinate is clamped to the root's edges widened by one before it is
+  // rounded, which gives the same edge (the bounds are whole), and the
+  // clamped value rounds through a whole number of 64 bits: the plan
+  // rounds every box and every segment, and the library's rounding of any
+  // double costs several times more. The root's corner lies below 2^52
+  // and its side below 2^30, so every step is exact.
   static Entry EntryOf(const TRectRec& b, double x0, double y0, int64_t side, uint32_t id) {
-    const double lo = -1, hi = static_cast<double>(side + 1);
-    const auto edge = [&](double v) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
-    return {edge(std::ceil(b.MinX) - x0), edge(std::ceil(b.MinY) - y0), edge(std::floor(b.MaxX) - x0),
-            edge(std::floor(b.MaxY) - y0), id};
+    const double s = static_cast<double>(side + 1);
+    const auto up = [s](double v, double o) {
+      v = std::clamp(v, o - 1, o + s);
+      const int64_t t = static_cast<int64_t>(v);
+      return static_cast<int32_t>(t + (static_cast<double>(t) < v) - static_cast<int64_t>(o));
+    };
+    const auto down = [s](double v, double o) {
+      v = std::clamp(v, o - 1, o + s);
+      const int64_t t = static_cast<int64_t>(v);
+      return static_cast<int32_t>(t - (static_cast<double>(t) > v) - static_cast<int64_t>(o));
+    };
+    return {up(b.MinX, x0), up(b.MinY, y0), down(b.MaxX, x0), down(b.MaxY, y0), id};
   }
 
   // A segment's box the same way; a segment with a coordinate that is not
