@@ -611,47 +611,6 @@ void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
   for (TElement* e : elements) InsertIntoLeaves(e);
 }
 
-void TQTree::Fill(const std::vector<TElement*>& elements) {
-  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
-    for (TElement* e : elements) AddElement(e);
-    return;
-  }
-  // The elements with a valid box: the list itself unless some have none,
-  // copied only then (a layer's list of a million elements is no small
-  // thing to hold twice while the tree is built). Their boxes are kept
-  // for the build, which would otherwise reach each through its element
-  // again, a miss or two apiece.
-  std::vector<TElement*> boxed;
-  std::vector<TRectRec> boxes;
-  boxes.reserve(elements.size());
-  bool filtered = false;
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  TRectRec all{kInf, kInf, -kInf, -kInf};
-  for (size_t at = 0; at < elements.size(); ++at) {
-    TElement* e = elements[at];
-    if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
-    TRectRec b;
-    if (!e || !GetElementBox(e, b) || !ValidBox(b)) {
-      if (!filtered) boxed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
-      filtered = true;
-      continue;
-    }
-    all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
-           std::max(all.MaxY, b.MaxY)};
-    if (filtered) boxed.push_back(e);
-    boxes.push_back(b);
-  }
-  if (boxes.empty()) return;
-  // As AddElement sizes or grows the root for one box, here for all of them.
-  if (side_ == 0)
-    SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
-  else
-    Grow(all);
-  const std::vector<TElement*>& placed = filtered ? boxed : elements;
-  if (InsertAllAtOnce(placed, &boxes)) return;
-  for (TElement* e : placed) InsertIntoLeaves(e);
-}
-
 namespace {
 
 // The tree that inserting elements one by one into an empty root builds,
@@ -1096,7 +1055,168 @@ class AddressSet {
 
 }  // namespace
 
-bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector<TRectRec>* known) {
+// What the bulk build would read of each element, read by Fill in the one
+// pass that gathers the boxes: a layer's elements are then read once, not
+// a second time for the build. An element read only in part (a kind the
+// build reads in its own way, a line whose segments do not fit the near
+// form) is read again by the build.
+struct TQTreeStaging {
+  enum : uint8_t {
+    kUnread,
+    // The box decides.
+    kByBox,
+    // Taken neither by its box nor by its own test: no bulk build.
+    kNotTaken,
+    // A plain line lying within its box, its segments in segs from
+    // segAt on in the near form, relative to its box's edges less one
+    // (the same for any root holding the box); spanning its box or not.
+    kLine,
+    kLineSpans,
+  };
+  std::vector<TRectRec> boxes;
+  std::vector<uint8_t> kinds;
+  std::vector<uint32_t> segAt;
+  std::vector<BulkPlan::Near> segs;
+  // Set once the segments would pass what an entry can point at: the
+  // lines after it are left to the build.
+  bool full = false;
+};
+
+namespace {
+// The whole numbers at or above and at or below a coordinate lying within
+// 2^62 of zero, without the library's rounding of any double (see
+// BulkPlan::EntryOf).
+int64_t WholeAbove(double v) {
+  const int64_t t = static_cast<int64_t>(v);
+  return t + (static_cast<double>(t) < v);
+}
+int64_t WholeBelow(double v) {
+  const int64_t t = static_cast<int64_t>(v);
+  return t - (static_cast<double>(t) > v);
+}
+// The near form of one edge: counted from the box's low edge less one;
+// false when it does not fit.
+bool NearEdge(int64_t edge, int64_t boxLow, uint16_t& out) {
+  const int64_t v = edge - boxLow + 1;
+  if (!(v >= 0 && v < BulkPlan::kNearEnd)) return false;
+  out = static_cast<uint16_t>(v);
+  return true;
+}
+}  // namespace
+
+void TQTree::Fill(const std::vector<TElement*>& elements) {
+  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
+    for (TElement* e : elements) AddElement(e);
+    return;
+  }
+  // The elements with a valid box: the list itself unless some have none,
+  // copied only then (a layer's list of a million elements is no small
+  // thing to hold twice while the tree is built). Their boxes, and what
+  // the bulk build reads of them, are kept for the build, which would
+  // otherwise reach each element again, a miss or two apiece.
+  std::vector<TElement*> boxed;
+  TQTreeStaging staged;
+  std::vector<TRectRec>& boxes = staged.boxes;
+  boxes.reserve(elements.size());
+  const bool stage = StoredBoxesDecide();
+  if (stage) {
+    staged.kinds.reserve(elements.size());
+    staged.segAt.reserve(elements.size());
+  }
+  const bool ownTest = &ClassType() == &TRectEntityQTree::StaticClass();
+  std::vector<TPointRec> chain;
+  bool filtered = false;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  TRectRec all{kInf, kInf, -kInf, -kInf};
+  for (size_t at = 0; at < elements.size(); ++at) {
+    TElement* e = elements[at];
+    if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
+    TRectRec b;
+    if (!e || !GetElementBox(e, b) || !ValidBox(b)) {
+      if (!filtered) boxed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
+      filtered = true;
+      continue;
+    }
+    all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
+           std::max(all.MaxY, b.MaxY)};
+    if (filtered) boxed.push_back(e);
+    boxes.push_back(b);
+    if (!stage) continue;
+    // As the bulk build reads the element.
+    const ElementClass& kind = e->ClassType();
+    uint8_t read = TQTreeStaging::kUnread;
+    uint32_t segAt = 0;
+    if (AppendsByBox(e) || (ownTest && &kind == &TAreaElement::StaticClass())) {
+      read = TQTreeStaging::kByBox;
+    } else if (!(ownTest && e->As<TRectEntity>())) {
+      read = TQTreeStaging::kNotTaken;
+    } else if (&kind == &TPolyLineElement::StaticClass() && !staged.full) {
+      const auto* line = static_cast<const TPolyLineElement*>(e);
+      std::span<const TPointRec> pts = line->Points();
+      if (pts.empty()) {
+        line->GetPoints(chain);
+        pts = chain;
+      }
+      std::vector<BulkPlan::Near>& segs = staged.segs;
+      if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) {
+        staged.full = true;
+      } else {
+        bool inside = true;
+        TRectRec bounds{kInf, kInf, -kInf, -kInf};
+        for (const TPointRec& q : pts) {
+          inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
+          bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
+                    std::max(bounds.MaxY, q.Y)};
+        }
+        // The vertices lie within the box; a box no more than a few tens
+        // of kilometres across near enough to zero keeps every one of them
+        // within the whole numbers rounded through.
+        constexpr double kNear = 1e5, kFar = 0x1p60;
+        if (inside && b.MaxX - b.MinX < kNear && b.MaxY - b.MinY < kNear && std::fabs(b.MinX) < kFar &&
+            std::fabs(b.MinY) < kFar) {
+          // Room at once for the rest of the elements as lines of three
+          // vertices, what a layer mostly holds.
+          if (segs.empty()) segs.reserve(3 * (elements.size() - at));
+          const size_t from = segs.size();
+          const int64_t lowX = WholeAbove(b.MinX), lowY = WholeAbove(b.MinY);
+          bool fits = true;
+          for (size_t k = 1; fits && k < pts.size(); ++k) {
+            const TPointRec& p = pts[k - 1];
+            const TPointRec& q = pts[k];
+            BulkPlan::Near g;
+            fits = NearEdge(WholeAbove(std::min(p.X, q.X)), lowX, g.lowX) &&
+                   NearEdge(WholeAbove(std::min(p.Y, q.Y)), lowY, g.lowY) &&
+                   NearEdge(WholeBelow(std::max(p.X, q.X)), lowX, g.highX) &&
+                   NearEdge(WholeBelow(std::max(p.Y, q.Y)), lowY, g.highY);
+            if (fits) segs.push_back(g);
+          }
+          if (fits) {
+            segs.push_back({BulkPlan::kNearEnd, BulkPlan::kNearEnd, BulkPlan::kNearEnd, BulkPlan::kNearEnd});
+            segAt = static_cast<uint32_t>(from);
+            const bool spans = pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
+                               bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY;
+            read = spans ? TQTreeStaging::kLineSpans : TQTreeStaging::kLine;
+          } else {
+            segs.resize(from);
+          }
+        }
+      }
+    }
+    staged.kinds.push_back(read);
+    staged.segAt.push_back(segAt);
+  }
+  if (boxes.empty()) return;
+  // As AddElement sizes or grows the root for one box, here for all of them.
+  if (side_ == 0)
+    SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
+  else
+    Grow(all);
+  const std::vector<TElement*>& placed = filtered ? boxed : elements;
+  if (InsertAllAtOnce(placed, &staged)) return;
+  for (TElement* e : placed) InsertIntoLeaves(e);
+}
+
+bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged) {
   if (divided_ || !children_.empty() || !StoredBoxesDecide() || FindOwnerByClass(TQTree::StaticClass()))
     return false;
   // Cells on the whole-numbered grid the plan counts in.
@@ -1120,7 +1240,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
   // The boxes of the elements taken, in their order; the known ones are
   // moved up in place as elements are passed by.
   std::vector<TRectRec> boxes;
-  if (known) boxes.swap(*known);
+  const bool known = staged != nullptr;
+  // What Fill read of the elements besides their boxes.
+  const bool read = staged && !staged->kinds.empty();
+  if (known) boxes.swap(staged->boxes);
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
   // the root, 3 a plain line, tested by its segments' boxes below.
   std::vector<uint8_t> test;
@@ -1134,6 +1257,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
   // the plan asks that of the cells a line's box meets, again and again,
   // and reads these few packed integers instead of each line's own store.
   std::vector<BulkPlan::Near> segs;
+  if (read) segs.swap(staged->segs);
   std::vector<BulkPlan::Edges> lineSegs;
   std::vector<TPointRec> chain;
   const auto meets = [&](size_t i, double x, double y, int64_t side) {
@@ -1147,7 +1271,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
   for (size_t at = 0; at < elements.size(); ++at) {
     TElement* e = elements[at];
     if (at + 8 < elements.size() && elements[at + 8]) {
-      PrefetchElement(elements[at + 8]);
+      if (!read) PrefetchElement(elements[at + 8]);
       placed.Prefetch(elements[at + 8]);
     }
     TRectRec b;
@@ -1157,13 +1281,23 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
     else if (!GetElementBox(e, b))
       continue;
     if (!BoxMeetsCell(b)) continue;
-    const ElementClass& kind = e->ClassType();
-    // A plain area meets a cell by its own box, the box the tree takes.
-    const bool byBox = AppendsByBox(e) || (ownTest && &kind == &TAreaElement::StaticClass());
-    if ((!byBox && !(ownTest && e->As<TRectEntity>())) || placed.Contains(e) || elems.size() >= UINT32_MAX)
-      return false;
     const size_t i = elems.size();
     BulkPlan::Entry entry = BulkPlan::EntryOf(b, qx_, qy_, side_, static_cast<uint32_t>(i));
+    uint8_t how = read ? staged->kinds[at] : TQTreeStaging::kUnread;
+    // A staged line's segments are counted from its box's edges, which
+    // holds for this root only while no edge of the box was clamped.
+    if ((how == TQTreeStaging::kLine || how == TQTreeStaging::kLineSpans) &&
+        !(entry.lowX >= 0 && entry.lowY >= 0 && entry.highX <= side_ && entry.highY <= side_))
+      how = TQTreeStaging::kUnread;
+    const ElementClass* kind = nullptr;
+    bool byBox = how == TQTreeStaging::kByBox;
+    if (how == TQTreeStaging::kUnread) {
+      kind = &e->ClassType();
+      // A plain area meets a cell by its own box, the box the tree takes.
+      byBox = AppendsByBox(e) || (ownTest && kind == &TAreaElement::StaticClass());
+      if (!byBox && !(ownTest && e->As<TRectEntity>())) how = TQTreeStaging::kNotTaken;
+    }
+    if (how == TQTreeStaging::kNotTaken || placed.Contains(e) || elems.size() >= UINT32_MAX) return false;
     entry.withinBox = byBox;
     if (known)
       boxes[i] = b;
@@ -1171,7 +1305,13 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
       boxes.push_back(b);
     elems.push_back(e);
     test.push_back(byBox ? 0 : 1);
-    if (!byBox && &kind == &TPolyLineElement::StaticClass()) {
+    if (how == TQTreeStaging::kLine || how == TQTreeStaging::kLineSpans) {
+      test.back() = 3;
+      entry.line = true;
+      entry.withinBox = true;
+      entry.spans = how == TQTreeStaging::kLineSpans;
+      entry.seg = staged->segAt[at];
+    } else if (!byBox && kind == &TPolyLineElement::StaticClass()) {
       const auto* line = static_cast<const TPolyLineElement*>(e);
       std::span<const TPointRec> pts = line->Points();
       if (pts.empty()) {
