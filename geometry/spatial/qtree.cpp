@@ -1424,10 +1424,13 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     TQTree* cell = made[static_cast<size_t>(leaf)];
     for (uint32_t j = c.begin; j < c.end; ++j) {
       // The leaves' lists lie one after another: what the next leaf reads
-      // is asked for while this one ends.
-      if (j + 8 < idCount) {
-        const uint32_t ahead = plan.leafIds[j + 8];
+      // is asked for while this one ends, far enough ahead for many misses
+      // to be under way at once, and the whole of a box that may lie
+      // across two lines of the cache.
+      if (j + 16 < idCount) {
+        const uint32_t ahead = plan.leafIds[j + 16];
         __builtin_prefetch(&boxes[ahead]);
+        __builtin_prefetch(&boxes[ahead].MaxY);
         __builtin_prefetch(&elems[ahead]);
         __builtin_prefetch(&start[ahead + 1], 1);
       }
