@@ -1353,6 +1353,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     placed.Insert(e);
   }
   placed.Release();
+  if (staged) {
+    std::vector<uint8_t>().swap(staged->kinds);
+    std::vector<uint32_t>().swap(staged->segAt);
+  }
   boxes.resize(elems.size());
   if (elems.empty()) return true;
 
