@@ -920,17 +920,30 @@ struct BulkPlan {
     // segments are asked for as soon as it is found: most divisions have
     // only a handful, too few for asking a few ahead in their own loop to
     // hide the misses.
+    // (What the loop reads of the plan is read once before it: the list
+    // it appends to could otherwise be the plan itself for the compiler.)
     doubtful.clear();
+    const bool tested = static_cast<bool>(takes);
+    const Near* const lines = segs;
+    std::vector<uint32_t>& found = doubtful;
+    size_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
     for (size_t i = 0; i < n; ++i) {
       const Entry& e = list[i];
       const unsigned boxes = boxQuarters(e);
-      for (int k = 0; k < 4; ++k) counts[k] += (boxes >> k) & 1u;
+      c0 += boxes & 1u;
+      c1 += (boxes >> 1) & 1u;
+      c2 += (boxes >> 2) & 1u;
+      c3 += boxes >> 3;
       meets[i] = static_cast<uint8_t>(boxes);
-      if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
-        doubtful.push_back(static_cast<uint32_t>(i));
-        if (e.line) __builtin_prefetch(segs + e.seg);
+      if (tested && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
+        found.push_back(static_cast<uint32_t>(i));
+        if (e.line) __builtin_prefetch(lines + e.seg);
       }
     }
+    counts[0] = c0;
+    counts[1] = c1;
+    counts[2] = c2;
+    counts[3] = c3;
     for (size_t j = 0; j < doubtful.size(); ++j) {
       const uint32_t i = doubtful[j];
       const Entry& e = list[i];
