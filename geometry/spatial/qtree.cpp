@@ -1137,6 +1137,11 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
     staged.segAt.reserve(elements.size());
   }
   const bool ownTest = &ClassType() == &TRectEntityQTree::StaticClass();
+  const ElementClass* const rectClass = &TRectEntity::StaticClass();
+  const ElementClass* const areaClass = &TAreaElement::StaticClass();
+  const ElementClass* const lineClass = &TPolyLineElement::StaticClass();
+  const ElementClass* lastKind = nullptr;
+  bool lastIsRect = false;
   std::vector<TPointRec> chain;
   bool filtered = false;
   constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -1155,15 +1160,21 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
     if (filtered) boxed.push_back(e);
     boxes.push_back(b);
     if (!stage) continue;
-    // As the bulk build reads the element.
+    // As the bulk build reads the element (AppendsByBox, as the boxes
+    // decide here). A layer holds few kinds: whether the last one is a
+    // rectangle entity is not looked up again.
     const ElementClass& kind = e->ClassType();
+    if (&kind != lastKind) {
+      lastKind = &kind;
+      lastIsRect = e->As<TRectEntity>() != nullptr;
+    }
     uint8_t read = TQTreeStaging::kUnread;
     uint32_t segAt = 0;
-    if (AppendsByBox(e) || (ownTest && &kind == &TAreaElement::StaticClass())) {
+    if (&kind == rectClass || (ownTest && &kind == areaClass)) {
       read = TQTreeStaging::kByBox;
-    } else if (!(ownTest && e->As<TRectEntity>())) {
+    } else if (!(ownTest && lastIsRect)) {
       read = TQTreeStaging::kNotTaken;
-    } else if (&kind == &TPolyLineElement::StaticClass() && !staged.full) {
+    } else if (&kind == lineClass && !staged.full) {
       const auto* line = static_cast<const TPolyLineElement*>(e);
       std::span<const TPointRec> pts = line->Points();
       if (pts.empty()) {
