@@ -1192,9 +1192,9 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
           bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
                     std::max(bounds.MaxY, q.Y)};
         }
-        // The vertices lie within the box; a box no more than a few tens
-        // of kilometres across near enough to zero keeps every one of them
-        // within the whole numbers rounded through.
+        // The vertices lie within the box; a box no more than a hundred
+        // kilometres across and near enough to zero keeps every one of
+        // them within the whole numbers they are rounded through.
         constexpr double kNear = 1e5, kFar = 0x1p60;
         if (inside && b.MaxX - b.MinX < kNear && b.MaxY - b.MinY < kNear && std::fabs(b.MinX) < kFar &&
             std::fabs(b.MinY) < kFar) {
