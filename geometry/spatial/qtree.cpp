@@ -2,6 +2,7 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -610,47 +611,6 @@ void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
   for (TElement* e : elements) InsertIntoLeaves(e);
 }
 
-void TQTree::Fill(const std::vector<TElement*>& elements) {
-  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
-    for (TElement* e : elements) AddElement(e);
-    return;
-  }
-  // The elements with a valid box: the list itself unless some have none,
-  // copied only then (a layer's list of a million elements is no small
-  // thing to hold twice while the tree is built). Their boxes are kept
-  // for the build, which would otherwise reach each through its element
-  // again, a miss or two apiece.
-  std::vector<TElement*> boxed;
-  std::vector<TRectRec> boxes;
-  boxes.reserve(elements.size());
-  bool filtered = false;
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  TRectRec all{kInf, kInf, -kInf, -kInf};
-  for (size_t at = 0; at < elements.size(); ++at) {
-    TElement* e = elements[at];
-    if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
-    TRectRec b;
-    if (!e || !GetElementBox(e, b) || !ValidBox(b)) {
-      if (!filtered) boxed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
-      filtered = true;
-      continue;
-    }
-    all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
-           std::max(all.MaxY, b.MaxY)};
-    if (filtered) boxed.push_back(e);
-    boxes.push_back(b);
-  }
-  if (boxes.empty()) return;
-  // As AddElement sizes or grows the root for one box, here for all of them.
-  if (side_ == 0)
-    SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
-  else
-    Grow(all);
-  const std::vector<TElement*>& placed = filtered ? boxed : elements;
-  if (InsertAllAtOnce(placed, &boxes)) return;
-  for (TElement* e : placed) InsertIntoLeaves(e);
-}
-
 namespace {
 
 // The tree that inserting elements one by one into an empty root builds,
@@ -801,11 +761,26 @@ struct BulkPlan {
   // 2^30: a box reaches an edge x from below when its MinX <= x, that is
   // when ceil(MinX) <= x, and from above when floor(MaxX) >= x. Edges far
   // outside the root compare alike with every cell's.
+  //
+  // A coordinate is clamped to the root's edges widened by one before it is
+  // rounded, which gives the same edge (the bounds are whole), and the
+  // clamped value rounds through a whole number of 64 bits: the plan
+  // rounds every box and every segment, and the library's rounding of any
+  // double costs several times more. The root's corner lies below 2^52
+  // and its side below 2^30, so every step is exact.
   static Entry EntryOf(const TRectRec& b, double x0, double y0, int64_t side, uint32_t id) {
-    const double lo = -1, hi = static_cast<double>(side + 1);
-    const auto edge = [&](double v) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
-    return {edge(std::ceil(b.MinX) - x0), edge(std::ceil(b.MinY) - y0), edge(std::floor(b.MaxX) - x0),
-            edge(std::floor(b.MaxY) - y0), id};
+    const double s = static_cast<double>(side + 1);
+    const auto up = [s](double v, double o) {
+      v = std::clamp(v, o - 1, o + s);
+      const int64_t t = static_cast<int64_t>(v);
+      return static_cast<int32_t>(t + (static_cast<double>(t) < v) - static_cast<int64_t>(o));
+    };
+    const auto down = [s](double v, double o) {
+      v = std::clamp(v, o - 1, o + s);
+      const int64_t t = static_cast<int64_t>(v);
+      return static_cast<int32_t>(t - (static_cast<double>(t) > v) - static_cast<int64_t>(o));
+    };
+    return {up(b.MinX, x0), up(b.MinY, y0), down(b.MaxX, x0), down(b.MaxY, y0), id};
   }
 
   // A segment's box the same way; a segment with a coordinate that is not
@@ -941,20 +916,35 @@ struct BulkPlan {
     // inside their band: a segment then crosses the middle line between
     // them inside the band, so its box meets both. Those left are few and
     // tested after the boxes: reading their segments, which lie at random,
-    // only for them spares a miss for every other entry.
+    // only for them spares a miss for every other entry. A doubtful line's
+    // segments are asked for as soon as it is found: most divisions have
+    // only a handful, too few for asking a few ahead in their own loop to
+    // hide the misses.
+    // (What the loop reads of the plan is read once before it: the list
+    // it appends to could otherwise be the plan itself for the compiler.)
     doubtful.clear();
+    const bool tested = static_cast<bool>(takes);
+    const Near* const lines = segs;
+    std::vector<uint32_t>& found = doubtful;
+    size_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
     for (size_t i = 0; i < n; ++i) {
       const Entry& e = list[i];
       const unsigned boxes = boxQuarters(e);
-      for (int k = 0; k < 4; ++k) counts[k] += (boxes >> k) & 1u;
+      c0 += boxes & 1u;
+      c1 += (boxes >> 1) & 1u;
+      c2 += (boxes >> 2) & 1u;
+      c3 += boxes >> 3;
       meets[i] = static_cast<uint8_t>(boxes);
-      if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h)))
-        doubtful.push_back(static_cast<uint32_t>(i));
+      if (tested && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
+        found.push_back(static_cast<uint32_t>(i));
+        if (e.line) __builtin_prefetch(lines + e.seg);
+      }
     }
+    counts[0] = c0;
+    counts[1] = c1;
+    counts[2] = c2;
+    counts[3] = c3;
     for (size_t j = 0; j < doubtful.size(); ++j) {
-      // The segments of the lines a little ahead are asked for now, not
-      // one miss after another.
-      if (j + 8 < doubtful.size() && list[doubtful[j + 8]].line) __builtin_prefetch(segs + list[doubtful[j + 8]].seg);
       const uint32_t i = doubtful[j];
       const Entry& e = list[i];
       unsigned m = meets[i];
@@ -967,25 +957,23 @@ struct BulkPlan {
         }
       meets[i] = static_cast<uint8_t>(m);
     }
-    // Each entry is written to every quarter's next place and the place
-    // moves on only for the quarters it meets (one spare place at the end
-    // of each list takes the last writes).
-    Entry* const room = Room(depth, counts[0] + counts[1] + counts[2] + counts[3] + 4);
+    // Each entry goes to the first quarter it meets by its index, without
+    // a branch on which; the few meeting more than one go on to the rest.
+    Entry* const room = Room(depth, counts[0] + counts[1] + counts[2] + counts[3]);
     List sub[4];
     Entry* out[4];
     size_t from = 0;
     for (int k = 0; k < 4; ++k) {
       sub[k] = List(room + from, counts[k]);
       out[k] = sub[k].data;
-      from += counts[k] + 1;
+      from += counts[k];
     }
     for (size_t i = 0; i < n; ++i) {
+      unsigned m = meets[i];
+      if (m == 0) continue;
       const Entry& e = list[i];
-      const unsigned m = meets[i];
-      for (int k = 0; k < 4; ++k) {
-        *out[k] = e;
-        out[k] += (m >> k) & 1u;
-      }
+      *out[__builtin_ctz(m)]++ = e;
+      for (m &= m - 1; m; m &= m - 1) *out[__builtin_ctz(m)]++ = e;
     }
     // What missed the cell misses its quarters too; those whose box meets a
     // quarter are offered to it on arriving.
@@ -1006,23 +994,50 @@ struct BulkPlan {
   }
 };
 
-// The addresses of the elements one bulk build has taken so far: open
-// addressing sized once for all of them, never reading the elements.
+// The addresses of the elements one bulk build has taken so far, never
+// reading the elements. A layer's elements mostly lie close together, made
+// one after another: then one bit for every place an element could start
+// between the lowest address and the highest, read and written in about
+// the order the elements lie, in less room than a table of addresses.
+// Otherwise open addressing sized once for all of them.
 class AddressSet {
  public:
-  explicit AddressSet(size_t most) {
+  explicit AddressSet(const std::vector<TElement*>& elements) {
+    uintptr_t low = UINTPTR_MAX, high = 0;
+    for (const TElement* e : elements)
+      if (e) {
+        low = std::min(low, reinterpret_cast<uintptr_t>(e));
+        high = std::max(high, reinterpret_cast<uintptr_t>(e));
+      }
     size_t n = 16;
-    while (n < 2 * most) n *= 2;
+    while (n < 2 * elements.size()) n *= 2;
+    // An element starts on a multiple of its alignment.
+    constexpr unsigned kStep = std::countr_zero(alignof(TElement));
+    if (low <= high && ((high - low) >> kStep) / 8 < n * sizeof(TElement*)) {
+      low_ = low;
+      shift_ = kStep;
+      bits_.assign((((high - low) >> kStep) >> 6) + 1, 0);
+      return;
+    }
     slots_.assign(n, nullptr);
     mask_ = n - 1;
   }
   bool Contains(const TElement* e) const {
+    if (!bits_.empty()) {
+      const size_t b = Bit(e);
+      return (bits_[b >> 6] >> (b & 63)) & 1u;
+    }
     for (size_t i = Index(e);; i = (i + 1) & mask_) {
       if (slots_[i] == e) return true;
       if (!slots_[i]) return false;
     }
   }
   void Insert(const TElement* e) {
+    if (!bits_.empty()) {
+      const size_t b = Bit(e);
+      bits_[b >> 6] |= uint64_t{1} << (b & 63);
+      return;
+    }
     size_t i = Index(e);
     while (slots_[i] && slots_[i] != e) i = (i + 1) & mask_;
     slots_[i] = e;
@@ -1030,21 +1045,202 @@ class AddressSet {
   // The slot an address starts at, asked for a few elements ahead: the
   // slots lie at random, and one miss after another would cost more than
   // the rest of reading an element.
-  void Prefetch(const TElement* e) const { __builtin_prefetch(&slots_[Index(e)]); }
+  void Prefetch(const TElement* e) const {
+    if (bits_.empty()) __builtin_prefetch(&slots_[Index(e)]);
+  }
   // Gives the room back once the elements are all met.
-  void Release() { std::vector<const TElement*>().swap(slots_); }
+  void Release() {
+    std::vector<const TElement*>().swap(slots_);
+    std::vector<uint64_t>().swap(bits_);
+  }
 
  private:
   size_t Index(const TElement* e) const {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull >> 17) & mask_;
   }
+  size_t Bit(const TElement* e) const { return (reinterpret_cast<uintptr_t>(e) - low_) >> shift_; }
   std::vector<const TElement*> slots_;
   size_t mask_ = 0;
+  std::vector<uint64_t> bits_;
+  uintptr_t low_ = 0;
+  unsigned shift_ = 0;
 };
 
 }  // namespace
 
-bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector<TRectRec>* known) {
+// What the bulk build would read of each element, read by Fill in the one
+// pass that gathers the boxes: a layer's elements are then read once, not
+// a second time for the build. An element read only in part (a kind the
+// build reads in its own way, a line whose segments do not fit the near
+// form) is read again by the build.
+struct TQTreeStaging {
+  enum : uint8_t {
+    kUnread,
+    // The box decides.
+    kByBox,
+    // Taken neither by its box nor by its own test: no bulk build.
+    kNotTaken,
+    // A plain line lying within its box, its segments in segs from
+    // segAt on in the near form, relative to its box's edges less one
+    // (the same for any root holding the box); spanning its box or not.
+    kLine,
+    kLineSpans,
+  };
+  std::vector<TRectRec> boxes;
+  std::vector<uint8_t> kinds;
+  std::vector<uint32_t> segAt;
+  std::vector<BulkPlan::Near> segs;
+  // Set once the segments would pass what an entry can point at: the
+  // lines after it are left to the build.
+  bool full = false;
+};
+
+namespace {
+// The whole numbers at or above and at or below a coordinate lying within
+// 2^62 of zero, without the library's rounding of any double (see
+// BulkPlan::EntryOf).
+int64_t WholeAbove(double v) {
+  const int64_t t = static_cast<int64_t>(v);
+  return t + (static_cast<double>(t) < v);
+}
+int64_t WholeBelow(double v) {
+  const int64_t t = static_cast<int64_t>(v);
+  return t - (static_cast<double>(t) > v);
+}
+// The near form of one edge: counted from the box's low edge less one;
+// false when it does not fit.
+bool NearEdge(int64_t edge, int64_t boxLow, uint16_t& out) {
+  const int64_t v = edge - boxLow + 1;
+  if (!(v >= 0 && v < BulkPlan::kNearEnd)) return false;
+  out = static_cast<uint16_t>(v);
+  return true;
+}
+}  // namespace
+
+void TQTree::Fill(const std::vector<TElement*>& elements) {
+  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
+    for (TElement* e : elements) AddElement(e);
+    return;
+  }
+  // The elements with a valid box: the list itself unless some have none,
+  // copied only then (a layer's list of a million elements is no small
+  // thing to hold twice while the tree is built). Their boxes, and what
+  // the bulk build reads of them, are kept for the build, which would
+  // otherwise reach each element again, a miss or two apiece.
+  std::vector<TElement*> boxed;
+  TQTreeStaging staged;
+  std::vector<TRectRec>& boxes = staged.boxes;
+  boxes.reserve(elements.size());
+  const bool stage = StoredBoxesDecide();
+  if (stage) {
+    staged.kinds.reserve(elements.size());
+    staged.segAt.reserve(elements.size());
+  }
+  const bool ownTest = &ClassType() == &TRectEntityQTree::StaticClass();
+  const ElementClass* const rectClass = &TRectEntity::StaticClass();
+  const ElementClass* const areaClass = &TAreaElement::StaticClass();
+  const ElementClass* const lineClass = &TPolyLineElement::StaticClass();
+  const ElementClass* lastKind = nullptr;
+  bool lastIsRect = false;
+  std::vector<TPointRec> chain;
+  bool filtered = false;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  TRectRec all{kInf, kInf, -kInf, -kInf};
+  for (size_t at = 0; at < elements.size(); ++at) {
+    TElement* e = elements[at];
+    if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
+    TRectRec b;
+    if (!e || !GetElementBox(e, b) || !ValidBox(b)) {
+      if (!filtered) boxed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
+      filtered = true;
+      continue;
+    }
+    all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
+           std::max(all.MaxY, b.MaxY)};
+    if (filtered) boxed.push_back(e);
+    boxes.push_back(b);
+    if (!stage) continue;
+    // As the bulk build reads the element (AppendsByBox, as the boxes
+    // decide here). A layer holds few kinds: whether the last one is a
+    // rectangle entity is not looked up again.
+    const ElementClass& kind = e->ClassType();
+    if (&kind != lastKind) {
+      lastKind = &kind;
+      lastIsRect = e->As<TRectEntity>() != nullptr;
+    }
+    uint8_t read = TQTreeStaging::kUnread;
+    uint32_t segAt = 0;
+    if (&kind == rectClass || (ownTest && &kind == areaClass)) {
+      read = TQTreeStaging::kByBox;
+    } else if (!(ownTest && lastIsRect)) {
+      read = TQTreeStaging::kNotTaken;
+    } else if (&kind == lineClass && !staged.full) {
+      const auto* line = static_cast<const TPolyLineElement*>(e);
+      std::span<const TPointRec> pts = line->Points();
+      if (pts.empty()) {
+        line->GetPoints(chain);
+        pts = chain;
+      }
+      std::vector<BulkPlan::Near>& segs = staged.segs;
+      if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) {
+        staged.full = true;
+      } else {
+        bool inside = true;
+        TRectRec bounds{kInf, kInf, -kInf, -kInf};
+        for (const TPointRec& q : pts) {
+          inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
+          bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
+                    std::max(bounds.MaxY, q.Y)};
+        }
+        // The vertices lie within the box; a box no more than a hundred
+        // kilometres across and near enough to zero keeps every one of
+        // them within the whole numbers they are rounded through.
+        constexpr double kNear = 1e5, kFar = 0x1p60;
+        if (inside && b.MaxX - b.MinX < kNear && b.MaxY - b.MinY < kNear && std::fabs(b.MinX) < kFar &&
+            std::fabs(b.MinY) < kFar) {
+          // Room at once for the rest of the elements as lines of three
+          // vertices, what a layer mostly holds.
+          if (segs.empty()) segs.reserve(3 * (elements.size() - at));
+          const size_t from = segs.size();
+          const int64_t lowX = WholeAbove(b.MinX), lowY = WholeAbove(b.MinY);
+          bool fits = true;
+          for (size_t k = 1; fits && k < pts.size(); ++k) {
+            const TPointRec& p = pts[k - 1];
+            const TPointRec& q = pts[k];
+            BulkPlan::Near g;
+            fits = NearEdge(WholeAbove(std::min(p.X, q.X)), lowX, g.lowX) &&
+                   NearEdge(WholeAbove(std::min(p.Y, q.Y)), lowY, g.lowY) &&
+                   NearEdge(WholeBelow(std::max(p.X, q.X)), lowX, g.highX) &&
+                   NearEdge(WholeBelow(std::max(p.Y, q.Y)), lowY, g.highY);
+            if (fits) segs.push_back(g);
+          }
+          if (fits) {
+            segs.push_back({BulkPlan::kNearEnd, BulkPlan::kNearEnd, BulkPlan::kNearEnd, BulkPlan::kNearEnd});
+            segAt = static_cast<uint32_t>(from);
+            const bool spans = pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
+                               bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY;
+            read = spans ? TQTreeStaging::kLineSpans : TQTreeStaging::kLine;
+          } else {
+            segs.resize(from);
+          }
+        }
+      }
+    }
+    staged.kinds.push_back(read);
+    staged.segAt.push_back(segAt);
+  }
+  if (boxes.empty()) return;
+  // As AddElement sizes or grows the root for one box, here for all of them.
+  if (side_ == 0)
+    SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
+  else
+    Grow(all);
+  const std::vector<TElement*>& placed = filtered ? boxed : elements;
+  if (InsertAllAtOnce(placed, &staged)) return;
+  for (TElement* e : placed) InsertIntoLeaves(e);
+}
+
+bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged) {
   if (divided_ || !children_.empty() || !StoredBoxesDecide() || FindOwnerByClass(TQTree::StaticClass()))
     return false;
   // Cells on the whole-numbered grid the plan counts in.
@@ -1064,11 +1260,14 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
   // element whose box meets the root but which misses it is only offered,
   // and refused.
   std::vector<TElement*> elems;
-  AddressSet placed(elements.size());
+  AddressSet placed(elements);
   // The boxes of the elements taken, in their order; the known ones are
   // moved up in place as elements are passed by.
   std::vector<TRectRec> boxes;
-  if (known) boxes.swap(*known);
+  const bool known = staged != nullptr;
+  // What Fill read of the elements besides their boxes.
+  const bool read = staged && !staged->kinds.empty();
+  if (known) boxes.swap(staged->boxes);
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
   // the root, 3 a plain line, tested by its segments' boxes below.
   std::vector<uint8_t> test;
@@ -1082,6 +1281,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
   // the plan asks that of the cells a line's box meets, again and again,
   // and reads these few packed integers instead of each line's own store.
   std::vector<BulkPlan::Near> segs;
+  if (read) segs.swap(staged->segs);
   std::vector<BulkPlan::Edges> lineSegs;
   std::vector<TPointRec> chain;
   const auto meets = [&](size_t i, double x, double y, int64_t side) {
@@ -1095,7 +1295,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
   for (size_t at = 0; at < elements.size(); ++at) {
     TElement* e = elements[at];
     if (at + 8 < elements.size() && elements[at + 8]) {
-      PrefetchElement(elements[at + 8]);
+      if (!read) PrefetchElement(elements[at + 8]);
       placed.Prefetch(elements[at + 8]);
     }
     TRectRec b;
@@ -1105,13 +1305,23 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
     else if (!GetElementBox(e, b))
       continue;
     if (!BoxMeetsCell(b)) continue;
-    const ElementClass& kind = e->ClassType();
-    // A plain area meets a cell by its own box, the box the tree takes.
-    const bool byBox = AppendsByBox(e) || (ownTest && &kind == &TAreaElement::StaticClass());
-    if ((!byBox && !(ownTest && e->As<TRectEntity>())) || placed.Contains(e) || elems.size() >= UINT32_MAX)
-      return false;
     const size_t i = elems.size();
     BulkPlan::Entry entry = BulkPlan::EntryOf(b, qx_, qy_, side_, static_cast<uint32_t>(i));
+    uint8_t how = read ? staged->kinds[at] : TQTreeStaging::kUnread;
+    // A staged line's segments are counted from its box's edges, which
+    // holds for this root only while no edge of the box was clamped.
+    if ((how == TQTreeStaging::kLine || how == TQTreeStaging::kLineSpans) &&
+        !(entry.lowX >= 0 && entry.lowY >= 0 && entry.highX <= side_ && entry.highY <= side_))
+      how = TQTreeStaging::kUnread;
+    const ElementClass* kind = nullptr;
+    bool byBox = how == TQTreeStaging::kByBox;
+    if (how == TQTreeStaging::kUnread) {
+      kind = &e->ClassType();
+      // A plain area meets a cell by its own box, the box the tree takes.
+      byBox = AppendsByBox(e) || (ownTest && kind == &TAreaElement::StaticClass());
+      if (!byBox && !(ownTest && e->As<TRectEntity>())) how = TQTreeStaging::kNotTaken;
+    }
+    if (how == TQTreeStaging::kNotTaken || placed.Contains(e) || elems.size() >= UINT32_MAX) return false;
     entry.withinBox = byBox;
     if (known)
       boxes[i] = b;
@@ -1119,7 +1329,13 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
       boxes.push_back(b);
     elems.push_back(e);
     test.push_back(byBox ? 0 : 1);
-    if (!byBox && &kind == &TPolyLineElement::StaticClass()) {
+    if (how == TQTreeStaging::kLine || how == TQTreeStaging::kLineSpans) {
+      test.back() = 3;
+      entry.line = true;
+      entry.withinBox = true;
+      entry.spans = how == TQTreeStaging::kLineSpans;
+      entry.seg = staged->segAt[at];
+    } else if (!byBox && kind == &TPolyLineElement::StaticClass()) {
       const auto* line = static_cast<const TPolyLineElement*>(e);
       std::span<const TPointRec> pts = line->Points();
       if (pts.empty()) {
@@ -1161,6 +1377,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
     placed.Insert(e);
   }
   placed.Release();
+  if (staged) {
+    std::vector<uint8_t>().swap(staged->kinds);
+    std::vector<uint32_t>().swap(staged->segAt);
+  }
   boxes.resize(elems.size());
   if (elems.empty()) return true;
 
@@ -1232,10 +1452,13 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector
     TQTree* cell = made[static_cast<size_t>(leaf)];
     for (uint32_t j = c.begin; j < c.end; ++j) {
       // The leaves' lists lie one after another: what the next leaf reads
-      // is asked for while this one ends.
-      if (j + 8 < idCount) {
-        const uint32_t ahead = plan.leafIds[j + 8];
+      // is asked for while this one ends, far enough ahead for many misses
+      // to be under way at once, and the whole of a box that may lie
+      // across two lines of the cache.
+      if (j + 16 < idCount) {
+        const uint32_t ahead = plan.leafIds[j + 16];
         __builtin_prefetch(&boxes[ahead]);
+        __builtin_prefetch(&boxes[ahead].MaxY);
         __builtin_prefetch(&elems[ahead]);
         __builtin_prefetch(&start[ahead + 1], 1);
       }

@@ -27,6 +27,7 @@
 namespace sulka {
 
 struct TQTreeLayout;
+struct TQTreeStaging;
 
 // One cell of the quadtree; the root is a cell of level 0. A cell's children
 // are either its four quarter cells (lower-left, lower-right, upper-left,
@@ -165,9 +166,10 @@ class TQTree : public TRectEntity {
   // leaves its box meets (see mixed_) for an insertion starting here.
   void NoteInsertion(TElement* e);
   void MarkMixed();
-  // Known: when given, the elements' boxes (as GetElementBox gives them),
-  // place by place; the build takes the list over.
-  bool InsertAllAtOnce(const std::vector<TElement*>& elements, std::vector<TRectRec>* known = nullptr);
+  // Staged: when given, what was read of the elements place by place
+  // (their boxes as GetElementBox gives them, and more); the build takes
+  // it over.
+  bool InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged = nullptr);
   void InsertMeeting(TElement* e, const TRectRec& box);
   // Appends to this leaf through the kind's AddToLeaf, or directly when
   // the box alone decides; keeps the record of what was appended.
