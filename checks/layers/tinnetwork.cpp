@@ -513,6 +513,28 @@ class Builder {
     return TinBetweenHeights(va, vb, d, s_.edgeTolerance) != sameOrigin;
   }
 
+  // The cells of the grid in ring r around the cell (hc, hr): that cell
+  // alone for ring 0.
+  template <class Visit>
+  void ForRing(int hc, int hr, int r, Visit&& visit) const {
+    auto cell = [&](int col, int row) {
+      if (col < 0 || row < 0 || col >= grid_.Nx() || row >= grid_.Ny()) return;
+      visit(col, row);
+    };
+    if (r == 0) {
+      cell(hc, hr);
+      return;
+    }
+    for (int col = hc - r; col <= hc + r; ++col) {
+      cell(col, hr - r);
+      cell(col, hr + r);
+    }
+    for (int row = hr - r + 1; row <= hr + r - 1; ++row) {
+      cell(hc - r, row);
+      cell(hc + r, row);
+    }
+  }
+
   bool Next(int32_t a, Stream& st, bool sameOrigin, Candidate& out) {
     const double c = grid_.CellSize();
     // A square wider than the data reaches no further than the grid: the
@@ -556,24 +578,7 @@ class Builder {
       st.deferred = false;
       ++st.ring;
       const int r = st.ring;
-      auto forRing = [&](auto&& visit) {
-        auto cell = [&](int col, int row) {
-          if (col < 0 || row < 0 || col >= grid_.Nx() || row >= grid_.Ny()) return;
-          visit(col, row);
-        };
-        if (r == 0) {
-          cell(hc, hr);
-          return;
-        }
-        for (int col = hc - r; col <= hc + r; ++col) {
-          cell(col, hr - r);
-          cell(col, hr + r);
-        }
-        for (int row = hr - r + 1; row <= hr + r - 1; ++row) {
-          cell(hc - r, row);
-          cell(hc + r, row);
-        }
-      };
+      auto forRing = [&](auto&& visit) { ForRing(hc, hr, r, visit); };
       // Cells wholly behind what is seen already hold nothing to see.
       std::vector<std::pair<int, int>>& open = openCells_;
       open.clear();
@@ -609,26 +614,12 @@ class Builder {
             const int32_t p = star.around[i].second, q = star.around[(i + 1) % star.around.size()].second;
             if (Joined(p, q)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q, -1}, st);
           }
-          for (int k = 0; k < r; ++k) {
-            auto seeCell = [&](int col, int row) {
-              if (col < 0 || row < 0 || col >= grid_.Nx() || row >= grid_.Ny()) return;
+          for (int k = 0; k < r; ++k)
+            ForRing(hc, hr, k, [&](int col, int row) {
               const int32_t cell = grid_.Cell(col, row);
               if (grid_.EdgesIn(cell).empty() || (k > 0 && Shadowed(a, col, row, st))) return;
               for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
-            };
-            if (k == 0) {
-              seeCell(hc, hr);
-              continue;
-            }
-            for (int col = hc - k; col <= hc + k; ++col) {
-              seeCell(col, hr - k);
-              seeCell(col, hr + k);
-            }
-            for (int row = hr - k + 1; row <= hr + k - 1; ++row) {
-              seeCell(hc - k, row);
-              seeCell(hc + k, row);
-            }
-          }
+            });
         }
         forRing([&](int col, int row) {
           // An empty cell neither hides nor offers anything (most of the
