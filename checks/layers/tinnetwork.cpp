@@ -64,7 +64,7 @@ void Direction(double angle, double& ux, double& uy) {
 // two vertices wherever they lie.
 struct CellEdge {
   double px, py, qx, qy;
-  int32_t a, b, id;
+  int32_t a, b;
 };
 
 // A regular grid over the vertices' box: the vertices by cell, and the
@@ -590,17 +590,17 @@ class Builder {
         // A closed star holds every partner it can still take within the
         // box of its neighbours: cells apart from it offer none.
         const Star& star = StarOf(a);
+        int c0 = 0, c1 = grid_.Nx() - 1, r0 = 0, r1 = grid_.Ny() - 1;
         if (star.closed) {
-          const int c0 = grid_.Col(star.x0), c1 = grid_.Col(star.x1), r0 = grid_.Row(star.y0), r1 = grid_.Row(star.y1);
-          forRing([&](int col, int row) {
-            if (col >= c0 && col <= c1 && row >= r0 && row <= r1 && !grid_.VerticesIn(col, row).empty())
-              open.push_back({col, row});
-          });
-        } else {
-          forRing([&](int col, int row) {
-            if (!grid_.VerticesIn(col, row).empty()) open.push_back({col, row});
-          });
+          c0 = grid_.Col(star.x0);
+          c1 = grid_.Col(star.x1);
+          r0 = grid_.Row(star.y0);
+          r1 = grid_.Row(star.y1);
         }
+        forRing([&](int col, int row) {
+          if (col >= c0 && col <= c1 && row >= r0 && row <= r1 && !grid_.VerticesIn(col, row).empty())
+            open.push_back({col, row});
+        });
       } else {
         // Past the blind rings: the view starts with the edges of the rings
         // read so far.
@@ -610,9 +610,10 @@ class Builder {
           // around it: seen first, it leaves most of the cells read so far
           // in its shadow.
           const Star& star = StarOf(a);
-          for (size_t i = 0; i < star.around.size() && star.around.size() >= 2; ++i) {
-            const int32_t p = star.around[i].second, q = star.around[(i + 1) % star.around.size()].second;
-            if (Joined(p, q)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q, -1}, st);
+          const size_t n = star.around.size();
+          for (size_t i = 0; n >= 2 && i < n; ++i) {
+            const int32_t p = star.around[i].second, q = star.around[(i + 1) % n].second;
+            if (Joined(p, q)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q}, st);
           }
           for (int k = 0; k < r; ++k)
             ForRing(hc, hr, k, [&](int col, int row) {
@@ -791,10 +792,9 @@ class Builder {
 
   void Accept(int32_t a, int32_t b, double d, bool sameOrigin) {
     if (Joined(a, b)) return;
-    const int32_t id = static_cast<int32_t>(result_.size());
     result_.push_back({a, b, d, sameOrigin});
     grid_.ForCellsAlong(V(a).x, V(a).y, V(b).x, V(b).y, [&](int32_t cell) {
-      grid_.EdgesIn(cell).push_back({V(a).x, V(a).y, V(b).x, V(b).y, a, b, id});
+      grid_.EdgesIn(cell).push_back({V(a).x, V(a).y, V(b).x, V(b).y, a, b});
       return true;
     });
     // Stars that see the new edge at their centre or on their rim.

@@ -1115,6 +1115,34 @@ bool NearEdge(int64_t edge, int64_t boxLow, uint16_t& out) {
   out = static_cast<uint16_t>(v);
   return true;
 }
+// The vertices of a line: its own store, or its vertex elements' places
+// gathered into chain.
+std::span<const TPointRec> LineVertices(const TPolyLineElement* line, std::vector<TPointRec>& chain) {
+  std::span<const TPointRec> pts = line->Points();
+  if (pts.empty()) {
+    line->GetPoints(chain);
+    pts = chain;
+  }
+  return pts;
+}
+// Whether every vertex lies within the box, and whether, lying within it,
+// they reach each of its edges (a line of two vertices at least).
+struct LineInBox {
+  bool inside;
+  bool spans;
+};
+LineInBox LineAgainstBox(std::span<const TPointRec> pts, const TRectRec& b) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  bool inside = true;
+  TRectRec bounds{kInf, kInf, -kInf, -kInf};
+  for (const TPointRec& q : pts) {
+    inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
+    bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
+              std::max(bounds.MaxY, q.Y)};
+  }
+  return {inside, inside && pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
+                      bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY};
+}
 }  // namespace
 
 void TQTree::Fill(const std::vector<TElement*>& elements) {
@@ -1175,23 +1203,12 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
     } else if (!(ownTest && lastIsRect)) {
       read = TQTreeStaging::kNotTaken;
     } else if (&kind == lineClass && !staged.full) {
-      const auto* line = static_cast<const TPolyLineElement*>(e);
-      std::span<const TPointRec> pts = line->Points();
-      if (pts.empty()) {
-        line->GetPoints(chain);
-        pts = chain;
-      }
+      const std::span<const TPointRec> pts = LineVertices(static_cast<const TPolyLineElement*>(e), chain);
       std::vector<BulkPlan::Near>& segs = staged.segs;
       if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) {
         staged.full = true;
       } else {
-        bool inside = true;
-        TRectRec bounds{kInf, kInf, -kInf, -kInf};
-        for (const TPointRec& q : pts) {
-          inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
-          bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
-                    std::max(bounds.MaxY, q.Y)};
-        }
+        const auto [inside, spans] = LineAgainstBox(pts, b);
         // The vertices lie within the box; a box no more than a hundred
         // kilometres across and near enough to zero keeps every one of
         // them within the whole numbers they are rounded through.
@@ -1217,8 +1234,6 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
           if (fits) {
             segs.push_back({BulkPlan::kNearEnd, BulkPlan::kNearEnd, BulkPlan::kNearEnd, BulkPlan::kNearEnd});
             segAt = static_cast<uint32_t>(from);
-            const bool spans = pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
-                               bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY;
             read = spans ? TQTreeStaging::kLineSpans : TQTreeStaging::kLine;
           } else {
             segs.resize(from);
@@ -1336,25 +1351,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       entry.spans = how == TQTreeStaging::kLineSpans;
       entry.seg = staged->segAt[at];
     } else if (!byBox && kind == &TPolyLineElement::StaticClass()) {
-      const auto* line = static_cast<const TPolyLineElement*>(e);
-      std::span<const TPointRec> pts = line->Points();
-      if (pts.empty()) {
-        line->GetPoints(chain);
-        pts = chain;
-      }
+      const std::span<const TPointRec> pts = LineVertices(static_cast<const TPolyLineElement*>(e), chain);
       test.back() = 3;
       entry.line = true;
-      bool inside = true;
-      constexpr double kInf = std::numeric_limits<double>::infinity();
-      TRectRec bounds{kInf, kInf, -kInf, -kInf};
-      for (const TPointRec& q : pts) {
-        inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
-        bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
-                  std::max(bounds.MaxY, q.Y)};
-      }
-      entry.withinBox = inside;
-      entry.spans = inside && pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
-                    bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY;
+      const LineInBox where = LineAgainstBox(pts, b);
+      entry.withinBox = where.inside;
+      entry.spans = where.spans;
       if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) return false;
       // Room at once for the rest of the elements as lines of three
       // vertices, what a layer mostly holds: grown by doubling, the list
