@@ -1,5 +1,7 @@
 #include "exchange/registers.h"
 
+#include <algorithm>
+
 #include "core/base/paths.h"
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
@@ -272,8 +274,29 @@ std::string TObjectOwner::GetPropertyText(std::string_view name) const {
   return own;
 }
 
+void TObjectRegister::MakeOwners(int32_t number) {
+  number = std::min(number, kMaxRegisteredNumber);
+  while (GetCount() <= number) {
+    TObjectOwner* owner = CreateOwner();
+    owner->MakeRoom();
+    owner->SetNumber(GetCount());
+    SetNextElement(owner);
+  }
+}
+
+void TObjectRegister::FreeEmptyOwnersFrom(int32_t number) {
+  for (int last = GetCount() - 1; last >= std::max(number, 0); --last) {
+    TObjectOwner* owner = OwnerAt(last);
+    if (!owner || owner->GetCount() > 0) break;
+    // Taken out first: freed while still listed here, it would ask this
+    // register to look for it among every owner.
+    DeleteElement(last);
+    owner->Free();
+  }
+}
+
 void TObjectOwner::SetNextElement(TElement* e) {
-  if (e && children_.capacity() == 0) children_.reserve(3);
+  if (e) MakeRoom();
   TOwnerEntity::SetNextElement(e);
 }
 

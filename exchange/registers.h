@@ -112,6 +112,19 @@ class TObjectRegister : public TRectEntity {
   virtual TObjectOwner* CreateOwner();
   // The owner at Number; nil outside the list.
   TObjectOwner* OwnerAt(int32_t number) const;
+  // Makes the missing owners up to Number (never past the last number a
+  // register files), each with its room for features taken at once. A
+  // reader that files a long run of numbers makes their owners together
+  // instead of one beside every feature: a register the reader holds for
+  // itself alone then goes, when the reader goes, as whole stretches of
+  // memory that the next read fills in order, not as a gap beside every
+  // feature of a layer still kept (a second read of a large file into the
+  // gaps ran a third slower than the first).
+  void MakeOwners(int32_t number);
+  // Frees the owners from Number on that hold nothing, from the last one
+  // back to the last that holds a feature: what MakeOwners made past the
+  // numbers then filed.
+  void FreeEmptyOwnersFrom(int32_t number);
 };
 
 class TObjectOwner : public TOwnerEntity {
@@ -122,6 +135,10 @@ class TObjectOwner : public TOwnerEntity {
   // the number is known without a search; -1 outside a register.
   int32_t GetNumber() const { return number_; }
   void SetNumber(int32_t n) { number_ = n; }
+  // The room the first feature would make (see SetNextElement), made now.
+  void MakeRoom() {
+    if (children_.capacity() == 0) children_.reserve(3);
+  }
   std::string GetPropertyText(std::string_view name) const override;
   void HandleMessage(TFenraMessage*& msg, bool& handled) override;
   // The first feature makes room for three: the same smallest block of

@@ -649,6 +649,26 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   // condition runs script code between two features, so with one it is
   // asked for every time.
   TBlockRegister* const known = Condition.empty() ? GetRegister() : nullptr;
+  // The owners of the numbers to come are made a run ahead (see
+  // MakeOwners); those past the last number filed go again at the end.
+  constexpr int32_t kOwnersAhead = 1024;
+  TObjectRegister* ahead = nullptr;
+  char aheadLetter = 0;
+  int32_t aheadFrom = 0;
+  // The letter is asked only when a run is due: a feature finds its
+  // geometry through a handle, which every feature would otherwise pay.
+  auto makeOwners = [&](TSHPFileElement* f) {
+    if (!known || f->RecNo < 1 || f->RecNo > kMaxRegisteredNumber) return;
+    if (ahead && f->RecNo < ahead->GetCount()) return;
+    const char letter = GeometryLetter(f);
+    if (!ahead) {
+      ahead = known->GetObjectRegister(letter);
+      aheadLetter = letter;
+      aheadFrom = ahead ? ahead->GetCount() : 0;
+      if (ahead && f->RecNo < ahead->GetCount()) return;
+    }
+    if (ahead && letter == aheadLetter) ahead->MakeOwners(f->RecNo + kOwnersAhead - 1);
+  };
   if (!opened) diagnostics_.Damaged(fmt::format("SHP import {}: soubor nelze otevřít", fileName_));
   try {
     while (pos < end) {
@@ -710,12 +730,15 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
       }
       // Added so that the layer's box grows with its features: drawing,
       // "all in view" and the areas built from the layer go by that box.
-      for (TSHPFileElement* f : made)
+      for (TSHPFileElement* f : made) {
+        makeOwners(f);
         if (TElement* e = Finish(f, known)) layer->AddElement(e);
+      }
     }
   } catch (const std::exception& ex) {
     diagnostics_.Damaged(ex.what());
   }
+  if (ahead) ahead->FreeEmptyOwnersFrom(aheadFrom);
   EndProgress();
   for (const auto& [type, count] : skipped)
     PostText(this, MessageCode::ProtocolText,

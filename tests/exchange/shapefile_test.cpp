@@ -344,6 +344,53 @@ TEST_F(ShapeReadTest, RecordNumbersAreBigEndianAndFileTheFeatures) {
   EXPECT_EQ(reg->GetElement('B', 3), Feature(layer, 1));
 }
 
+// The owners of the numbers to come are made ahead in runs: the register
+// still ends at the highest number filed, and a second read of the file
+// files its features beside those of the first.
+TEST_F(ShapeReadTest, TheRegisterEndsAtTheHighestNumberFiled) {
+  struct Row {
+    const char* name;
+    int32_t from, to;             // records with one point each
+    std::vector<int32_t> empty;   // records among them without a point
+    std::vector<int32_t> extra;   // records with a point after them
+    int32_t owners;               // the object register's count after a read
+  };
+  const Row rows[] = {
+      {"one to three", 1, 3, {}, {}, 4},
+      {"a run and one more", 1, 1025, {}, {}, 1026},
+      {"the last records without points", 1, 4, {3, 4}, {}, 3},
+      {"past a run, the last ones without points", 1, 1030, {1026, 1027, 1028, 1029, 1030}, {}, 1026},
+      {"a number far up, then a low one", 258, 258, {}, {3}, 259},
+      {"a number past the register", 1, 2, {}, {500001}, 3},
+  };
+  int k = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShapeFileBuilder b;
+    b.Type = 8;
+    auto content = [&](int32_t n) {
+      const bool none = std::find(row.empty.begin(), row.empty.end(), n) != row.empty.end();
+      return none ? MultiPointContent(8, {}) : MultiPointContent(8, {{double(n), 1}});
+    };
+    for (int32_t n = row.from; n <= row.to; ++n) b.Records.emplace_back(n, content(n));
+    for (int32_t n : row.extra) b.Records.emplace_back(n, content(n));
+    const std::string file = b.Write(Dir("owners" + std::to_string(k++)) + "/body");
+    for (int read = 1; read <= 2; ++read) {
+      SCOPED_TRACE(read);
+      TShapeFileImport* r = Reader(file);
+      TPointCollection* layer = Keep(r->ReadPoints());
+      ASSERT_NE(layer, nullptr);
+      TObjectRegister* owners = r->GetRegister()->GetObjectRegister('B');
+      ASSERT_NE(owners, nullptr);
+      EXPECT_EQ(owners->GetCount(), row.owners);
+      TObjectOwner* last = owners->OwnerAt(row.owners - 1);
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(last->GetCount(), read);
+      EXPECT_EQ(last->GetNumber(), row.owners - 1);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Parts
 
