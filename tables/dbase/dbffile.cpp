@@ -139,8 +139,9 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
   SetFields(std::move(fields));
   level7_ = level7;
   headerLength_ = headerLength;
-  rows_.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) rows_.push_back(bytes.substr(headerLength + i * recordLength, recordLength));
+  bytes.erase(0, headerLength);
+  bytes.resize(size_t(count) * recordLength);
+  rows_ = std::move(bytes);
   return true;
 }
 
@@ -182,7 +183,7 @@ void DbfTable::Save(const std::string& path) const {
   header[1] = char(126);  // last update 2026-01-01; nothing reads it
   header[2] = 1;
   header[3] = 1;
-  Put32(header, 4, uint32_t(rows_.size()));
+  Put32(header, 4, uint32_t(RecordCount()));
   Put16(header, 8, uint16_t(header.size()));
   Put16(header, 10, uint16_t(recordLength_));
   header[29] = char(kLanguage1250);
@@ -196,21 +197,13 @@ void DbfTable::Save(const std::string& path) const {
     header[at + l.DecimalsAt] = char(f.Decimals);
   }
   header.back() = '\x0D';
-  // Rows are gathered into large pieces: a write per row costs a system
-  // call per record, which on a table of 100,000 rows is most of the save.
+  // The rows lie back to back as the file wants them: written in large
+  // pieces, never a system call per record.
   AtomicFile out(path);
-  std::string chunk = std::move(header);
+  out.Write(header);
   constexpr size_t kChunk = size_t(1) << 20;
-  chunk.reserve(kChunk + recordLength_);
-  for (const std::string& row : rows_) {
-    chunk += row;
-    if (chunk.size() >= kChunk) {
-      out.Write(chunk);
-      chunk.clear();
-    }
-  }
-  chunk += '\x1A';
-  out.Write(chunk);
+  for (size_t at = 0; at < rows_.size(); at += kChunk) out.Write(std::string_view(rows_).substr(at, kChunk));
+  out.Write(std::string_view("\x1A", 1));
   out.Commit();
   headerLength_ = headerLength;
 }
@@ -249,13 +242,12 @@ int DbfTable::FieldIndex(std::string_view name) const {
 }
 
 bool DbfTable::IsDeleted(int rec) const {
-  return rec >= 1 && rec <= RecordCount() && rows_[size_t(rec - 1)][0] == '*';
+  return rec >= 1 && rec <= RecordCount() && rows_[size_t(rec - 1) * recordLength_] == '*';
 }
 
 std::string DbfTable::GetText(int rec, int field) const {
   if (rec < 1 || rec > RecordCount() || field < 0 || field >= int(fields_.size())) return {};
-  const std::string& row = rows_[size_t(rec - 1)];
-  std::string_view v(row.data() + offsets_[size_t(field)], fields_[size_t(field)].Width);
+  std::string_view v = RowBytes(rec).substr(offsets_[size_t(field)], fields_[size_t(field)].Width);
   v = TrimDbfBlanks(v);
   // Other writers fill a number they have no value for with asterisks: it
   // reads as an empty field does.
@@ -284,7 +276,7 @@ bool DbfTable::SetText(int rec, int field, std::string_view value) {
     case 'L': {
       const std::string_view t = TrimDbfBlanks(value);
       const char c = t.empty() ? '?' : Upper(t[0]);
-      cell = (c == 'T' || c == 'Y' || c == '1' || c == 'A') ? "T" : (c == '?' ? "?" : "F");
+      cell.assign(1, (c == 'T' || c == 'Y' || c == '1' || c == 'A') ? 'T' : (c == '?' ? '?' : 'F'));
       break;
     }
     case 'D': {
@@ -312,29 +304,30 @@ bool DbfTable::SetText(int rec, int field, std::string_view value) {
       break;
     }
   }
-  std::memcpy(&rows_[size_t(rec - 1)][offsets_[size_t(field)]], cell.data(), f.Width);
+  std::memcpy(&rows_[size_t(rec - 1) * recordLength_ + offsets_[size_t(field)]], cell.data(), f.Width);
   return true;
 }
 
 int DbfTable::AppendRecord() {
-  rows_.emplace_back(recordLength_, ' ');
+  rows_.append(recordLength_, ' ');
   return RecordCount();
 }
 
 void DbfTable::RemoveLastRecord() {
-  if (!rows_.empty()) rows_.pop_back();
+  if (!rows_.empty()) rows_.resize(rows_.size() - recordLength_);
 }
 
 std::string DbfTable::RawRecord(int rec) const {
-  return rec >= 1 && rec <= RecordCount() ? rows_[size_t(rec - 1)] : std::string();
+  return rec >= 1 && rec <= RecordCount() ? std::string(RowBytes(rec)) : std::string();
 }
 
 void DbfTable::SetRawRecord(int rec, std::string raw) {
-  if (rec >= 1 && rec <= RecordCount() && raw.size() == rows_[size_t(rec - 1)].size()) rows_[size_t(rec - 1)] = std::move(raw);
+  if (rec >= 1 && rec <= RecordCount() && raw.size() == recordLength_)
+    std::memcpy(&rows_[size_t(rec - 1) * recordLength_], raw.data(), recordLength_);
 }
 
 void DbfTable::SetDeleted(int rec, bool deleted) {
-  if (rec >= 1 && rec <= RecordCount()) rows_[size_t(rec - 1)][0] = deleted ? '*' : ' ';
+  if (rec >= 1 && rec <= RecordCount()) rows_[size_t(rec - 1) * recordLength_] = deleted ? '*' : ' ';
 }
 
 void DbfTable::RemoveAllRecords() { rows_.clear(); }

@@ -85,7 +85,7 @@ class DbfTable {
   bool HasField(std::string_view name) const { return FieldIndex(name) >= 0; }
 
   // Rows are numbered from 1 as the physical record numbers of dBASE.
-  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  int RecordCount() const { return static_cast<int>(rows_.size() / recordLength_); }
   bool IsDeleted(int rec) const;
   // The field's text, blanks trimmed, in UTF-8; empty outside the table.
   std::string GetText(int rec, int field) const;
@@ -104,7 +104,9 @@ class DbfTable {
   void RemoveAllRecords();
 
   // The bytes of one row (deletion mark first).
-  const std::string& RowBytes(int rec) const { return rows_[size_t(rec - 1)]; }
+  std::string_view RowBytes(int rec) const {
+    return std::string_view(rows_).substr(size_t(rec - 1) * recordLength_, recordLength_);
+  }
   size_t RecordLength() const { return recordLength_; }
   // Where the rows begin in the file last read or saved (0 for neither).
   size_t HeaderLength() const { return headerLength_; }
@@ -113,7 +115,11 @@ class DbfTable {
   std::vector<DbfField> fields_;
   std::vector<size_t> offsets_;  // of each field inside a row
   size_t recordLength_ = 1;
-  std::vector<std::string> rows_;
+  // Every row, one after another as the file lays them out: one block for
+  // the table instead of a string for each row (a row wider than a string
+  // holds inline was a heap block of its own, and a table of 400,000 short
+  // rows weighed three times its file).
+  std::string rows_;
   mutable size_t headerLength_ = 0;
   DbfTextEncoding encoding_;
   bool level7_ = false;

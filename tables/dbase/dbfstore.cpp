@@ -373,7 +373,7 @@ class DbaseStore : public TableStore {
       return -1;
     };
     for (int rec : updated_) {
-      const std::string& row = table_.RowBytes(rec);
+      const std::string_view row = table_.RowBytes(rec);
       if (!WriteAt(headerLength + uint64_t(rec - 1) * length, row.data(), row.size())) return fail();
     }
     const int count = table_.RecordCount();
