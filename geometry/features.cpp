@@ -98,8 +98,11 @@ void TGeometryElement::SetGeometry(TGeometry* geometry) {
   if (!geometry) return;
   TRectEntity::SetRectangle(nullptr);
   TRectEntity::SetRefPoint(nullptr);
-  geometry_ = geometry;
   if (IndexOf(geometry) < 0) SetNextElement(geometry);
+  // Remembered once it is a child: remembered before, it was forgotten by
+  // the look-up the joining makes, and the next question searched the
+  // children for it again (every feature a reader makes asks at once).
+  geometry_ = geometry;
 }
 
 double TGeometryElement::GetAngle() const {
