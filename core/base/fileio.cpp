@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -35,7 +36,8 @@ AtomicFile::AtomicFile(const std::string& path, bool followLinks) : path_(path) 
     temp_ = (target.parent_path() / fmt::format(".{}.{}.{}.tmp", target.filename().string(),
                                                 static_cast<long>(getpid()), counter++))
                 .string();
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Readable too: Commit reads the bytes back to compare them with the target.
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) throw Exception(fmt::format("Cannot create file \"{}\". {}", path, std::strerror(errno)));
@@ -71,10 +73,47 @@ void AtomicFile::Sync() {
   if (::fsync(fd_) != 0) Fail(errno);
 }
 
+namespace {
+
+// Whether the plain file at path holds exactly the bytes of fd (read from
+// its start). Anything that cannot be read counts as different.
+bool SameBytes(int fd, const std::string& path, off_t size) {
+  const int other = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (other < 0) return false;
+  std::vector<char> mine(size_t(1) << 16), theirs(size_t(1) << 16);
+  bool same = true;
+  for (off_t at = 0; same && at < size;) {
+    const size_t want = size_t(std::min<off_t>(off_t(mine.size()), size - at));
+    const ssize_t a = ::pread(fd, mine.data(), want, at);
+    const ssize_t b = ::pread(other, theirs.data(), want, at);
+    if (a < 0 && errno == EINTR) continue;
+    same = a > 0 && a == b && std::memcmp(mine.data(), theirs.data(), size_t(a)) == 0;
+    at += a > 0 ? a : 0;
+  }
+  ::close(other);
+  return same;
+}
+
+}  // namespace
+
 void AtomicFile::Commit() {
   if (fd_ < 0) throw Exception(fmt::format("Cannot write file \"{}\"", path_));
   struct stat old {};
-  if (::stat(target_.c_str(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
+  // A file written with the bytes it already holds stays the file it was:
+  // its time, its links and whoever has it open are left alone. Only a
+  // plain file counts (lstat), so that a writer that replaces a link itself
+  // still gets its own file.
+  struct stat entry {}, written {};
+  if (exists && ::lstat(target_.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && ::fstat(fd_, &written) == 0 &&
+      written.st_size == entry.st_size && SameBytes(fd_, target_, written.st_size)) {
+    const int fd = fd_;
+    fd_ = -1;
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    return;
+  }
+  if (exists) ::fchmod(fd_, old.st_mode & 07777);
   if (::fsync(fd_) != 0) Fail(errno);
   const int fd = fd_;
   fd_ = -1;

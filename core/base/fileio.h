@@ -3,7 +3,8 @@
 // a fresh file beside the target, which is renamed over the target only when
 // everything was written and flushed. A replaced file keeps its permissions;
 // a symbolic link keeps pointing at its file, unless the writer asks for the
-// directory entry itself to be replaced.
+// directory entry itself to be replaced. A file that already holds exactly
+// the bytes written is not replaced at all: it keeps its time of writing.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,8 @@ class AtomicFile {
   // Makes sure the bytes are on the disk (a full disk may say so only here);
   // for writers that commit several files together once all are safe.
   void Sync();
-  // Flushes, closes and renames the temporary file over the target.
+  // Flushes, closes and renames the temporary file over the target; when the
+  // target is a plain file with the same bytes, only drops the temporary.
   void Commit();
   const std::string& Path() const { return path_; }
   // The file that gets replaced (symbolic links followed).
