@@ -2,6 +2,7 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <atomic>
 #include <cmath>
@@ -12,6 +13,10 @@
 #include <span>
 #include <string>
 #include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/base/exceptions.h"
 #include "core/base/numtext.h"
@@ -613,6 +618,28 @@ void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
 
 namespace {
 
+// The quarters of a cell a box meets, by the bits of the tests it fails:
+// west by 0 and 2, south by 1 and 3, east by 4 and 6, north by 5 and 7.
+constexpr std::array<uint8_t, 256> QuartersFailing() {
+  std::array<uint8_t, 256> out{};
+  for (unsigned f = 0; f < 256; ++f) {
+    const unsigned west = (f & 0b0101u) == 0, south = (f & 0b1010u) == 0;
+    const unsigned east = (f & 0b01010000u) == 0, north = (f & 0b10100000u) == 0;
+    out[f] = static_cast<uint8_t>((west & south) | (east & south) << 1 | (west & north) << 2 | (east & north) << 3);
+  }
+  return out;
+}
+constexpr std::array<uint8_t, 256> kQuartersFailing = QuartersFailing();
+// One to the counter of each quarter set, counters of 16 bits.
+constexpr std::array<uint64_t, 16> QuarterTally() {
+  std::array<uint64_t, 16> out{};
+  for (unsigned q = 0; q < 16; ++q)
+    for (unsigned k = 0; k < 4; ++k)
+      if ((q >> k) & 1u) out[q] += uint64_t{1} << (16 * k);
+  return out;
+}
+constexpr std::array<uint64_t, 16> kQuarterTally = QuarterTally();
+
 // The tree that inserting elements one by one into an empty root builds,
 // worked out from where they meet. Inserted in turn, each element lands in
 // every leaf its box meets, and a split hands a leaf's elements on in their
@@ -894,6 +921,26 @@ struct BulkPlan {
     // box lies: boxes fall on either side of the middle lines at random,
     // and a mispredicted jump costs more than the few comparisons.
     const int64_t midX = c.x + h, midY = c.y + h;
+#if defined(__SSE2__)
+    // The four tests of one side at once: the low edges against the middle
+    // lines and the far edges, the high edges negated against the near
+    // edges and the middle lines negated; each failed test a bit. (Edges
+    // and the root's side lie well within 32 bits.)
+    const __m128i flip = _mm_setr_epi32(0, 0, -1, -1);
+    const __m128i westSouth = _mm_setr_epi32(static_cast<int32_t>(midX), static_cast<int32_t>(midY),
+                                             static_cast<int32_t>(-c.x), static_cast<int32_t>(-c.y));
+    const __m128i eastNorth =
+        _mm_setr_epi32(static_cast<int32_t>(midX + h), static_cast<int32_t>(midY + h), static_cast<int32_t>(-midX),
+                       static_cast<int32_t>(-midY));
+    const auto boxQuarters = [&](const Entry& e) {
+      const __m128i edges = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&e.lowX));
+      const __m128i signed_ = _mm_sub_epi32(_mm_xor_si128(edges, flip), flip);
+      const unsigned failed =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(signed_, westSouth)))) |
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(signed_, eastNorth)))) << 4;
+      return unsigned{kQuartersFailing[failed]};
+    };
+#else
     const auto boxQuarters = [&](const Entry& e) {
       const unsigned west = unsigned(c.x <= e.highX) & unsigned(midX >= e.lowX);
       const unsigned east = unsigned(midX <= e.highX) & unsigned(midX + h >= e.lowX);
@@ -901,6 +948,7 @@ struct BulkPlan {
       const unsigned north = unsigned(midY <= e.highY) & unsigned(midY + h >= e.lowY);
       return (west & south) | (east & south) << 1 | (west & north) << 2 | (east & north) << 3;
     };
+#endif
     const size_t n = list.size;
     if (meetsRoomSize < n) {
       meetsRoom.reset();
@@ -926,24 +974,24 @@ struct BulkPlan {
     const bool tested = static_cast<bool>(takes);
     const Near* const lines = segs;
     std::vector<uint32_t>& found = doubtful;
-    size_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const Entry& e = list[i];
-      const unsigned boxes = boxQuarters(e);
-      c0 += boxes & 1u;
-      c1 += (boxes >> 1) & 1u;
-      c2 += (boxes >> 2) & 1u;
-      c3 += boxes >> 3;
-      meets[i] = static_cast<uint8_t>(boxes);
-      if (tested && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
-        found.push_back(static_cast<uint32_t>(i));
-        if (e.line) __builtin_prefetch(lines + e.seg);
+    // The quarters' counts as four counters of 16 bits in one word,
+    // emptied before they could overflow.
+    constexpr size_t kTallied = 0xFFFF;
+    for (size_t from = 0; from < n; from += kTallied) {
+      const size_t to = std::min(n, from + kTallied);
+      uint64_t tally = 0;
+      for (size_t i = from; i < to; ++i) {
+        const Entry& e = list[i];
+        const unsigned boxes = boxQuarters(e);
+        tally += kQuarterTally[boxes];
+        meets[i] = static_cast<uint8_t>(boxes);
+        if (tested && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
+          found.push_back(static_cast<uint32_t>(i));
+          if (e.line) __builtin_prefetch(lines + e.seg);
+        }
       }
+      for (int k = 0; k < 4; ++k) counts[k] += (tally >> (16 * k)) & 0xFFFFu;
     }
-    counts[0] = c0;
-    counts[1] = c1;
-    counts[2] = c2;
-    counts[3] = c3;
     for (size_t j = 0; j < doubtful.size(); ++j) {
       const uint32_t i = doubtful[j];
       const Entry& e = list[i];
