@@ -301,8 +301,8 @@ void TPolyElement::TakeVertex(size_t at, const TCoordinate& c) const {
   }
 }
 
-void TPolyElement::AdoptVertexChildren() const {
-  if (mat_ || children_.empty() || !HoldsOwnVertices() || !HasPendingVertices()) return;
+void TPolyElement::AdoptPendingVertices() const {
+  if (!HoldsOwnVertices() || !HasPendingVertices()) return;
   auto& kids = const_cast<std::vector<TElement*>&>(children_);
   std::vector<TElement*> keep;
   std::vector<TElement*> taken;
@@ -400,15 +400,11 @@ bool TPolyElement::GetPointAt(int index, TPointRec& p) const {
   return true;
 }
 
-std::span<const TPointRec> TPolyElement::Points() const {
-  if (mat_) {
-    // The elements may have been edited since the last look.
-    const auto& v = Vertices();
-    pts_.resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i) pts_[i] = {v[i]->GetX(), v[i]->GetY()};
-    return pts_;
-  }
-  AdoptVertexChildren();
+std::span<const TPointRec> TPolyElement::MaterializedPoints() const {
+  // The elements may have been edited since the last look.
+  const auto& v = Vertices();
+  pts_.resize(v.size());
+  for (size_t i = 0; i < v.size(); ++i) pts_[i] = {v[i]->GetX(), v[i]->GetY()};
   return pts_;
 }
 
@@ -979,6 +975,8 @@ bool TMultiPolyLineElement::GetPointAt(int index, TPointRec& p) const {
 
 void TMultiPolyLineElement::GetPoints(std::vector<TPointRec>& out) const {
   out.clear();
+  // One block of the chain's size instead of one for every doubling.
+  out.reserve(static_cast<size_t>(ChainCount(*this)));
   WalkChain(*this, origins_, [&](const TPointRec& p) {
     out.push_back(p);
     return true;
@@ -1225,6 +1223,8 @@ bool TPolyLineAreaElement::GetPointAt(int index, TPointRec& p) const {
 
 void TPolyLineAreaElement::GetPoints(std::vector<TPointRec>& out) const {
   out.clear();
+  // One block of the chain's size instead of one for every doubling.
+  out.reserve(static_cast<size_t>(ChainCount(*this)));
   WalkChain(*this, origins_, [&](const TPointRec& p) {
     out.push_back(p);
     return true;

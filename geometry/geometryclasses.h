@@ -214,8 +214,13 @@ class TPolyElement : public TGeometry {
   // the caller; nil outside the range.
   TCoordinate* CreateCoord(int index) const;
   // The own vertex store as plain records (empty for composites, whose
-  // chain GetPoints gathers).
-  std::span<const TPointRec> Points() const;
+  // chain GetPoints gathers). The noding reads a line's vertices this way
+  // tens of millions of times: the usual store answers without a call.
+  std::span<const TPointRec> Points() const {
+    if (mat_) return MaterializedPoints();
+    AdoptVertexChildren();
+    return pts_;
+  }
   virtual void GetPoints(std::vector<TPointRec>& out) const;
   // Empty box, then extended by every vertex.
   void RecalculateBoundsFromCoords();
@@ -260,8 +265,11 @@ class TPolyElement : public TGeometry {
   // Whether the vertices live in this geometry's own store (false for the
   // composites, whose vertices belong to their members).
   virtual bool HoldsOwnVertices() const { return true; }
-  // Takes vertex children into the store.
-  void AdoptVertexChildren() const;
+  // Takes vertex children into the store; a geometry without children
+  // (every line the noding makes) has none waiting.
+  void AdoptVertexChildren() const {
+    if (!mat_ && !children_.empty()) AdoptPendingVertices();
+  }
   bool HasPendingVertices() const;
   void ChildListChanged() override;
 
@@ -271,6 +279,8 @@ class TPolyElement : public TGeometry {
     std::vector<TCoordinate*> list;
     bool stale = true;  // the child list changed since the list was taken
   };
+  void AdoptPendingVertices() const;
+  std::span<const TPointRec> MaterializedPoints() const;
   void TakeVertex(size_t at, const TCoordinate& c) const;
   TCoordinate* MakeVertex(size_t i) const;
   const std::vector<TCoordinate*>& Vertices() const;

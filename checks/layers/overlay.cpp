@@ -158,16 +158,11 @@ void TCreateOverlayAreas::DoIt() {
   FreeChild(this, "A2L");
   if (ElementByHandle(self) != this) return;
 
-  if (!step("... příprava pracovních QTree ploch A1")) return;
-  TRectEntityQTree* tree1 = AreaTree(this, GetA1_Areas(), "A1 QT");
-  TRectEntityQTree* tree2 = nullptr;
-  if (two) {
-    if (!step("... příprava pracovních QTree ploch A2")) return;
-    tree2 = AreaTree(this, GetA2_Areas(), "A2 QT");
-  } else {
-    FreeChild(this, "A2 QT");
-  }
-  ElementRef<TRectEntityQTree> tree1Ref(tree1), tree2Ref(tree2);
+  // The layers' trees are made once the pieces are built, so that they
+  // are not held beside the noding's node structure at its peak; those of
+  // an earlier run go now for the same reason.
+  FreeChild(this, "A1 QT");
+  FreeChild(this, "A2 QT");
 
   lines->RecalculateBounds();
   ElementRef<TPolyLineString> linesRef(lines);
@@ -191,6 +186,15 @@ void TCreateOverlayAreas::DoIt() {
   if (!pieces) pieces = new TAreaString();
   pieces = FreshChild(this, pieces, "PIECES");
   ElementRef<TAreaString> piecesRef(pieces);
+
+  if (!step("... příprava pracovních QTree ploch A1")) return;
+  TRectEntityQTree* tree1 = AreaTree(this, GetA1_Areas(), "A1 QT");
+  TRectEntityQTree* tree2 = nullptr;
+  if (two) {
+    if (!step("... příprava pracovních QTree ploch A2")) return;
+    tree2 = AreaTree(this, GetA2_Areas(), "A2 QT");
+  }
+  ElementRef<TRectEntityQTree> tree1Ref(tree1), tree2Ref(tree2);
 
   if (!step(two ? "Finalizace - hledání v překrývajících se vrstvách..." : "Finalizace - hledání v překryvů ve vrstvě..."))
     return;
