@@ -326,9 +326,13 @@ class CompartmentWork {
     // not enter (and leave with) this compartment's unit of work.
     PostPending(false);
     dm_.DB_zr98.StartTransaction();
+    // The rollback puts ID.DB back with the rows: its counters can wait
+    // for the commit.
+    dm_.HoldCounters();
   }
   ~CompartmentWork() {
     if (!own_ || done_) return;
+    dm_.DropHeldCounters();
     for (Table* t : RecordTables(dm_))
       if (t && WriterEditing(*t)) t->Cancel();
     try {
@@ -351,6 +355,7 @@ class CompartmentWork {
     // A value written after a row's post (the colour of a compartment or
     // sub-compartment) is still pending: it is part of this compartment.
     PostPending(true);
+    dm_.WriteHeldCounters();
     dm_.DB_zr98.Commit();
     done_ = true;
   }
