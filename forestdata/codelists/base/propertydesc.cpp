@@ -238,9 +238,10 @@ class FieldBlockMaker {
   FieldBlockMaker(const FieldBlockMaker&) = delete;
   FieldBlockMaker& operator=(const FieldBlockMaker&) = delete;
 
-  TVlastnosti* Make(std::string name) {
+  // The name is copied once, into the field itself.
+  TVlastnosti* Make(std::string_view name) {
     if (!block_ || made_ == capacity_) {
-      if (left_ == 0) return new TVlastnosti(std::move(name));
+      if (left_ == 0) return new TVlastnosti(name);
       capacity_ = std::min(left_, kFieldsPerBlock);
       const size_t bytes = sizeof(FieldBlock) + capacity_ * kFieldPlace;
       block_ = ::new (::operator new(bytes)) FieldBlock(bytes);
@@ -249,7 +250,7 @@ class FieldBlockMaker {
     }
     char* place = FieldPlaces(block_) + made_ * kFieldPlace;
     ::new (place) FieldHead{block_};
-    auto* field = ::new (place + kFieldHead) TVlastnosti(std::move(name));
+    auto* field = ::new (place + kFieldHead) TVlastnosti(name);
     ++made_;
     block_->live.fetch_add(1, std::memory_order_relaxed);
     return field;
@@ -585,7 +586,7 @@ void TObecnyLesniPrvek::CreateVlastnostiMNFrom(std::span<const std::string_view>
   for (size_t i = 0; i < names.size(); ++i) {
     lastAdded = added[i];
     if (!lastAdded) continue;
-    TVlastnosti* field = maker.Make(shared ? shared->FieldNames[i] : VlasName(names[i]));
+    TVlastnosti* field = shared ? maker.Make(shared->FieldNames[i]) : maker.Make(VlasName(names[i]));
     list->TObecnyLesniPrvek::SetNextElement(field);
     last = field;
   }
