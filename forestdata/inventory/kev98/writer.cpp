@@ -14,6 +14,7 @@
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
 #include "core/elements/propertytext.h"
+#include "forestdata/codelists/base/codelistsheld.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/util/routines.h"
@@ -26,6 +27,7 @@
 #include "forestdata/inventory/kev98/upgrade.h"
 #include "forestdata/inventory/kev98/upgradecalls.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/model/growthheld.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "platform/ui.h"
@@ -659,6 +661,11 @@ void UlozOddeleni_DB98(TOddeleni& odd, TOvr98& dm, bool bezBarev) {
   // and proposal tables (a species row posted would append proposal rows
   // of its own); the behaviour is bound again, whole, however writing ends.
   const DataEntryDetached detached(dm);
+  // Writing changes values of the records, never their owners nor the
+  // code lists: each record's code-list holder and each growth look-up is
+  // found once for the compartment.
+  CodeListHoldersHeld holders;
+  GrowthTablesHeld growth;
   CompartmentWork work(dm, odd);
   KevCompartmentColumnsScope columns;
   status("Pred uloz polozky " + n);
