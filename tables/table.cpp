@@ -243,6 +243,15 @@ void Table::SetRange(const std::vector<TableValue>& start, const std::vector<Tab
   // leaves the range as it was.
   KeyFor(*impl_, start, impl_->nextStart);
   KeyFor(*impl_, end, impl_->nextEnd);
+  // The range the view shows already (a view following a level that moved
+  // to a row of the same key, or not at all): its rows and their bounds
+  // stay, only the move to the first of them is left to do.
+  if (impl_->hasRange && impl_->boundsValid && impl_->nextStart == impl_->rangeStart &&
+      impl_->nextEnd == impl_->rangeEnd) {
+    impl_->pendingRow = nullptr;
+    First();
+    return;
+  }
   impl_->rangeStart.swap(impl_->nextStart);
   impl_->rangeEnd.swap(impl_->nextEnd);
   impl_->hasRange = true;

@@ -461,8 +461,11 @@ class ParadoxStore : public TableStore {
     const bool inPlace = RecordsInPlace(*h, memory.Bytes(), size_t(std::max(0, n)), records);
     if (inPlace) {
       for (const char* record : records) {
-        std::vector<TableValue> row(Defs.size());
-        for (size_t i = 0; i < Defs.size(); ++i) row[i] = Decode(i, record + offsets_[i], h->px_fields[i].px_flen);
+        // Each value made in its place: assigned over an empty one, every
+        // value of the file went through a second move.
+        std::vector<TableValue> row;
+        row.reserve(Defs.size());
+        for (size_t i = 0; i < Defs.size(); ++i) row.push_back(Decode(i, record + offsets_[i], h->px_fields[i].px_flen));
         TableRow& added = AddRow(std::move(row));
         if (hasMemo_) RememberMemos(added, record);
       }
@@ -475,8 +478,9 @@ class ParadoxStore : public TableStore {
         ClearRows();
         RaiseDatabaseError(fmt::format("Tabulku {} nelze přečíst, záznam {}: {}", Path, r + 1, why));
       }
-      std::vector<TableValue> row(Defs.size());
-      for (size_t i = 0; i < Defs.size(); ++i) row[i] = Decode(i, raw.data() + offsets_[i], h->px_fields[i].px_flen);
+      std::vector<TableValue> row;
+      row.reserve(Defs.size());
+      for (size_t i = 0; i < Defs.size(); ++i) row.push_back(Decode(i, raw.data() + offsets_[i], h->px_fields[i].px_flen));
       TableRow& added = AddRow(std::move(row));
       if (hasMemo_) RememberMemos(added, raw.data());
     }

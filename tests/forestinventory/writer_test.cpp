@@ -498,6 +498,21 @@ TEST_F(KevWriter, ACompartmentIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(odds[0]["ODD_BR"], "5");
   EXPECT_EQ(odds[1]["ODD"], "3");
   EXPECT_EQ(RowsOf(target.source.Data(), "DREVINA.DB").size(), 1u);
+  // The numbers go on from the counters the first compartment left: none
+  // the failed one drew is kept anywhere, in ID.DB or beside it.
+  EXPECT_EQ(three.odd->RId, one.odd->RId + 1);
+  auto counterIn = [](const std::string& folder, std::string_view name) {
+    for (const Row& r : RowsOf(folder, "ID.DB"))
+      if (r.at("TABULKA") == TrimSpaces(KevIdentityKey(name))) return int64_t(std::stoll(r.at("ID")));
+    return int64_t{-1};
+  };
+  for (const auto& [name, file] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"ODDELENI", "ODDELENI.DB"}, {"DILEC", "DILEC.DB"}, {"POROST", "POROST.DB"}, {"PS", "PS.DB"},
+           {"ETAZ", "ETAZ.DB"}, {"DREVINA", "DREVINA.DB"}}) {
+    SCOPED_TRACE(name);
+    const int64_t added = int64_t(RowsOf(target.source.Data(), file).size() - RowsOf(after, file).size());
+    EXPECT_EQ(counterIn(target.source.Data(), name), counterIn(after, name) + added);
+  }
 }
 
 // A program killed between two writes of a compartment's commit leaves

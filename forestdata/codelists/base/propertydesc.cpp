@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <new>
 #include <memory>
@@ -238,9 +240,10 @@ class FieldBlockMaker {
   FieldBlockMaker(const FieldBlockMaker&) = delete;
   FieldBlockMaker& operator=(const FieldBlockMaker&) = delete;
 
-  TVlastnosti* Make(std::string name) {
+  // The name is copied once, into the field itself.
+  TVlastnosti* Make(std::string_view name) {
     if (!block_ || made_ == capacity_) {
-      if (left_ == 0) return new TVlastnosti(std::move(name));
+      if (left_ == 0) return new TVlastnosti(name);
       capacity_ = std::min(left_, kFieldsPerBlock);
       const size_t bytes = sizeof(FieldBlock) + capacity_ * kFieldPlace;
       block_ = ::new (::operator new(bytes)) FieldBlock(bytes);
@@ -249,7 +252,7 @@ class FieldBlockMaker {
     }
     char* place = FieldPlaces(block_) + made_ * kFieldPlace;
     ::new (place) FieldHead{block_};
-    auto* field = ::new (place + kFieldHead) TVlastnosti(std::move(name));
+    auto* field = ::new (place + kFieldHead) TVlastnosti(name);
     ++made_;
     block_->live.fetch_add(1, std::memory_order_relaxed);
     return field;
@@ -293,6 +296,23 @@ bool TVlastnosti::HasKeptName(std::string_view name) const {
   return SameTextUpper(name_.empty() ? std::string_view(ClassName()) : name_.view(), name);
 }
 
+namespace {
+// Names of a few bytes compared in place: a look-up compares millions of
+// them, and a call to compare each costs more than the bytes.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+}  // namespace
+
 bool TVlastnosti::NamesProperty(std::string_view property) const {
   constexpr std::string_view kPrefix = "VLAS ";
   const std::string_view kept = name_.view();
@@ -300,7 +320,9 @@ bool TVlastnosti::NamesProperty(std::string_view property) const {
   // Every colour look-up checks its field so. Mostly the field was named
   // from the very text asked with; for other plain ASCII names, where a-z
   // is all the case SameTextUpper ignores, the bytes say it at once.
-  if (kept.substr(0, kPrefix.size()) == kPrefix && kept.substr(kPrefix.size()) == property) return true;
+  if (kept.size() == kPrefix.size() + property.size() && SameBytes(kept.data(), kPrefix.data(), kPrefix.size()) &&
+      SameBytes(kept.data() + kPrefix.size(), property.data(), property.size()))
+    return true;
   bool ascii = true;
   if (kept.size() == kPrefix.size() + property.size()) {
     for (size_t i = 0; i < kept.size() && ascii; ++i) {
@@ -585,7 +607,7 @@ void TObecnyLesniPrvek::CreateVlastnostiMNFrom(std::span<const std::string_view>
   for (size_t i = 0; i < names.size(); ++i) {
     lastAdded = added[i];
     if (!lastAdded) continue;
-    TVlastnosti* field = maker.Make(shared ? shared->FieldNames[i] : VlasName(names[i]));
+    TVlastnosti* field = shared ? maker.Make(shared->FieldNames[i]) : maker.Make(VlasName(names[i]));
     list->TObecnyLesniPrvek::SetNextElement(field);
     last = field;
   }

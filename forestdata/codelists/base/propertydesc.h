@@ -55,7 +55,7 @@ class TVlastnosti : public TOwnerEntity {
   SULKA_CLASS(TVlastnosti, TOwnerEntity)
  public:
   TVlastnosti() = default;
-  explicit TVlastnosti(std::string name) { name_ = std::move(name); }
+  explicit TVlastnosti(std::string_view name) { name_ = name; }
 
   // Fields come and go by the thousand with the records that read them, so
   // a record's list makes its fields a few to a block of memory; a field

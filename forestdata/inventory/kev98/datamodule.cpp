@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -735,11 +736,8 @@ void TOvr98::PrejmenujDatabazi(Database& connection, std::string_view newName) {
 // ---------------------------------------------------------------------------
 // Identities and new rows
 
-void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
-  const int64_t wanted = std::exchange(wantedId_, 0);
-  const bool underParent = std::exchange(wantedUnderParent_, false);
+bool TOvr98::FindCounterRow(Table& identity, const std::string& key) {
   if (!identity.Active()) identity.Open();
-  const std::string key = KevIdentityKey(name);
   // A counter row already there is found by its key; a range over it would
   // cost more than the row's own change. Without the key as the first
   // index field, or with a range or master link of its own, the table is
@@ -756,8 +754,27 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
       identity.Post();
     }
   }
-  Field& counter = identity.FieldByName("ID");
-  const int64_t last = counter.AsInteger();
+  return direct;
+}
+
+void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
+  const int64_t wanted = std::exchange(wantedId_, 0);
+  const bool underParent = std::exchange(wantedUnderParent_, false);
+  const std::string key = KevIdentityKey(name);
+  const bool held = holdingCounters_ && &identity == TB_ID;
+  HeldCounter* counter = nullptr;
+  if (held)
+    for (HeldCounter& c : heldCounters_)
+      if (c.Key == key) counter = &c;
+  // The table is looked at only for a counter not held yet.
+  std::optional<bool> direct;
+  int64_t last = 0;
+  if (counter) {
+    last = counter->Value;
+  } else {
+    direct = FindCounterRow(identity, key);
+    last = identity.FieldByName("ID").AsInteger();
+  }
   int64_t n = last + 1;
   TakenIdSet& taken = TakenIds(target);
   // A counter behind the table's rows (ID.DB replaced or emptied, rows
@@ -770,15 +787,20 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
   }
   if (underParent || (wanted > 0 && !taken.Contains(wanted))) n = wanted;
   // The counter never goes back: a kept identity below it leaves it.
-  if (n > last) {
+  if (held) {
+    if (!counter) counter = &heldCounters_.emplace_back(HeldCounter{key, last, last});
+    counter->Value = std::max(counter->Value, n);
+  } else if (n > last) {
     identity.Edit();
-    counter.SetAsFloat(static_cast<double>(n));
+    identity.FieldByName("ID").SetAsFloat(static_cast<double>(n));
     identity.Post();
   }
   taken.Insert(n);
   // The table is left whole and on its first row either way.
-  if (direct) identity.First();
-  else identity.CancelRange();
+  if (direct) {
+    if (*direct) identity.First();
+    else identity.CancelRange();
+  }
   if (target.State() != DatasetState::Insert && target.State() != DatasetState::Edit) target.Edit();
   target.FieldByName("ID").SetAsFloat(static_cast<double>(n));
   target.Post();
@@ -786,6 +808,25 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
     Report(fmt::format("Po přidání ID nejsou v tabulce \"{} žádné řádky.", target.DisplayName()));
   else
     target.Edit();
+}
+
+void TOvr98::WriteHeldCounters() {
+  Table& identity = *TB_ID;
+  for (const HeldCounter& c : heldCounters_) {
+    if (c.Value <= c.Stored) continue;
+    const bool direct = FindCounterRow(identity, c.Key);
+    identity.Edit();
+    identity.FieldByName("ID").SetAsFloat(static_cast<double>(c.Value));
+    identity.Post();
+    if (direct) identity.First();
+    else identity.CancelRange();
+  }
+  DropHeldCounters();
+}
+
+void TOvr98::DropHeldCounters() {
+  heldCounters_.clear();
+  holdingCounters_ = false;
 }
 
 int64_t TOvr98::TakenIdSet::Highest() {

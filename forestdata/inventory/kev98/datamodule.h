@@ -192,6 +192,15 @@ class TOvr98 {
     wantedId_ = id;
     wantedUnderParent_ = true;
   }
+  // For a unit of work that puts every table back when it fails (a
+  // compartment written in a transaction of its own): the counters of
+  // ID.DB rise in memory meanwhile and each reaches the table once, by
+  // WriteHeldCounters before the commit; DropHeldCounters goes with the
+  // rollback. A counter never stays behind the rows that took its numbers:
+  // both reach the files in one commit or neither does.
+  void HoldCounters() { holdingCounters_ = true; }
+  void WriteHeldCounters();
+  void DropHeldCounters();
   // Deletes the table's current row; its identity is free again for the
   // row written back in its place.
   void SmazRadek(Table& table);
@@ -338,6 +347,20 @@ class TOvr98 {
   void RunAfterPost(Table& table);
   void NewSpeciesProposal(Table& view, std::string_view kind, std::string_view urgency, bool entryMode);
   std::map<std::string, TakenIdSet, std::less<>> takenIds_;
+  // The counters of ID.DB given out while they are held: the value the
+  // table holds and the one it is to hold, in the order first asked for.
+  struct HeldCounter {
+    std::string Key;
+    int64_t Stored = 0;
+    int64_t Value = 0;
+  };
+  std::vector<HeldCounter> heldCounters_;
+  bool holdingCounters_ = false;
+  // Positions the identity table on the counter row of the key, made (at 0)
+  // when there is none; answers whether it was found by its key (the table
+  // then goes back to its first row afterwards) rather than by a range
+  // (cancelled afterwards).
+  bool FindCounterRow(Table& identity, const std::string& key);
 };
 
 }  // namespace sulka

@@ -417,11 +417,13 @@ std::vector<int>& PlacesIn(const Table& table, const TZdrojoveRadky::Radek& row)
 // The table's field of the column at the place of a kept row: where it
 // stood last while it still has the column's name (a table names each
 // column once), else looked up.
-Field* FieldOf(Table& table, const TZdrojoveRadky::Radek& row, size_t place, std::vector<int>& places) {
+// The table's fields and their count are the caller's, asked once for a
+// whole row: writing values changes neither.
+Field* FieldOf(Table& table, const FieldDefs& defs, int count, const TZdrojoveRadky::Radek& row, size_t place,
+               std::vector<int>& places) {
   const std::string& column = row.Column(place);
   int& at = places[place];
-  const FieldDefs& defs = table.Fields();
-  if (at >= 0 && at < table.FieldCount() && size_t(at) < defs.size()) {
+  if (at >= 0 && at < count && size_t(at) < defs.size()) {
     // Source and target mostly spell a column alike: the bytes say it.
     const std::string& name = defs[size_t(at)].Name;
     if (name == column || SameTextAscii(name, column)) return &table.FieldAt(at);
@@ -519,10 +521,11 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
   const std::vector<ColumnPlan*>& plans = PlansOfRow(map, *row);
   std::string now;
   std::vector<int>& places = PlacesIn(table, *row);
+  const FieldDefs& defs = table.Fields();
+  const int count = table.FieldCount();
   for (size_t i = 0; i < row->Size(); ++i) {
-    const std::string& column = row->Column(i);
     const TableValue& value = row->Values[i];
-    Field* f = FieldOf(table, *row, i, places);
+    Field* f = FieldOf(table, defs, count, *row, i, places);
     if (!f) continue;
     if (plans[i]->Identity) {
       // A row without an identity of its own (a damage row) keeps the one

@@ -14,6 +14,7 @@
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
 #include "core/elements/propertytext.h"
+#include "forestdata/codelists/base/codelistsheld.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/util/routines.h"
@@ -26,6 +27,7 @@
 #include "forestdata/inventory/kev98/upgrade.h"
 #include "forestdata/inventory/kev98/upgradecalls.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/model/growthheld.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "platform/ui.h"
@@ -326,9 +328,13 @@ class CompartmentWork {
     // not enter (and leave with) this compartment's unit of work.
     PostPending(false);
     dm_.DB_zr98.StartTransaction();
+    // The rollback puts ID.DB back with the rows: its counters can wait
+    // for the commit.
+    dm_.HoldCounters();
   }
   ~CompartmentWork() {
     if (!own_ || done_) return;
+    dm_.DropHeldCounters();
     for (Table* t : RecordTables(dm_))
       if (t && WriterEditing(*t)) t->Cancel();
     try {
@@ -351,6 +357,7 @@ class CompartmentWork {
     // A value written after a row's post (the colour of a compartment or
     // sub-compartment) is still pending: it is part of this compartment.
     PostPending(true);
+    dm_.WriteHeldCounters();
     dm_.DB_zr98.Commit();
     done_ = true;
   }
@@ -654,6 +661,11 @@ void UlozOddeleni_DB98(TOddeleni& odd, TOvr98& dm, bool bezBarev) {
   // and proposal tables (a species row posted would append proposal rows
   // of its own); the behaviour is bound again, whole, however writing ends.
   const DataEntryDetached detached(dm);
+  // Writing changes values of the records, never their owners nor the
+  // code lists: each record's code-list holder and each growth look-up is
+  // found once for the compartment.
+  CodeListHoldersHeld holders;
+  GrowthTablesHeld growth;
   CompartmentWork work(dm, odd);
   KevCompartmentColumnsScope columns;
   status("Pred uloz polozky " + n);
