@@ -2,12 +2,14 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -45,6 +47,23 @@ int32_t NewVisitGeneration() {
 // array reads instead of a hash, and a page goes as soon as the last element
 // it lists is gone and no new handle can land in it. A dead or never given
 // handle finds an empty slot or no page and reads nil.
+// The lock of the handle table. Nearly always free: the main thread asks,
+// a worker now and then makes or posts a message. Taken with one exchange
+// it costs a handle's look-up a small part of what a mutex does, and a
+// model read asks for handles millions of times (a feature's geometry, its
+// attribute record). The holder keeps it for a few reads and writes only.
+class HandleLock {
+ public:
+  void lock() {
+    while (taken_.exchange(true, std::memory_order_acquire))
+      while (taken_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() { taken_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> taken_{false};
+};
+
 class HandleRegistry {
  public:
   static HandleRegistry& Get() {
@@ -56,7 +75,7 @@ class HandleRegistry {
     // An element being freed keeps the number it had but gets no new one.
     if (e->handle_ < 0) return e->handle_ == TElement::kFreedWithoutHandle ? 0 : -e->handle_;
     if (e->handle_ == 0) {
-      std::lock_guard lock(mutex_);
+      std::lock_guard hold(lock_);
       if (next_ == INT32_MAX) throw Exception("Došla čísla objektů");
       const int32_t h = next_;
       const size_t p = PageOf(h);
@@ -76,7 +95,7 @@ class HandleRegistry {
   }
   TElement* Find(int32_t h) const {
     if (h <= 0) return nullptr;
-    std::lock_guard lock(mutex_);
+    std::lock_guard hold(lock_);
     const size_t p = PageOf(h);
     if (p >= pages_.size() || !pages_[p]) return nullptr;
     return pages_[p]->slots[SlotOf(h)];
@@ -84,7 +103,7 @@ class HandleRegistry {
   void Forget(TElement* e) {
     if (e->handle_ <= 0) return;
     const int32_t h = e->handle_;
-    std::lock_guard lock(mutex_);
+    std::lock_guard hold(lock_);
     const size_t p = PageOf(h);
     if (p >= pages_.size() || !pages_[p]) return;
     Page& page = *pages_[p];
@@ -101,7 +120,7 @@ class HandleRegistry {
     e->handle_ = e->handle_ > 0 ? -e->handle_ : TElement::kFreedWithoutHandle;
   }
   size_t Count() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard hold(lock_);
     return count_;
   }
 
@@ -117,7 +136,7 @@ class HandleRegistry {
 
   // Messages are made and posted on worker threads too, and they hold their
   // sender, receiver and data by handle.
-  mutable std::mutex mutex_;
+  mutable HandleLock lock_;
   int32_t next_ = 1;
   size_t count_ = 0;
   std::vector<std::unique_ptr<Page>> pages_;
