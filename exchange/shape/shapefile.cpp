@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/blockpool.h"
 #include "core/base/exceptions.h"
 #include "core/base/fileio.h"
 #include "core/base/paths.h"
@@ -368,6 +369,46 @@ bool TShapeDBFTable::GotoRecord(int32_t recNo) {
 
 // ---------------------------------------------------------------------------
 // Features
+
+namespace {
+// Never destroyed: a feature or owner may still be freed while the
+// program ends.
+BlockPool& ShapeFeaturePool() {
+  static BlockPool* pool = new BlockPool(sizeof(TSHPFileElement));
+  return *pool;
+}
+BlockPool& ShapeOwnerPool() {
+  static BlockPool* pool = new BlockPool(sizeof(TShapeObjectOwner));
+  return *pool;
+}
+}  // namespace
+
+// A class derived later that is larger than the pool's blocks (the
+// writer's part) takes its block from the heap; the size given back is
+// the one asked, so each block goes back where it came from.
+void* TSHPFileElement::operator new(size_t size) {
+  if (kPooledElements && size <= ShapeFeaturePool().BlockSize()) return ShapeFeaturePool().Take();
+  return ::operator new(size);
+}
+
+void TSHPFileElement::operator delete(void* p, size_t size) {
+  if (kPooledElements && size <= ShapeFeaturePool().BlockSize())
+    ShapeFeaturePool().Give(p);
+  else
+    ::operator delete(p);
+}
+
+void* TShapeObjectOwner::operator new(size_t size) {
+  if (kPooledElements && size <= ShapeOwnerPool().BlockSize()) return ShapeOwnerPool().Take();
+  return ::operator new(size);
+}
+
+void TShapeObjectOwner::operator delete(void* p, size_t size) {
+  if (kPooledElements && size <= ShapeOwnerPool().BlockSize())
+    ShapeOwnerPool().Give(p);
+  else
+    ::operator delete(p);
+}
 
 TShapeDBFTable* TSHPFileElement::Table() const {
   TObjectRegister* reg = GetObjectRegister();

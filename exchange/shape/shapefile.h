@@ -87,6 +87,11 @@ class TSHPFileElement : public TRegisteredGeometryElement {
   SULKA_CLASS(TSHPFileElement, TRegisteredGeometryElement)
  public:
   TSHPFileElement() = default;
+  // A read makes one a record, all freed together when the layer goes:
+  // their blocks come from a pool (core/base/blockpool.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   int32_t RecNo = 0;
   int32_t ShapeType = 0;
   int16_t Barva = 0;
@@ -171,6 +176,9 @@ class TShapeObjectOwner : public TObjectOwner {
   SULKA_CLASS(TShapeObjectOwner, TObjectOwner)
  public:
   TShapeObjectOwner() = default;
+  // One a record number, as the features: from a pool of their own.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
   // The record number of the first feature it holds.
   std::string GetName() const override;
 };

@@ -1,0 +1,67 @@
+#pragma once
+// Blocks of one size for objects a large model makes by the hundred
+// thousand (the features and register owners of a shapefile read), handed
+// out from slabs of 64 KiB instead of a heap block each: taking and giving
+// back a block costs a few instructions and no bookkeeping word beside it,
+// where the heap's own search and merging cost a read and a free as much as
+// building the objects. A slab whose blocks have all come back goes back to
+// the heap (one stays at hand), so a model that is freed leaves nothing
+// held here.
+//
+// Safe from any thread: elements are made and freed on worker threads too.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace sulka {
+
+class BlockPool {
+ public:
+  // Blocks of at least size bytes, rounded up to 16.
+  explicit BlockPool(size_t size);
+  ~BlockPool();
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
+  size_t BlockSize() const { return size_; }
+  size_t BlocksPerSlab() const { return capacity_; }
+  void* Take();
+  // A block this pool gave, never given back before.
+  void Give(void* block);
+  // Slabs held, the one at hand included.
+  size_t SlabCount() const;
+
+  static constexpr size_t kSlabBytes = size_t(64) << 10;
+
+ private:
+  struct Slab;
+  Slab* NewSlab();
+  void Unlink(Slab* s);
+  void Lock() const;
+  void Unlock() const;
+
+  size_t size_;
+  uint32_t capacity_;     // blocks in a slab
+  Slab* open_ = nullptr;  // slabs with room, the one to take from first
+  Slab* spare_ = nullptr; // an empty slab kept back from the heap
+  size_t slabs_ = 0;
+  mutable std::atomic<bool> taken_{false};
+};
+
+// Whether element classes take their blocks from pools: not under the
+// address checker, which must see every object as a heap block of its own
+// to find one used after it was freed.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPooledElements = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPooledElements = false;
+#else
+inline constexpr bool kPooledElements = true;
+#endif
+#else
+inline constexpr bool kPooledElements = true;
+#endif
+
+}  // namespace sulka

@@ -1,0 +1,143 @@
+#include "core/base/blockpool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sulka {
+namespace {
+
+enum class Order { Forward, Backward, Shuffled, EveryOtherFirst };
+
+std::vector<void*> Ordered(std::vector<void*> blocks, Order order) {
+  switch (order) {
+    case Order::Forward:
+      break;
+    case Order::Backward:
+      std::reverse(blocks.begin(), blocks.end());
+      break;
+    case Order::Shuffled:
+      std::shuffle(blocks.begin(), blocks.end(), std::mt19937(7));
+      break;
+    case Order::EveryOtherFirst: {
+      std::vector<void*> out;
+      for (size_t i = 0; i < blocks.size(); i += 2) out.push_back(blocks[i]);
+      for (size_t i = 1; i < blocks.size(); i += 2) out.push_back(blocks[i]);
+      blocks = out;
+      break;
+    }
+  }
+  return blocks;
+}
+
+// Whatever order the blocks come back in, each was a block of its own, and
+// once all are back the pool holds no more than the one slab it keeps at
+// hand.
+TEST(BlockPool, EveryBlockIsItsOwnAndAllSlabsButOneGoWhenAllAreBack) {
+  struct Case {
+    size_t size, count;
+    Order order;
+  } cases[] = {
+      {1, 1, Order::Forward},        {8, 3, Order::Backward},
+      {88, 5000, Order::Forward},    {88, 5000, Order::Backward},
+      {128, 2000, Order::Shuffled},  {128, 2000, Order::EveryOtherFirst},
+      {200, 1, Order::Shuffled},     {4000, 100, Order::Shuffled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " B x " + std::to_string(c.count) + ", order " +
+                 std::to_string(int(c.order)));
+    BlockPool pool(c.size);
+    EXPECT_GE(pool.BlockSize(), c.size);
+    EXPECT_EQ(pool.BlockSize() % 16, 0u);
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < c.count; ++i) {
+      void* b = pool.Take();
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+      // Filled whole: a block reaching into its neighbour or the slab's
+      // header would spoil a mark checked below or the pool itself.
+      std::memset(b, int(i & 0x7f), pool.BlockSize());
+      blocks.push_back(b);
+    }
+    EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), c.count);
+    for (size_t i = 0; i < c.count; ++i)
+      EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[pool.BlockSize() - 1], i & 0x7f);
+    const size_t perSlab = pool.BlocksPerSlab();
+    ASSERT_GE(perSlab * pool.BlockSize(), BlockPool::kSlabBytes / 2);
+    EXPECT_EQ(pool.SlabCount(), (c.count + perSlab - 1) / perSlab);
+    for (void* b : Ordered(blocks, c.order)) pool.Give(b);
+    EXPECT_LE(pool.SlabCount(), 1u);
+  }
+}
+
+// Blocks given back are taken again before a new slab is begun, and a
+// slab emptied and kept at hand is filled again from its start.
+TEST(BlockPool, BlocksGivenBackAreTakenBeforeANewSlab) {
+  BlockPool pool(96);
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < 3 * pool.BlocksPerSlab(); ++i) blocks.push_back(pool.Take());
+  const size_t slabs = pool.SlabCount();
+  std::set<void*> back;
+  for (size_t i = 0; i < blocks.size(); i += 3) {
+    pool.Give(blocks[i]);
+    back.insert(blocks[i]);
+  }
+  std::vector<void*> again;
+  for (size_t i = 0; i < back.size(); ++i) again.push_back(pool.Take());
+  EXPECT_EQ(pool.SlabCount(), slabs);
+  EXPECT_EQ(std::set<void*>(again.begin(), again.end()), back);
+  for (void* b : blocks)
+    if (!back.count(b)) pool.Give(b);
+  for (void* b : again) pool.Give(b);
+  ASSERT_EQ(pool.SlabCount(), 1u);
+  void* first = pool.Take();
+  void* second = pool.Take();
+  EXPECT_EQ(static_cast<char*>(second) - static_cast<char*>(first), ptrdiff_t(pool.BlockSize()));
+  pool.Give(first);
+  pool.Give(second);
+}
+
+// Blocks taken on one thread and given back on another, while both take
+// and give: none is handed out twice and all slabs but one go at the end.
+TEST(BlockPool, ThreadsShareOnePool) {
+  BlockPool pool(64);
+  constexpr int kThreads = 4, kRounds = 200, kBatch = 300;
+  std::vector<std::vector<void*>> handed(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        std::vector<void*> mine;
+        for (int i = 0; i < kBatch; ++i) {
+          auto* b = static_cast<uint32_t*>(pool.Take());
+          b[0] = uint32_t(t);
+          b[1] = uint32_t(i);
+          mine.push_back(b);
+        }
+        for (int i = 0; i < kBatch; ++i) {
+          auto* b = static_cast<uint32_t*>(mine[size_t(i)]);
+          EXPECT_EQ(b[0], uint32_t(t));
+          EXPECT_EQ(b[1], uint32_t(i));
+        }
+        // Half go back here, half are kept for the thread after this one.
+        for (int i = 0; i < kBatch; i += 2) pool.Give(mine[size_t(i)]);
+        if (r + 1 == kRounds)
+          for (int i = 1; i < kBatch; i += 2) handed[size_t(t)].push_back(mine[size_t(i)]);
+        else
+          for (int i = 1; i < kBatch; i += 2) pool.Give(mine[size_t(i)]);
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t)
+    for (void* b : handed[size_t((t + 1) % kThreads)]) pool.Give(b);
+  EXPECT_LE(pool.SlabCount(), 1u);
+}
+
+}  // namespace
+}  // namespace sulka
