@@ -54,15 +54,20 @@ void RegisterRegisterClasses() {
 
 // ---------------------------------------------------------------------------
 
-char GeometryLetter(const TElement* feature) {
-  const auto* f = feature ? feature->As<TGeometryElement>() : nullptr;
-  const TGeometry* g = f ? f->GetGeometry() : nullptr;
+namespace {
+char LetterOf(const TGeometry* g) {
   if (!g) return 'X';
   if (g->Is<TAreaElement>()) return 'P';
   if (g->Is<TPolyLineElement>()) return 'L';
   if (g->Is<TTextElement>()) return 'T';
   if (g->Is<TPointElement>()) return 'B';
   return 'X';
+}
+}  // namespace
+
+char GeometryLetter(const TElement* feature) {
+  const auto* f = feature ? feature->As<TGeometryElement>() : nullptr;
+  return LetterOf(f ? f->GetGeometry() : nullptr);
 }
 
 TRegister* FindObjectModelRegister(bool create) {
@@ -182,20 +187,14 @@ TBlockRegister* TRegister::GetBlockRegister(std::string_view name, std::string_v
 // ---------------------------------------------------------------------------
 // TBlockRegister
 
-void TBlockRegister::RegisterElement(TElement* element) {
-  auto* feature = element ? element->As<TGeometryElement>() : nullptr;
-  if (!feature) return;
-  FileUnder(GeometryLetter(feature), feature, feature->GetSpaceID());
-}
-
-void TBlockRegister::RegisterElementAs(TElement* element, int32_t number) {
-  auto* feature = element ? element->As<TGeometryElement>() : nullptr;
-  if (!feature) return;
-  FileUnder(GeometryLetter(feature), feature, number);
-}
-
-void TBlockRegister::FileUnder(char letter, TGeometryElement* feature, int32_t n) {
-  TObjectRegister* reg = GetObjectRegister(letter);
+namespace {
+// Files the feature under the letter and number. Its box extends both
+// registers' boxes: the geometry's box when the caller found the geometry
+// for the letter (a feature's box is its geometry's, and every finding of
+// the geometry looks it up by its handle again), else the feature's.
+void FileFeature(TBlockRegister* block, char letter, TGeometryElement* feature, int32_t n,
+                 const TGeometry* geometry) {
+  TObjectRegister* reg = block->GetObjectRegister(letter);
   if (reg && n >= 1 && n <= kMaxRegisteredNumber) {
     while (reg->GetCount() <= n) {
       TObjectOwner* owner = reg->CreateOwner();
@@ -206,11 +205,28 @@ void TBlockRegister::FileUnder(char letter, TGeometryElement* feature, int32_t n
       if (owner->IndexOf(feature) < 0) owner->SetNextElement(feature);
     }
   }
-  // The feature's box, found once (through its geometry), extends both
-  // registers' boxes.
-  const TRectangle* box = feature->GetRectangle();
+  const TRectangle* box = geometry ? geometry->GetRectangle() : feature->GetRectangle();
   if (reg && n >= 1 && n <= kMaxRegisteredNumber) reg->GetRectangle()->ExtendByRectangle(box);
-  GetRectangle()->ExtendByRectangle(box);
+  block->GetRectangle()->ExtendByRectangle(box);
+}
+}  // namespace
+
+void TBlockRegister::RegisterElement(TElement* element) {
+  auto* feature = element ? element->As<TGeometryElement>() : nullptr;
+  if (!feature) return;
+  const TGeometry* g = feature->GetGeometry();
+  FileFeature(this, LetterOf(g), feature, feature->GetSpaceID(), g);
+}
+
+void TBlockRegister::RegisterElementAs(TElement* element, int32_t number) {
+  auto* feature = element ? element->As<TGeometryElement>() : nullptr;
+  if (!feature) return;
+  const TGeometry* g = feature->GetGeometry();
+  FileFeature(this, LetterOf(g), feature, number, g);
+}
+
+void TBlockRegister::FileUnder(char letter, TGeometryElement* feature, int32_t n) {
+  FileFeature(this, letter, feature, n, nullptr);
 }
 
 TObjectRegister* TBlockRegister::FindObjectRegister(char letter) const {
