@@ -163,9 +163,15 @@ int UnicodeToCp1250(char32_t cp) {
 }
 
 std::string Cp1250ToUtf8(std::string_view bytes) {
+  // Most texts (numbers, codes) are ASCII from the start on: that part is
+  // copied at once, not a byte at a time.
+  size_t ascii = 0;
+  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == bytes.size()) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
-  for (const char c : bytes) {
+  out.append(bytes.data(), ascii);
+  for (const char c : bytes.substr(ascii)) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
       out += c;

@@ -234,6 +234,8 @@ int DbfTable::FieldIndex(std::string_view name) const {
   for (size_t i = 0; i < fields_.size(); ++i) {
     const std::string& n = fields_[i].Name;
     if (n.size() != name.size()) continue;
+    // Names are kept in upper case and mostly asked so.
+    if (std::memcmp(n.data(), name.data(), n.size()) == 0) return int(i);
     bool same = true;
     for (size_t k = 0; k < n.size() && same; ++k) same = Upper(n[k]) == Upper(name[k]);
     if (same) return int(i);
