@@ -683,7 +683,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   int32_t empty = 0;
   ReaderRun run(diagnostics_, "SHP import " + fileName_);
   ShapeRecordView rec;
-  std::vector<TSHPFileElement*> made;
+  std::vector<Made> made;
   std::string reason;
   size_t pos = kShpHeaderSize;
   // The register is found once for the read, not once a feature; a
@@ -771,9 +771,19 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
       }
       // Added so that the layer's box grows with its features: drawing,
       // "all in view" and the areas built from the layer go by that box.
-      for (TSHPFileElement* f : made) {
-        makeOwners(f);
-        if (TElement* e = Finish(f, known)) layer->AddElement(e);
+      for (const Made& m : made) {
+        makeOwners(m.feature);
+        TElement* e = Finish(m.feature, known);
+        if (!e) continue;
+        // A feature no condition ran on keeps the geometry it was given,
+        // whose box is its own: taken from there, not looked up through
+        // the feature again.
+        if (e == m.feature && known && m.geometry) {
+          layer->GetRectangle()->ExtendByRectangle(m.geometry->GetRectangle());
+          layer->SetNextElement(e);
+        } else {
+          layer->AddElement(e);
+        }
       }
     }
   } catch (const std::exception& ex) {
@@ -792,7 +802,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
              fmt::format("SHP import {}: vynecháno {} částí s méně než 4 body", fileName_, shortParts_));
 }
 
-void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out) {
+void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<Made>& out) {
   // The first ring is an outer ring; a later clockwise ring that does not lie
   // inside an outer ring read before it starts a new area, every other ring
   // is a hole of the outer ring that holds it (else of the latest one).
@@ -844,10 +854,10 @@ void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<TS
   f->Barva = 10;
   f->Znacka = 1;
   f->SetGeometry(area);
-  out.push_back(f);
+  out.push_back({f, area});
 }
 
-void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out) {
+void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<Made>& out) {
   // A line of its own takes the box its record gives; the parts of a
   // multi-line get theirs from their vertices.
   auto line = [&](size_t p, bool ownBox) {
@@ -883,10 +893,10 @@ void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<TS
   f->Barva = 13;
   f->Znacka = 0;
   f->SetGeometry(geometry);
-  out.push_back(f);
+  out.push_back({f, geometry});
 }
 
-void TShapeFileImport::ReadPointRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out) {
+void TShapeFileImport::ReadPointRecord(const ShapeRecordView& rec, std::vector<Made>& out) {
   // A multipoint gives one point feature per point, all of the same record.
   for (size_t i = 0; i < rec.PointCount(); ++i) {
     auto* pt = new TPointElement();
@@ -897,7 +907,7 @@ void TShapeFileImport::ReadPointRecord(const ShapeRecordView& rec, std::vector<T
     f->Barva = 13;
     f->Znacka = 0;
     f->SetGeometry(pt);
-    out.push_back(f);
+    out.push_back({f, pt});
   }
 }
 

@@ -240,9 +240,14 @@ class TShapeFileImport : public TSourceReader {
   enum class Kind { Areas, Lines, Points };
   void ReadInto(TGeometryElementCollection* layer, Kind kind);
   // Each answers the features of the record (none when the condition refuses).
-  void ReadAreaRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out);
-  void ReadLineRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out);
-  void ReadPointRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out);
+  // A feature made from a record and the geometry it was given.
+  struct Made {
+    TSHPFileElement* feature;
+    TGeometry* geometry;
+  };
+  void ReadAreaRecord(const ShapeRecordView& rec, std::vector<Made>& out);
+  void ReadLineRecord(const ShapeRecordView& rec, std::vector<Made>& out);
+  void ReadPointRecord(const ShapeRecordView& rec, std::vector<Made>& out);
   // Files the feature in the block register (the one given, else the
   // reader's) and hands over what the layer takes; nil when refused.
   TElement* Finish(TSHPFileElement* feature, TBlockRegister* known);
