@@ -2,12 +2,14 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -40,6 +42,24 @@ int32_t NewVisitGeneration() {
 // ---------------------------------------------------------------------------
 // Handles
 
+// The registry's lock. It is held for a few array reads: one atomic
+// exchange takes it and a plain store gives it back, where a mutex spent
+// two atomic operations and two calls on every look-up (the overlay of a
+// large map looks handles up tens of millions of times). A thread that
+// finds it taken gives way to the others, so a holder put to sleep is not
+// spun against.
+class HandleLock {
+ public:
+  void lock() noexcept {
+    while (taken_.exchange(true, std::memory_order_acquire))
+      while (taken_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() noexcept { taken_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> taken_{false};
+};
+
 // Handles are given in rising order and never reused, so the live ones sit
 // in a table indexed by the number itself, cut into pages: a look-up is two
 // array reads instead of a hash, and a page goes as soon as the last element
@@ -56,7 +76,7 @@ class HandleRegistry {
     // An element being freed keeps the number it had but gets no new one.
     if (e->handle_ < 0) return e->handle_ == TElement::kFreedWithoutHandle ? 0 : -e->handle_;
     if (e->handle_ == 0) {
-      std::lock_guard lock(mutex_);
+      std::lock_guard hold(lock_);
       if (next_ == INT32_MAX) throw Exception("Došla čísla objektů");
       const int32_t h = next_;
       const size_t p = PageOf(h);
@@ -76,7 +96,7 @@ class HandleRegistry {
   }
   TElement* Find(int32_t h) const {
     if (h <= 0) return nullptr;
-    std::lock_guard lock(mutex_);
+    std::lock_guard hold(lock_);
     const size_t p = PageOf(h);
     if (p >= pages_.size() || !pages_[p]) return nullptr;
     return pages_[p]->slots[SlotOf(h)];
@@ -84,7 +104,7 @@ class HandleRegistry {
   void Forget(TElement* e) {
     if (e->handle_ <= 0) return;
     const int32_t h = e->handle_;
-    std::lock_guard lock(mutex_);
+    std::lock_guard hold(lock_);
     const size_t p = PageOf(h);
     if (p >= pages_.size() || !pages_[p]) return;
     Page& page = *pages_[p];
@@ -101,7 +121,7 @@ class HandleRegistry {
     e->handle_ = e->handle_ > 0 ? -e->handle_ : TElement::kFreedWithoutHandle;
   }
   size_t Count() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard hold(lock_);
     return count_;
   }
 
@@ -117,7 +137,7 @@ class HandleRegistry {
 
   // Messages are made and posted on worker threads too, and they hold their
   // sender, receiver and data by handle.
-  mutable std::mutex mutex_;
+  mutable HandleLock lock_;
   int32_t next_ = 1;
   size_t count_ = 0;
   std::vector<std::unique_ptr<Page>> pages_;
