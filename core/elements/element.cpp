@@ -42,28 +42,29 @@ int32_t NewVisitGeneration() {
 // ---------------------------------------------------------------------------
 // Handles
 
-// Handles are given in rising order and never reused, so the live ones sit
-// in a table indexed by the number itself, cut into pages: a look-up is two
-// array reads instead of a hash, and a page goes as soon as the last element
-// it lists is gone and no new handle can land in it. A dead or never given
-// handle finds an empty slot or no page and reads nil.
-// The lock of the handle table. Nearly always free: the main thread asks,
-// a worker now and then makes or posts a message. Taken with one exchange
-// it costs a handle's look-up a small part of what a mutex does, and a
-// model read asks for handles millions of times (a feature's geometry, its
-// attribute record). The holder keeps it for a few reads and writes only.
+// The registry's lock. It is held for a few array reads: one atomic
+// exchange takes it and a plain store gives it back, where a mutex spent
+// two atomic operations and two calls on every look-up (the overlay of a
+// large map looks handles up tens of millions of times). A thread that
+// finds it taken gives way to the others, so a holder put to sleep is not
+// spun against.
 class HandleLock {
  public:
-  void lock() {
+  void lock() noexcept {
     while (taken_.exchange(true, std::memory_order_acquire))
       while (taken_.load(std::memory_order_relaxed)) std::this_thread::yield();
   }
-  void unlock() { taken_.store(false, std::memory_order_release); }
+  void unlock() noexcept { taken_.store(false, std::memory_order_release); }
 
  private:
   std::atomic<bool> taken_{false};
 };
 
+// Handles are given in rising order and never reused, so the live ones sit
+// in a table indexed by the number itself, cut into pages: a look-up is two
+// array reads instead of a hash, and a page goes as soon as the last element
+// it lists is gone and no new handle can land in it. A dead or never given
+// handle finds an empty slot or no page and reads nil.
 class HandleRegistry {
  public:
   static HandleRegistry& Get() {

@@ -83,6 +83,17 @@ void TNodeBranch::GiveLineSecondNodeBranch(TNode*& node, TNodeBranch*& other) co
   other = nullptr;
   TPolyLineElement* line = GetLine();
   if (!line) return;
+  // A line end has one node, so the node linked at the other end, when it
+  // holds that end's branch, is the one the owners would give; asking it
+  // spares reading every owner of the line (layers, lists, the nodes),
+  // which are far apart in memory once the network is large.
+  if (TNode* linked = GetOtherNode()) {
+    if (TNodeBranch* b = linked->FindBranch(line, !LineBegin); b && b != this) {
+      node = linked;
+      other = b;
+      return;
+    }
+  }
   try {
     const int n = line->GetOwnersCount();
     for (int i = 0; i < n; ++i) {

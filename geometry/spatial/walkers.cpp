@@ -1,6 +1,9 @@
 #include "geometry/spatial/walkers.h"
 #include "core/elements/classbuilder.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/elements/catalogue.h"
 #include "core/elements/message.h"
 #include "geometry/spatial/qtree.h"
@@ -192,6 +195,38 @@ void TReadLinesIntoQTree::Process(TElement* e) {
 // ---------------------------------------------------------------------------
 // TLineExtractor
 
+namespace {
+size_t SlotOf(const TElement* e, size_t mask) {
+  // Elements lie at least 16 bytes apart; the multiplier spreads the rest.
+  return static_cast<size_t>(((reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+}
+}  // namespace
+
+bool TLineExtractor::Seen::Insert(const TElement* e) {
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = SlotOf(e, mask);; i = (i + 1) & mask) {
+    if (!slots_[i]) {
+      slots_[i] = e;
+      ++used_;
+      return true;
+    }
+    if (slots_[i] == e) return false;
+  }
+}
+
+void TLineExtractor::Seen::Grow() {
+  std::vector<const TElement*> old(std::max<size_t>(1024, 2 * slots_.size()), nullptr);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const TElement* e : old) {
+    if (!e) continue;
+    size_t i = SlotOf(e, mask);
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = e;
+  }
+}
+
 void TLineExtractor::DoIt() {
   if (!GetOutput()) SetOutput(new TOwnerEntity());
   TEntity* out = GetOutput()->AsEntity();
@@ -202,7 +237,7 @@ void TLineExtractor::DoIt() {
   auto* found = new TOwnerEntity();
   SetNextElement(found);
   found_ = found;
-  seen_.clear();
+  seen_.Clear();
   holesDepth_ = 0;
   try {
     TRecursor::DoIt();
@@ -228,7 +263,7 @@ void TLineExtractor::DoIt() {
     throw;
   }
   found_ = nullptr;
-  seen_.clear();
+  seen_.Clear();
   FreeElement(found);
 }
 
@@ -254,7 +289,7 @@ bool TLineExtractor::QGoInside(TElement* e) {
 
 void TLineExtractor::Process(TElement* e) {
   if (!found_) return;
-  if (NoDuplicates && !seen_.insert(e).second) return;
+  if (NoDuplicates && !seen_.Insert(e)) return;
   found_->SetNextElement(e);
 }
 

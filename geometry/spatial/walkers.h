@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "core/walk/walker.h"
 #include "geometry/geometryclasses.h"
@@ -145,8 +145,26 @@ class TLineExtractor : public TRecursor {
   void Process(TElement* e) override;
 
  private:
+  // The lines met so far: open addressing over their addresses, which
+  // never reads the lines; a hash set's node per line cost a heap block
+  // and a scattered read each on layers of a hundred thousand lines.
+  class Seen {
+   public:
+    // False when the element was met before.
+    bool Insert(const TElement* e);
+    // Gives the room back as well.
+    void Clear() {
+      std::vector<const TElement*>().swap(slots_);
+      used_ = 0;
+    }
+
+   private:
+    void Grow();
+    std::vector<const TElement*> slots_;
+    size_t used_ = 0;
+  };
   TOwnerEntity* found_ = nullptr;
-  std::unordered_set<const TElement*> seen_;
+  Seen seen_;
   int holesDepth_ = 0;
 };
 

@@ -90,6 +90,35 @@ TEST_F(WalkerTest, LineInTwoContainersIsCollectedOnceByTheCollectorAndTwiceByThe
   }
 }
 
+// Thousands of lines, each in two containers, are far more than the
+// extractor's table of lines met holds at first: every line comes once,
+// in the order the walk first meets it, however often the table grows.
+TEST_F(WalkerTest, ExtractorPutsOutEachOfManySharedLinesOnceInTheOrderMet) {
+  constexpr int kLines = 5000;
+  Owned<TOwnerEntity> root(new TOwnerEntity());
+  auto* a = new TOwnerEntity();
+  auto* b = new TOwnerEntity();
+  root->SetNextElement(a);
+  root->SetNextElement(b);
+  std::vector<TPolyLineElement*> lines;
+  for (int i = 0; i < kLines; ++i) {
+    lines.push_back(Line(i));
+    a->SetNextElement(lines.back());
+  }
+  for (int i = kLines - 1; i >= 0; --i) b->SetNextElement(lines[static_cast<size_t>(i)]);
+  b->SetNextElement(Line(-1));
+  Owned<TLineExtractor> ex(new TLineExtractor());
+  ex->NoDuplicates = true;
+  ex->SetInput(root.get());
+  ex->DoIt();
+  Owned<TElement> out(ex->GetOutput());
+  ASSERT_NE(out.get(), nullptr);
+  const auto& got = out->AsEntity()->Children();
+  ASSERT_EQ(got.size(), static_cast<size_t>(kLines + 1));
+  for (int i = 0; i < kLines; ++i) ASSERT_EQ(got[static_cast<size_t>(i)], lines[static_cast<size_t>(i)]) << i;
+  EXPECT_FALSE(std::count(lines.begin(), lines.end(), got.back()));
+}
+
 // root > a > b > line; root > area with a hole bounded by a member line.
 struct Nested {
   Owned<TOwnerEntity> root{new TOwnerEntity()};
