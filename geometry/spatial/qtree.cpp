@@ -1753,6 +1753,114 @@ void TQTree::Remake() const {
 }
 
 // ---------------------------------------------------------------------------
+// Freeing
+
+namespace {
+// Where an owner-keeping element's owner list lies, to be asked for before
+// it is read: held by more than two containers, the element keeps it apart.
+struct OwnersPlace : TOwnerEntity {
+  static const void* Of(const TOwnerEntity* e) { return (e->*(&OwnersPlace::owners_)).items.begin(); }
+};
+}  // namespace
+
+void TQTree::Destroying() {
+  if (!unlinked_) {
+    try {
+      UnlinkLeaves();
+    } catch (const std::exception&) {
+      // Short of memory for the lists: the emptying does the rest.
+    }
+  }
+  TRectEntity::Destroying();
+}
+
+// Freeing a tree empties its cells depth first, the last quarter first,
+// and a leaf from its last child: a child held elsewhere too (by its
+// layer) only lets go of the leaf, and so do nearly all of them. Those
+// steps are taken here before the emptying starts, in the very same order,
+// up to the first child the leaf would free, which is left with all after
+// it to the emptying. Taken by the emptying one child after another, each
+// would wait for the element and then for its owner list, a million times
+// over for a layer's index; here both are asked for well ahead. A cell the
+// emptying reads otherwise (children besides its quarters, a quarter held
+// elsewhere too) leaves the whole tree to it. The cells walked are marked,
+// so that their own freeing does not walk them again.
+void TQTree::UnlinkLeaves() {
+  std::vector<TQTree*> cells, leaves;
+  // Depth first, the last quarter first, as the emptying goes.
+  std::vector<TQTree*> stack{this};
+  bool plain = true;
+  while (plain && !stack.empty()) {
+    TQTree* c = stack.back();
+    stack.pop_back();
+    cells.push_back(c);
+    if (!c->divided_) {
+      leaves.push_back(c);
+      continue;
+    }
+    plain = c->children_.size() == 4;
+    for (TElement* k : c->children_) {
+      TQTree* q = k ? k->As<TQTree>() : nullptr;
+      plain = plain && q && !q->unlinked_ && q->GetOwnersCount() == 1 && q->IsOwnedBy(c);
+    }
+    if (plain)
+      for (TElement* k : c->children_) stack.push_back(static_cast<TQTree*>(k));
+  }
+  for (TQTree* c : cells) c->unlinked_ = true;
+  if (!plain) return;
+  // Three walks through the same children, 32 and 16 children ahead of the
+  // one that unlinks: the first asks for the elements, the second for
+  // their owner lists.
+  struct Cursor {
+    const std::vector<TQTree*>& leaves;
+    size_t leaf = 0, left = 0;
+    TElement* Next() {
+      while (left == 0) {
+        if (leaf >= leaves.size()) return nullptr;
+        if (leaf + 4 < leaves.size()) __builtin_prefetch(leaves[leaf + 4]);
+        if (leaf + 2 < leaves.size()) __builtin_prefetch(leaves[leaf + 2]->children_.data());
+        left = leaves[leaf++]->children_.size();
+      }
+      return leaves[leaf - 1]->children_[--left];
+    }
+  };
+  Cursor elements{leaves}, owners{leaves};
+  for (int k = 0; k < 32; ++k)
+    if (TElement* e = elements.Next()) PrefetchElement(e);
+  for (int k = 0; k < 16; ++k) owners.Next();
+  const ElementClass* lastKind = nullptr;
+  bool lastOwns = false;
+  const ElementClass& ownerKind = TOwnerEntity::StaticClass();
+  for (TQTree* leaf : leaves) {
+    std::vector<TElement*>& kids = leaf->children_;
+    leaf->inStep_ = false;
+    while (!kids.empty()) {
+      if (TElement* e = elements.Next()) PrefetchElement(e);
+      if (TElement* e = owners.Next()) {
+        const ElementClass* kind = &e->ClassType();
+        if (kind != lastKind) {
+          lastKind = kind;
+          lastOwns = kind->InheritsFrom(ownerKind);
+        }
+        if (lastOwns) __builtin_prefetch(OwnersPlace::Of(static_cast<const TOwnerEntity*>(e)));
+      }
+      TElement* c = kids.back();
+      if (!c) {
+        kids.pop_back();
+        continue;
+      }
+      try {
+        if (c->CanBeFreed()) return;
+        kids.pop_back();
+        c->RemoveOwner(leaf);
+      } catch (const std::exception&) {
+        return;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Changes of the children made past the tree
 
 void TQTree::PutElement(int index, TElement* e) {

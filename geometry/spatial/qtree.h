@@ -159,6 +159,9 @@ class TQTree : public TRectEntity {
 
  protected:
   void ChildListChanged() override;
+  // A tree freed whole lets go of its layers' elements leaf by leaf before
+  // the cells go (see UnlinkLeaves).
+  void Destroying() override;
 
  private:
   void SetCell(double x, double y, int64_t side);
@@ -182,6 +185,7 @@ class TQTree : public TRectEntity {
     return inStep_;
   }
   void Remake() const;
+  void UnlinkLeaves();
   static bool BoxMeets(const TRectRec& b, const TRectRec& r) {
     return b.MaxX >= r.MinX && b.MinX <= r.MaxX && b.MaxY >= r.MinY && b.MinY <= r.MaxY;
   }
@@ -229,6 +233,8 @@ class TQTree : public TRectEntity {
   // holding the lower-left corner of its box's common part with the window,
   // and ElementsInWindow answers it from there alone.
   bool mixed_ = false;
+  // Set on the cells a freeing has already let go of their elements.
+  bool unlinked_ = false;
   // The count of the tree's own changes of its cells (insertions, splits,
   // growth), shared by its cells: building one tree leaves the layouts of
   // the others standing. A change made past the tree counts in the count

@@ -110,6 +110,61 @@ TEST(QTreeTest, FullLeafDividesOnceEvenWhenEveryBoxLandsEverywhere) {
   for (TRectEntity* b : boxes) EXPECT_EQ(b->GetOwnersCount(), 1);
 }
 
+// Freeing a tree lets each element go as emptying its cells one by one
+// would: one its layer holds stays with the layer alone, one held by the
+// tree alone goes with it, wherever among the leaves it lies (the first
+// child the freeing meets, one in the middle, one in all four leaves),
+// and so in a tree whose divided cell was given a child past the tree.
+TEST(QTreeTest, FreeingTheTreeFreesOnlyWhatNothingElseHolds) {
+  struct Row {
+    const char* name;
+    std::vector<int> loose;
+    bool extraChild;
+  };
+  const Row rows[] = {
+      {"all in the layer", {}, false},
+      {"the first met alone", {5}, false},
+      {"one in the middle alone", {2}, false},
+      {"one in every leaf alone", {4}, false},
+      {"all alone", {0, 1, 2, 3, 4, 5}, false},
+      {"a divided cell with one more child", {2}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* t = DividedRoot8();
+    Owned<TEntity> layer(new TOwnerEntity());
+    // By quarter: lower left, lower right, upper left, upper right; one in
+    // all four; the last in the upper right, the quarter emptied first.
+    const double at[6][4] = {{1, 1, 2, 2}, {5, 1, 6, 2}, {1, 5, 2, 6}, {5, 5, 6, 6}, {3, 3, 5, 5}, {6, 6, 7, 7}};
+    std::vector<TRectEntity*> boxes;
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 6; ++i) {
+      boxes.push_back(Box(at[i][0], at[i][1], at[i][2], at[i][3]));
+      handles.push_back(HandleOf(boxes.back()));
+      if (std::find(row.loose.begin(), row.loose.end(), i) == row.loose.end()) layer->SetNextElement(boxes.back());
+      t->InsertIntoLeaves(boxes.back());
+    }
+    EXPECT_EQ(t->GetElementsCount(), 9);
+    TRectEntity* extra = Box(1, 1, 2, 2);
+    layer->SetNextElement(extra);
+    if (row.extraChild) t->SetNextElement(extra);
+    t->Free();
+    EXPECT_EQ(extra->GetOwnersCount(), 1);
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      const bool loose = std::find(row.loose.begin(), row.loose.end(), i) != row.loose.end();
+      if (loose) {
+        EXPECT_EQ(ElementByHandle(handles[static_cast<size_t>(i)]), nullptr);
+      } else {
+        ASSERT_EQ(ElementByHandle(handles[static_cast<size_t>(i)]), boxes[static_cast<size_t>(i)]);
+        EXPECT_EQ(boxes[static_cast<size_t>(i)]->GetOwnersCount(), 1);
+        EXPECT_TRUE(boxes[static_cast<size_t>(i)]->IsOwnedBy(layer.get()));
+      }
+    }
+    EXPECT_EQ(layer->GetCount(), 7 - static_cast<int>(row.loose.size()));
+  }
+}
+
 TEST(QTreeTest, SideOneLeafNeverDivides) {
   Owned<TRectEntityQTree> t(new TRectEntityQTree());
   t->SetQWidth(1);
