@@ -1141,6 +1141,8 @@ struct TQTreeStaging {
   // Set once the segments would pass what an entry can point at: the
   // lines after it are left to the build.
   bool full = false;
+  // The caller makes what PrepareWalks makes right after the build.
+  bool walks = false;
 };
 
 namespace {
@@ -1193,9 +1195,10 @@ LineInBox LineAgainstBox(std::span<const TPointRec> pts, const TRectRec& b) {
 }
 }  // namespace
 
-void TQTree::Fill(const std::vector<TElement*>& elements) {
+void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
   if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
     for (TElement* e : elements) AddElement(e);
+    if (prepareWalks) PrepareWalks();
     return;
   }
   // The elements with a valid box: the list itself unless some have none,
@@ -1205,6 +1208,7 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
   // otherwise reach each element again, a miss or two apiece.
   std::vector<TElement*> boxed;
   TQTreeStaging staged;
+  staged.walks = prepareWalks;
   std::vector<TRectRec>& boxes = staged.boxes;
   boxes.reserve(elements.size());
   const bool stage = StoredBoxesDecide();
@@ -1292,15 +1296,19 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
     staged.kinds.push_back(read);
     staged.segAt.push_back(segAt);
   }
-  if (boxes.empty()) return;
+  if (boxes.empty()) {
+    if (prepareWalks) PrepareWalks();
+    return;
+  }
   // As AddElement sizes or grows the root for one box, here for all of them.
   if (side_ == 0)
     SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
   else
     Grow(all);
   const std::vector<TElement*>& placed = filtered ? boxed : elements;
-  if (InsertAllAtOnce(placed, &staged)) return;
-  for (TElement* e : placed) InsertIntoLeaves(e);
+  if (!InsertAllAtOnce(placed, &staged))
+    for (TElement* e : placed) InsertIntoLeaves(e);
+  if (prepareWalks) PrepareWalks();
 }
 
 bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged) {
@@ -1497,6 +1505,11 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   // arrival.
   std::vector<uint32_t> start(elems.size() + 1, 0);
   const size_t idCount = plan.leafIds.size();
+  // What PrepareWalks would read of the leaves, their lists, kept as
+  // they are filled (see below).
+  const bool walks = staged && staged->walks;
+  std::vector<std::pair<TElement* const*, const TRectRec*>> leafLists;
+  if (walks) leafLists.reserve(plan.leaves.size());
   for (int32_t leaf : plan.leaves) {
     const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
     TQTree* cell = made[static_cast<size_t>(leaf)];
@@ -1519,6 +1532,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     }
     cell->inStep_ = true;
     cell->allMeet_ = true;
+    if (walks) leafLists.emplace_back(cell->children_.data(), cell->boxes_.data());
   }
   // The leaves hold their boxes now; the owner lists that grow below can
   // take the staging's memory.
@@ -1543,6 +1557,38 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       }
     }
   }
+  // The layout PrepareWalks would make, made from the plan instead of read
+  // back from the cells, which lie spread over the memory: its nodes and
+  // cells by the plan's cells, level by level as TQTreeLayout::Make takes
+  // them.
+  std::vector<TQTreeLayout::Node> nodes;
+  std::vector<TQTree*> nodeCells;
+  if (walks) {
+    std::vector<int32_t> leafAt(plan.cells.size(), -1);
+    for (size_t k = 0; k < plan.leaves.size(); ++k) leafAt[static_cast<size_t>(plan.leaves[k])] = static_cast<int32_t>(k);
+    nodes.reserve(plan.cells.size());
+    nodeCells.reserve(plan.cells.size());
+    std::vector<int32_t> order{0};
+    order.reserve(plan.cells.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      const size_t at = static_cast<size_t>(order[i]);
+      const BulkPlan::Cell& c = plan.cells[at];
+      TQTreeLayout::Node n{qx_ + static_cast<double>(c.x), qy_ + static_cast<double>(c.y), static_cast<double>(c.side),
+                           nullptr, nullptr, 0, 0, 0, c.divided, true};
+      if (c.divided) {
+        n.first = static_cast<int32_t>(order.size());
+        for (int32_t q : c.quarters) order.push_back(q);
+      } else {
+        const auto& lists = leafLists[static_cast<size_t>(leafAt[at])];
+        n.kids = lists.first;
+        n.boxes = lists.second;
+        n.count = c.end - c.begin;
+      }
+      nodes.push_back(n);
+      nodeCells.push_back(made[at]);
+    }
+    std::vector<std::pair<TElement* const*, const TRectRec*>>().swap(leafLists);
+  }
   // The plan's leaf lists go before the elements' owner lists grow, which
   // can then take their memory instead of fresh pages.
   const size_t cellCount = plan.cells.size();
@@ -1550,6 +1596,8 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   std::vector<int32_t>().swap(plan.leaves);
   std::vector<BulkPlan::Cell>().swap(plan.cells);
   for (int32_t cell : plan.mixed) made[static_cast<size_t>(cell)]->MarkMixed();
+  // A leaf that failed to take an element lost it from its lists.
+  bool failed = false;
   for (size_t id = 0; id < elems.size(); ++id) {
     if (id + 8 < elems.size()) PrefetchElement(elems[id + 8]);
     if (test[id] == 2) continue;
@@ -1572,6 +1620,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       } catch (const std::exception&) {
         // As one by one: a leaf that cannot take the element goes without
         // it, and the others still get theirs.
+        failed = true;
         for (size_t k = cell->children_.size(); k-- > 0;)
           if (cell->children_[k] == e) {
             cell->children_.erase(cell->children_.begin() + static_cast<std::ptrdiff_t>(k));
@@ -1590,6 +1639,25 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   layoutCells_ = std::min<uint64_t>(cellCount, 4096);
   layoutBackoff_ = 0;
   Changed();
+  if (walks && !failed) {
+    // As TQTreeLayout::Make would find the cells: every one in step, its
+    // boxes meeting it, the quarters its halves held by it alone and
+    // sharing the root's clock, and the layout exact unless a cell breaks
+    // the rule of mixed_.
+    auto l = std::make_shared<TQTreeLayout>();
+    l->stamp = CellChanges();
+    l->clock = TreeClock();
+    l->clockStamp = l->clock->changes;
+    l->nodes = std::move(nodes);
+    l->cells = std::move(nodeCells);
+    l->exact = !mixed_ && plan.mixed.empty();
+    l->MakeJumps();
+    if (l->exact) l->MakeCopies();
+    layout_ = std::move(l);
+    walkedCells_ = 0;
+    layoutWalks_ = 0;
+    layoutCells_ = layout_->nodes.size() + layout_->copies.size() / 32;
+  }
   return true;
 }
 
@@ -2655,10 +2723,9 @@ void TAddEntityToQTree::DoIt() {
       if (e && e->Is<TRectEntity>()) entities.push_back(e);
     elements = &entities;
   }
-  tree->Fill(*elements);
-  SetProgress(last);
   // The first snap or pick on the new tree answers at once.
-  tree->PrepareWalks();
+  tree->Fill(*elements, true);
+  SetProgress(last);
   ProgressText("OK.");
   pump.PumpNow();
 }

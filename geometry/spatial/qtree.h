@@ -106,8 +106,9 @@ class TQTree : public TRectEntity {
   // for all their boxes together and they are placed at once, as inserting
   // them one by one into that root would place them; into a tree that
   // already holds elements they go one by one (AddElement). An element
-  // without a valid box is not indexed.
-  void Fill(const std::vector<TElement*>& elements);
+  // without a valid box is not indexed. With prepareWalks, PrepareWalks
+  // after it, which a build placing them at once does from what it knows.
+  void Fill(const std::vector<TElement*>& elements, bool prepareWalks = false);
   void InsertBox(TElement* e, const TRectRec& box);
   // Sizes an empty root so that it covers the box.
   void SetRootForBox(double minX, double minY, double maxX, double maxY);

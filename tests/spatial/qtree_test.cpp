@@ -856,12 +856,15 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
     EXPECT_EQ(build(true), oneByOne);
     // Filling an unsized root sizes it for all the valid boxes and places
     // the elements as inserting them one by one into that root would,
-    // whatever lies between them (nil, no box, one given twice).
-    auto fill = [&](bool atOnce) {
+    // whatever lies between them (nil, no box, one given twice); with the
+    // walks prepared, windows answer from the start as the cells of the
+    // tree built one by one and then prepared do.
+    enum How { kOneByOne, kFill, kFillPrepared };
+    auto fill = [&](How how) {
       Owned<TRectEntityQTree> t(new TRectEntityQTree());
       t->MaxLeafCount = r.capacity;
-      if (atOnce) {
-        t->Fill(elements);
+      if (how != kOneByOne) {
+        t->Fill(elements, how == kFillPrepared);
       } else {
         std::vector<TElement*> boxed;
         constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -875,10 +878,27 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
         }
         t->SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
         for (TElement* e : boxed) t->InsertIntoLeaves(e);
+        t->PrepareWalks();
       }
-      return Describe(t.get(), indexed);
+      std::vector<std::string> d = Describe(t.get(), indexed);
+      for (double x = r.corner - 1; x < r.corner + r.side + 1; x += 1.5)
+        for (double y = r.corner - 1; y < r.corner + r.side + 1; y += 2.5) {
+          std::vector<TElement*> found;
+          t->ElementsInWindow(x, y, x + 2, y + 1, 0, found);
+          std::string line = "window";
+          for (TElement* e : found)
+            line += " " + std::to_string(std::find(indexed.begin(), indexed.end(), e) - indexed.begin());
+          line += " walk";
+          TQTreeWalker w;
+          for (TElement* e = w.First(t.get(), x, y, x + 2, y + 1, 0); e; e = w.Next())
+            line += " " + std::to_string(std::find(indexed.begin(), indexed.end(), e) - indexed.begin());
+          d.push_back(line);
+        }
+      return d;
     };
-    EXPECT_EQ(fill(true), fill(false));
+    const std::vector<std::string> oneByOneFilled = fill(kOneByOne);
+    EXPECT_EQ(fill(kFill), oneByOneFilled);
+    EXPECT_EQ(fill(kFillPrepared), oneByOneFilled);
   }
   // A tree that already holds something takes the rest one by one.
   Owned<TEntity> layer(new TOwnerEntity());
