@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1503,7 +1504,6 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   // one leaves: by the arrival that put the element into the leaf (its own,
   // or the later one that made the leaf), and in walking order within one
   // arrival.
-  std::vector<uint32_t> start(elems.size() + 1, 0);
   const size_t idCount = plan.leafIds.size();
   // What PrepareWalks would read of the leaves, their lists, kept as
   // they are filled (see below).
@@ -1523,12 +1523,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
         __builtin_prefetch(&boxes[ahead]);
         __builtin_prefetch(&boxes[ahead].MaxY);
         __builtin_prefetch(&elems[ahead]);
-        __builtin_prefetch(&start[ahead + 1], 1);
       }
       const uint32_t id = plan.leafIds[j];
       cell->children_.push_back(elems[id]);
       cell->boxes_.push_back(boxes[id]);
-      ++start[id + 1];
     }
     cell->inStep_ = true;
     cell->allMeet_ = true;
@@ -1537,23 +1535,50 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   // The leaves hold their boxes now; the owner lists that grow below can
   // take the staging's memory.
   std::vector<TRectRec>().swap(boxes);
-  for (size_t i = 0; i < elems.size(); ++i) start[i + 1] += start[i];
-  // Each leaf of an element with the arrival that made the leaf (0 for
-  // the root), which orders them below: read here leaf by leaf rather than
-  // looked up in the plan's cells for each element.
+  // Each leaf of an element and the arrival that made the leaf (0 for the
+  // root), which orders them below: the plan's pairs of leaf and element
+  // sorted by the element, a few bits of its place at a time, each pass
+  // reading the pairs in order and writing them to a few hundred places
+  // at once. Counted and placed by the element straight away, each pair
+  // would land at random in a few megabytes.
   struct LeafOf {
+    uint32_t id;
     int32_t leaf;
-    uint32_t made;
   };
-  std::vector<LeafOf> owners(start.back());
+  std::vector<uint32_t> madeBy(plan.cells.size());
+  for (size_t i = 0; i < plan.cells.size(); ++i)
+    madeBy[i] = static_cast<uint32_t>(std::max<int64_t>(plan.cells[i].made, 0));
+  std::vector<LeafOf> owners;
   {
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    const int bits = std::max(1, static_cast<int>(std::bit_width(elems.size() - 1)));
+    const int passes = (bits + 10) / 11, digit = (bits + passes - 1) / passes;
+    const uint32_t mask = (uint32_t{1} << digit) - 1;
+    std::vector<size_t> at(static_cast<size_t>(passes) << digit, 0);
+    const auto slots = [&](int pass) { return at.data() + (static_cast<size_t>(pass) << digit); };
+    for (uint32_t id : plan.leafIds)
+      for (int p = 0; p < passes; ++p) ++slots(p)[(id >> (p * digit)) & mask];
+    for (int p = 0; p < passes; ++p) {
+      size_t sum = 0;
+      for (size_t d = 0; d <= mask; ++d) sum += std::exchange(slots(p)[d], sum);
+    }
+    // The first pass takes the pairs leaf by leaf in walking order, which
+    // every pass keeps among the pairs of one element.
+    owners.resize(idCount);
+    size_t* const first = slots(0);
     for (int32_t leaf : plan.leaves) {
       const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
-      const LeafOf at{leaf, static_cast<uint32_t>(std::max<int64_t>(c.made, 0))};
       for (uint32_t j = c.begin; j < c.end; ++j) {
-        if (j + 8 < idCount) __builtin_prefetch(&fill[plan.leafIds[j + 8]], 1);
-        owners[fill[plan.leafIds[j]]++] = at;
+        const uint32_t id = plan.leafIds[j];
+        owners[first[id & mask]++] = {id, leaf};
+      }
+    }
+    std::vector<uint32_t>().swap(plan.leafIds);
+    if (passes > 1) {
+      std::vector<LeafOf> other(idCount);
+      for (int p = 1; p < passes; ++p) {
+        size_t* const to = slots(p);
+        for (const LeafOf& o : owners) other[to[(o.id >> (p * digit)) & mask]++] = o;
+        owners.swap(other);
       }
     }
   }
@@ -1592,18 +1617,22 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   // The plan's leaf lists go before the elements' owner lists grow, which
   // can then take their memory instead of fresh pages.
   const size_t cellCount = plan.cells.size();
-  std::vector<uint32_t>().swap(plan.leafIds);
   std::vector<int32_t>().swap(plan.leaves);
   std::vector<BulkPlan::Cell>().swap(plan.cells);
   for (int32_t cell : plan.mixed) made[static_cast<size_t>(cell)]->MarkMixed();
   // A leaf that failed to take an element lost it from its lists.
   bool failed = false;
+  LeafOf* next = owners.data();
+  LeafOf* const end = owners.data() + owners.size();
   for (size_t id = 0; id < elems.size(); ++id) {
     if (id + 8 < elems.size()) PrefetchElement(elems[id + 8]);
+    LeafOf* first = next;
+    while (next < end && next->id == id) ++next;
+    LeafOf* last = next;
     if (test[id] == 2) continue;
-    LeafOf* first = owners.data() + start[id];
-    LeafOf* last = owners.data() + start[id + 1];
-    const auto arrival = [&](const LeafOf& o) { return std::max<uint32_t>(static_cast<uint32_t>(id), o.made); };
+    const auto arrival = [&](const LeafOf& o) {
+      return std::max<uint32_t>(static_cast<uint32_t>(id), madeBy[static_cast<size_t>(o.leaf)]);
+    };
     // Few leaves an element: insertion sort, stable.
     for (LeafOf* i = first + 1; i < last; ++i) {
       const LeafOf v = *i;
