@@ -823,7 +823,8 @@ struct BulkPlan {
 
   // A list of entries whose room is taken without being cleared first:
   // the plan fills every entry it keeps. The root's list has room of its
-  // own; a quarter's lies in the room of its parent's depth (Room).
+  // own, and so has a quarter of a large division; any other quarter's
+  // lies in the room of its parent's depth (Room).
   struct List {
     std::unique_ptr<Entry[]> owned;
     Entry* data = nullptr;
@@ -862,6 +863,9 @@ struct BulkPlan {
   std::unique_ptr<uint8_t[]> meetsRoom;
   size_t meetsRoomSize = 0;
   std::vector<uint32_t> doubtful;
+  // The room the leaves' lists are given at the first leaf: by then the
+  // root's own list, the largest, is gone.
+  size_t leafRoom = 0;
   void Release() {
     std::vector<std::unique_ptr<Entry[]>>().swap(rooms);
     std::vector<size_t>().swap(roomSizes);
@@ -903,6 +907,7 @@ struct BulkPlan {
       Divide(at, std::move(list), std::move(refused), time, depth);
       return;
     }
+    if (leafIds.capacity() < leafRoom) leafIds.reserve(leafRoom);
     Cell& leaf = cells[static_cast<size_t>(at)];
     leaf.begin = static_cast<uint32_t>(leafIds.size());
     for (const Entry& e : list) leafIds.push_back(e.id);
@@ -1008,12 +1013,23 @@ struct BulkPlan {
     }
     // Each entry goes to the first quarter it meets by its index, without
     // a branch on which; the few meeting more than one go on to the rest.
-    Entry* const room = Room(depth, counts[0] + counts[1] + counts[2] + counts[3]);
+    // The few large divisions, near the root, give each quarter a list of
+    // its own, which goes once the quarter has handed its entries on: kept
+    // in a room of their depth, the root's quarters' entries would stay
+    // until the whole plan is made, when the plan holds the most.
+    constexpr size_t kOwnLists = size_t{1} << 16;
+    const size_t total = counts[0] + counts[1] + counts[2] + counts[3];
+    Entry* const room = total < kOwnLists ? Room(depth, total) : nullptr;
     List sub[4];
     Entry* out[4];
     size_t from = 0;
     for (int k = 0; k < 4; ++k) {
-      sub[k] = List(room + from, counts[k]);
+      if (room) {
+        sub[k] = List(room + from, counts[k]);
+      } else {
+        sub[k] = List(counts[k]);
+        sub[k].size = counts[k];
+      }
       out[k] = sub[k].data;
       from += counts[k];
     }
@@ -1455,7 +1471,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     plan.cells.push_back({0, 0, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
     // Most elements of a layer lie in one or two leaves: room for two
     // each spares the list's copies as it would grow.
-    plan.leafIds.reserve(2 * elems.size());
+    plan.leafRoom = 2 * elems.size();
     plan.Plan(0, std::move(all), std::move(refused));
     // What only the plan reads goes before the cells and their lists are
     // made, which can then take its memory instead of fresh pages.
@@ -1463,6 +1479,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     plan.takes = nullptr;
     plan.Release();
     std::vector<BulkPlan::Near>().swap(segs);
+    // The plan's lists stay while the leaves take their elements, the
+    // build's largest moment: the room they were given to grow in goes.
+    plan.cells.shrink_to_fit();
+    plan.leafIds.shrink_to_fit();
     // The cells, parents before their quarters.
     made.assign(plan.cells.size(), nullptr);
     made[0] = this;
