@@ -1903,14 +1903,14 @@ void TQTree::Destroying() {
 // elsewhere too) leaves the whole tree to it. The cells walked are marked,
 // so that their own freeing does not walk them again.
 void TQTree::UnlinkLeaves() {
-  std::vector<TQTree*> cells, leaves;
+  std::vector<TQTree*> leaves;
   // Depth first, the last quarter first, as the emptying goes.
   std::vector<TQTree*> stack{this};
   bool plain = true;
   while (plain && !stack.empty()) {
     TQTree* c = stack.back();
     stack.pop_back();
-    cells.push_back(c);
+    c->unlinked_ = true;
     if (!c->divided_) {
       leaves.push_back(c);
       continue;
@@ -1923,7 +1923,6 @@ void TQTree::UnlinkLeaves() {
     if (plain)
       for (TElement* k : c->children_) stack.push_back(static_cast<TQTree*>(k));
   }
-  for (TQTree* c : cells) c->unlinked_ = true;
   if (!plain) return;
   // Three walks through the same children, 32 and 16 children ahead of the
   // one that unlinks: the first asks for the elements, the second for
