@@ -342,15 +342,19 @@ struct TQTreeLayout {
     return true;
   }
 
-  void MakeCopies() {
+  // Own: when known, how many elements the leaves hold, each the own
+  // child of one leaf at most (the one its box's lower-left corner lies
+  // in, past its low edges).
+  void MakeCopies(size_t own = SIZE_MAX) {
     size_t entries = 0;
     for (const Node& n : nodes) entries += n.count;
     if (entries > INT32_MAX / 2) {
       exact = false;
       return;
     }
-    copies.reserve(entries + entries / 2);
-    steps.reserve(entries + entries / 2);
+    const size_t room = entries + (own == SIZE_MAX ? entries / 2 : std::min(own, entries));
+    copies.reserve(room);
+    steps.reserve(room);
     // Walking order; the quarters of an exact layout halve down to side 1.
     int32_t stack[4 * 64];
     int top = 0;
@@ -1701,7 +1705,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     l->cells = std::move(nodeCells);
     l->exact = !mixed_ && plan.mixed.empty();
     l->MakeJumps();
-    if (l->exact) l->MakeCopies();
+    if (l->exact) l->MakeCopies(elems.size());
     layout_ = std::move(l);
     walkedCells_ = 0;
     layoutWalks_ = 0;
