@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -341,15 +342,19 @@ struct TQTreeLayout {
     return true;
   }
 
-  void MakeCopies() {
+  // Own: when known, how many elements the leaves hold, each the own
+  // child of one leaf at most (the one its box's lower-left corner lies
+  // in, past its low edges).
+  void MakeCopies(size_t own = SIZE_MAX) {
     size_t entries = 0;
     for (const Node& n : nodes) entries += n.count;
     if (entries > INT32_MAX / 2) {
       exact = false;
       return;
     }
-    copies.reserve(entries + entries / 2);
-    steps.reserve(entries + entries / 2);
+    const size_t room = entries + (own == SIZE_MAX ? entries / 2 : std::min(own, entries));
+    copies.reserve(room);
+    steps.reserve(room);
     // Walking order; the quarters of an exact layout halve down to side 1.
     int32_t stack[4 * 64];
     int top = 0;
@@ -822,7 +827,8 @@ struct BulkPlan {
 
   // A list of entries whose room is taken without being cleared first:
   // the plan fills every entry it keeps. The root's list has room of its
-  // own; a quarter's lies in the room of its parent's depth (Room).
+  // own, and so has a quarter of a large division; any other quarter's
+  // lies in the room of its parent's depth (Room).
   struct List {
     std::unique_ptr<Entry[]> owned;
     Entry* data = nullptr;
@@ -861,6 +867,9 @@ struct BulkPlan {
   std::unique_ptr<uint8_t[]> meetsRoom;
   size_t meetsRoomSize = 0;
   std::vector<uint32_t> doubtful;
+  // The room the leaves' lists are given at the first leaf: by then the
+  // root's own list, the largest, is gone.
+  size_t leafRoom = 0;
   void Release() {
     std::vector<std::unique_ptr<Entry[]>>().swap(rooms);
     std::vector<size_t>().swap(roomSizes);
@@ -902,6 +911,7 @@ struct BulkPlan {
       Divide(at, std::move(list), std::move(refused), time, depth);
       return;
     }
+    if (leafIds.capacity() < leafRoom) leafIds.reserve(leafRoom);
     Cell& leaf = cells[static_cast<size_t>(at)];
     leaf.begin = static_cast<uint32_t>(leafIds.size());
     for (const Entry& e : list) leafIds.push_back(e.id);
@@ -1007,12 +1017,23 @@ struct BulkPlan {
     }
     // Each entry goes to the first quarter it meets by its index, without
     // a branch on which; the few meeting more than one go on to the rest.
-    Entry* const room = Room(depth, counts[0] + counts[1] + counts[2] + counts[3]);
+    // The few large divisions, near the root, give each quarter a list of
+    // its own, which goes once the quarter has handed its entries on: kept
+    // in a room of their depth, the root's quarters' entries would stay
+    // until the whole plan is made, when the plan holds the most.
+    constexpr size_t kOwnLists = size_t{1} << 16;
+    const size_t total = counts[0] + counts[1] + counts[2] + counts[3];
+    Entry* const room = total < kOwnLists ? Room(depth, total) : nullptr;
     List sub[4];
     Entry* out[4];
     size_t from = 0;
     for (int k = 0; k < 4; ++k) {
-      sub[k] = List(room + from, counts[k]);
+      if (room) {
+        sub[k] = List(room + from, counts[k]);
+      } else {
+        sub[k] = List(counts[k]);
+        sub[k].size = counts[k];
+      }
       out[k] = sub[k].data;
       from += counts[k];
     }
@@ -1141,6 +1162,8 @@ struct TQTreeStaging {
   // Set once the segments would pass what an entry can point at: the
   // lines after it are left to the build.
   bool full = false;
+  // The caller makes what PrepareWalks makes right after the build.
+  bool walks = false;
 };
 
 namespace {
@@ -1193,9 +1216,10 @@ LineInBox LineAgainstBox(std::span<const TPointRec> pts, const TRectRec& b) {
 }
 }  // namespace
 
-void TQTree::Fill(const std::vector<TElement*>& elements) {
+void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
   if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
     for (TElement* e : elements) AddElement(e);
+    if (prepareWalks) PrepareWalks();
     return;
   }
   // The elements with a valid box: the list itself unless some have none,
@@ -1205,6 +1229,7 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
   // otherwise reach each element again, a miss or two apiece.
   std::vector<TElement*> boxed;
   TQTreeStaging staged;
+  staged.walks = prepareWalks;
   std::vector<TRectRec>& boxes = staged.boxes;
   boxes.reserve(elements.size());
   const bool stage = StoredBoxesDecide();
@@ -1292,15 +1317,19 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
     staged.kinds.push_back(read);
     staged.segAt.push_back(segAt);
   }
-  if (boxes.empty()) return;
+  if (boxes.empty()) {
+    if (prepareWalks) PrepareWalks();
+    return;
+  }
   // As AddElement sizes or grows the root for one box, here for all of them.
   if (side_ == 0)
     SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
   else
     Grow(all);
   const std::vector<TElement*>& placed = filtered ? boxed : elements;
-  if (InsertAllAtOnce(placed, &staged)) return;
-  for (TElement* e : placed) InsertIntoLeaves(e);
+  if (!InsertAllAtOnce(placed, &staged))
+    for (TElement* e : placed) InsertIntoLeaves(e);
+  if (prepareWalks) PrepareWalks();
 }
 
 bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged) {
@@ -1446,7 +1475,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     plan.cells.push_back({0, 0, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
     // Most elements of a layer lie in one or two leaves: room for two
     // each spares the list's copies as it would grow.
-    plan.leafIds.reserve(2 * elems.size());
+    plan.leafRoom = 2 * elems.size();
     plan.Plan(0, std::move(all), std::move(refused));
     // What only the plan reads goes before the cells and their lists are
     // made, which can then take its memory instead of fresh pages.
@@ -1454,6 +1483,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     plan.takes = nullptr;
     plan.Release();
     std::vector<BulkPlan::Near>().swap(segs);
+    // The plan's lists stay while the leaves take their elements, the
+    // build's largest moment: the room they were given to grow in goes.
+    plan.cells.shrink_to_fit();
+    plan.leafIds.shrink_to_fit();
     // The cells, parents before their quarters.
     made.assign(plan.cells.size(), nullptr);
     made[0] = this;
@@ -1495,8 +1528,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   // one leaves: by the arrival that put the element into the leaf (its own,
   // or the later one that made the leaf), and in walking order within one
   // arrival.
-  std::vector<uint32_t> start(elems.size() + 1, 0);
   const size_t idCount = plan.leafIds.size();
+  // What PrepareWalks would read of the leaves, their lists, kept as
+  // they are filled (see below).
+  const bool walks = staged && staged->walks;
+  std::vector<std::pair<TElement* const*, const TRectRec*>> leafLists;
+  if (walks) leafLists.reserve(plan.leaves.size());
   for (int32_t leaf : plan.leaves) {
     const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
     TQTree* cell = made[static_cast<size_t>(leaf)];
@@ -1510,52 +1547,116 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
         __builtin_prefetch(&boxes[ahead]);
         __builtin_prefetch(&boxes[ahead].MaxY);
         __builtin_prefetch(&elems[ahead]);
-        __builtin_prefetch(&start[ahead + 1], 1);
       }
       const uint32_t id = plan.leafIds[j];
       cell->children_.push_back(elems[id]);
       cell->boxes_.push_back(boxes[id]);
-      ++start[id + 1];
     }
     cell->inStep_ = true;
     cell->allMeet_ = true;
+    if (walks) leafLists.emplace_back(cell->children_.data(), cell->boxes_.data());
   }
   // The leaves hold their boxes now; the owner lists that grow below can
   // take the staging's memory.
   std::vector<TRectRec>().swap(boxes);
-  for (size_t i = 0; i < elems.size(); ++i) start[i + 1] += start[i];
-  // Each leaf of an element with the arrival that made the leaf (0 for
-  // the root), which orders them below: read here leaf by leaf rather than
-  // looked up in the plan's cells for each element.
+  // Each leaf of an element and the arrival that made the leaf (0 for the
+  // root), which orders them below: the plan's pairs of leaf and element
+  // sorted by the element, a few bits of its place at a time, each pass
+  // reading the pairs in order and writing them to a few hundred places
+  // at once. Counted and placed by the element straight away, each pair
+  // would land at random in a few megabytes.
   struct LeafOf {
+    uint32_t id;
     int32_t leaf;
-    uint32_t made;
   };
-  std::vector<LeafOf> owners(start.back());
+  std::vector<uint32_t> madeBy(plan.cells.size());
+  for (size_t i = 0; i < plan.cells.size(); ++i)
+    madeBy[i] = static_cast<uint32_t>(std::max<int64_t>(plan.cells[i].made, 0));
+  std::vector<LeafOf> owners;
   {
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    const int bits = std::max(1, static_cast<int>(std::bit_width(elems.size() - 1)));
+    const int passes = (bits + 10) / 11, digit = (bits + passes - 1) / passes;
+    const uint32_t mask = (uint32_t{1} << digit) - 1;
+    std::vector<size_t> at(static_cast<size_t>(passes) << digit, 0);
+    const auto slots = [&](int pass) { return at.data() + (static_cast<size_t>(pass) << digit); };
+    for (uint32_t id : plan.leafIds)
+      for (int p = 0; p < passes; ++p) ++slots(p)[(id >> (p * digit)) & mask];
+    for (int p = 0; p < passes; ++p) {
+      size_t sum = 0;
+      for (size_t d = 0; d <= mask; ++d) sum += std::exchange(slots(p)[d], sum);
+    }
+    // The first pass takes the pairs leaf by leaf in walking order, which
+    // every pass keeps among the pairs of one element.
+    owners.resize(idCount);
+    size_t* const first = slots(0);
     for (int32_t leaf : plan.leaves) {
       const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
-      const LeafOf at{leaf, static_cast<uint32_t>(std::max<int64_t>(c.made, 0))};
       for (uint32_t j = c.begin; j < c.end; ++j) {
-        if (j + 8 < idCount) __builtin_prefetch(&fill[plan.leafIds[j + 8]], 1);
-        owners[fill[plan.leafIds[j]]++] = at;
+        const uint32_t id = plan.leafIds[j];
+        owners[first[id & mask]++] = {id, leaf};
       }
     }
+    std::vector<uint32_t>().swap(plan.leafIds);
+    if (passes > 1) {
+      std::vector<LeafOf> other(idCount);
+      for (int p = 1; p < passes; ++p) {
+        size_t* const to = slots(p);
+        for (const LeafOf& o : owners) other[to[(o.id >> (p * digit)) & mask]++] = o;
+        owners.swap(other);
+      }
+    }
+  }
+  // The layout PrepareWalks would make, made from the plan instead of read
+  // back from the cells, which lie spread over the memory: its nodes and
+  // cells by the plan's cells, level by level as TQTreeLayout::Make takes
+  // them.
+  std::vector<TQTreeLayout::Node> nodes;
+  std::vector<TQTree*> nodeCells;
+  if (walks) {
+    std::vector<int32_t> leafAt(plan.cells.size(), -1);
+    for (size_t k = 0; k < plan.leaves.size(); ++k) leafAt[static_cast<size_t>(plan.leaves[k])] = static_cast<int32_t>(k);
+    nodes.reserve(plan.cells.size());
+    nodeCells.reserve(plan.cells.size());
+    std::vector<int32_t> order{0};
+    order.reserve(plan.cells.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      const size_t at = static_cast<size_t>(order[i]);
+      const BulkPlan::Cell& c = plan.cells[at];
+      TQTreeLayout::Node n{qx_ + static_cast<double>(c.x), qy_ + static_cast<double>(c.y), static_cast<double>(c.side),
+                           nullptr, nullptr, 0, 0, 0, c.divided, true};
+      if (c.divided) {
+        n.first = static_cast<int32_t>(order.size());
+        for (int32_t q : c.quarters) order.push_back(q);
+      } else {
+        const auto& lists = leafLists[static_cast<size_t>(leafAt[at])];
+        n.kids = lists.first;
+        n.boxes = lists.second;
+        n.count = c.end - c.begin;
+      }
+      nodes.push_back(n);
+      nodeCells.push_back(made[at]);
+    }
+    std::vector<std::pair<TElement* const*, const TRectRec*>>().swap(leafLists);
   }
   // The plan's leaf lists go before the elements' owner lists grow, which
   // can then take their memory instead of fresh pages.
   const size_t cellCount = plan.cells.size();
-  std::vector<uint32_t>().swap(plan.leafIds);
   std::vector<int32_t>().swap(plan.leaves);
   std::vector<BulkPlan::Cell>().swap(plan.cells);
   for (int32_t cell : plan.mixed) made[static_cast<size_t>(cell)]->MarkMixed();
+  // A leaf that failed to take an element lost it from its lists.
+  bool failed = false;
+  LeafOf* next = owners.data();
+  LeafOf* const end = owners.data() + owners.size();
   for (size_t id = 0; id < elems.size(); ++id) {
     if (id + 8 < elems.size()) PrefetchElement(elems[id + 8]);
+    LeafOf* first = next;
+    while (next < end && next->id == id) ++next;
+    LeafOf* last = next;
     if (test[id] == 2) continue;
-    LeafOf* first = owners.data() + start[id];
-    LeafOf* last = owners.data() + start[id + 1];
-    const auto arrival = [&](const LeafOf& o) { return std::max<uint32_t>(static_cast<uint32_t>(id), o.made); };
+    const auto arrival = [&](const LeafOf& o) {
+      return std::max<uint32_t>(static_cast<uint32_t>(id), madeBy[static_cast<size_t>(o.leaf)]);
+    };
     // Few leaves an element: insertion sort, stable.
     for (LeafOf* i = first + 1; i < last; ++i) {
       const LeafOf v = *i;
@@ -1572,6 +1673,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       } catch (const std::exception&) {
         // As one by one: a leaf that cannot take the element goes without
         // it, and the others still get theirs.
+        failed = true;
         for (size_t k = cell->children_.size(); k-- > 0;)
           if (cell->children_[k] == e) {
             cell->children_.erase(cell->children_.begin() + static_cast<std::ptrdiff_t>(k));
@@ -1590,6 +1692,25 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   layoutCells_ = std::min<uint64_t>(cellCount, 4096);
   layoutBackoff_ = 0;
   Changed();
+  if (walks && !failed) {
+    // As TQTreeLayout::Make would find the cells: every one in step, its
+    // boxes meeting it, the quarters its halves held by it alone and
+    // sharing the root's clock, and the layout exact unless a cell breaks
+    // the rule of mixed_.
+    auto l = std::make_shared<TQTreeLayout>();
+    l->stamp = CellChanges();
+    l->clock = TreeClock();
+    l->clockStamp = l->clock->changes;
+    l->nodes = std::move(nodes);
+    l->cells = std::move(nodeCells);
+    l->exact = !mixed_ && plan.mixed.empty();
+    l->MakeJumps();
+    if (l->exact) l->MakeCopies(elems.size());
+    layout_ = std::move(l);
+    walkedCells_ = 0;
+    layoutWalks_ = 0;
+    layoutCells_ = layout_->nodes.size() + layout_->copies.size() / 32;
+  }
   return true;
 }
 
@@ -1750,6 +1871,113 @@ void TQTree::Remake() const {
     allMeet_ = allMeet_ && BoxMeetsCell(b);
   }
   inStep_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Freeing
+
+namespace {
+// Where an owner-keeping element's owner list lies, to be asked for before
+// it is read: held by more than two containers, the element keeps it apart.
+struct OwnersPlace : TOwnerEntity {
+  static const void* Of(const TOwnerEntity* e) { return (e->*(&OwnersPlace::owners_)).items.begin(); }
+};
+}  // namespace
+
+void TQTree::Destroying() {
+  if (!unlinked_) {
+    try {
+      UnlinkLeaves();
+    } catch (const std::exception&) {
+      // Short of memory for the lists: the emptying does the rest.
+    }
+  }
+  TRectEntity::Destroying();
+}
+
+// Freeing a tree empties its cells depth first, the last quarter first,
+// and a leaf from its last child: a child held elsewhere too (by its
+// layer) only lets go of the leaf, and so do nearly all of them. Those
+// steps are taken here before the emptying starts, in the very same order,
+// up to the first child the leaf would free, which is left with all after
+// it to the emptying. Taken by the emptying one child after another, each
+// would wait for the element and then for its owner list, a million times
+// over for a layer's index; here both are asked for well ahead. A cell the
+// emptying reads otherwise (children besides its quarters, a quarter held
+// elsewhere too) leaves the whole tree to it. The cells walked are marked,
+// so that their own freeing does not walk them again.
+void TQTree::UnlinkLeaves() {
+  std::vector<TQTree*> leaves;
+  // Depth first, the last quarter first, as the emptying goes.
+  std::vector<TQTree*> stack{this};
+  bool plain = true;
+  while (plain && !stack.empty()) {
+    TQTree* c = stack.back();
+    stack.pop_back();
+    c->unlinked_ = true;
+    if (!c->divided_) {
+      leaves.push_back(c);
+      continue;
+    }
+    plain = c->children_.size() == 4;
+    for (TElement* k : c->children_) {
+      TQTree* q = k ? k->As<TQTree>() : nullptr;
+      plain = plain && q && !q->unlinked_ && q->GetOwnersCount() == 1 && q->IsOwnedBy(c);
+    }
+    if (plain)
+      for (TElement* k : c->children_) stack.push_back(static_cast<TQTree*>(k));
+  }
+  if (!plain) return;
+  // Three walks through the same children, 32 and 16 children ahead of the
+  // one that unlinks: the first asks for the elements, the second for
+  // their owner lists.
+  struct Cursor {
+    const std::vector<TQTree*>& leaves;
+    size_t leaf = 0, left = 0;
+    TElement* Next() {
+      while (left == 0) {
+        if (leaf >= leaves.size()) return nullptr;
+        if (leaf + 4 < leaves.size()) __builtin_prefetch(leaves[leaf + 4]);
+        if (leaf + 2 < leaves.size()) __builtin_prefetch(leaves[leaf + 2]->children_.data());
+        left = leaves[leaf++]->children_.size();
+      }
+      return leaves[leaf - 1]->children_[--left];
+    }
+  };
+  Cursor elements{leaves}, owners{leaves};
+  for (int k = 0; k < 32; ++k)
+    if (TElement* e = elements.Next()) PrefetchElement(e);
+  for (int k = 0; k < 16; ++k) owners.Next();
+  const ElementClass* lastKind = nullptr;
+  bool lastOwns = false;
+  const ElementClass& ownerKind = TOwnerEntity::StaticClass();
+  for (TQTree* leaf : leaves) {
+    std::vector<TElement*>& kids = leaf->children_;
+    leaf->inStep_ = false;
+    while (!kids.empty()) {
+      if (TElement* e = elements.Next()) PrefetchElement(e);
+      if (TElement* e = owners.Next()) {
+        const ElementClass* kind = &e->ClassType();
+        if (kind != lastKind) {
+          lastKind = kind;
+          lastOwns = kind->InheritsFrom(ownerKind);
+        }
+        if (lastOwns) __builtin_prefetch(OwnersPlace::Of(static_cast<const TOwnerEntity*>(e)));
+      }
+      TElement* c = kids.back();
+      if (!c) {
+        kids.pop_back();
+        continue;
+      }
+      try {
+        if (c->CanBeFreed()) return;
+        kids.pop_back();
+        c->RemoveOwner(leaf);
+      } catch (const std::exception&) {
+        return;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -2547,10 +2775,9 @@ void TAddEntityToQTree::DoIt() {
       if (e && e->Is<TRectEntity>()) entities.push_back(e);
     elements = &entities;
   }
-  tree->Fill(*elements);
-  SetProgress(last);
   // The first snap or pick on the new tree answers at once.
-  tree->PrepareWalks();
+  tree->Fill(*elements, true);
+  SetProgress(last);
   ProgressText("OK.");
   pump.PumpNow();
 }

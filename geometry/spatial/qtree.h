@@ -106,8 +106,9 @@ class TQTree : public TRectEntity {
   // for all their boxes together and they are placed at once, as inserting
   // them one by one into that root would place them; into a tree that
   // already holds elements they go one by one (AddElement). An element
-  // without a valid box is not indexed.
-  void Fill(const std::vector<TElement*>& elements);
+  // without a valid box is not indexed. With prepareWalks, PrepareWalks
+  // after it, which a build placing them at once does from what it knows.
+  void Fill(const std::vector<TElement*>& elements, bool prepareWalks = false);
   void InsertBox(TElement* e, const TRectRec& box);
   // Sizes an empty root so that it covers the box.
   void SetRootForBox(double minX, double minY, double maxX, double maxY);
@@ -159,6 +160,9 @@ class TQTree : public TRectEntity {
 
  protected:
   void ChildListChanged() override;
+  // A tree freed whole lets go of its layers' elements leaf by leaf before
+  // the cells go (see UnlinkLeaves).
+  void Destroying() override;
 
  private:
   void SetCell(double x, double y, int64_t side);
@@ -182,6 +186,7 @@ class TQTree : public TRectEntity {
     return inStep_;
   }
   void Remake() const;
+  void UnlinkLeaves();
   static bool BoxMeets(const TRectRec& b, const TRectRec& r) {
     return b.MaxX >= r.MinX && b.MinX <= r.MaxX && b.MaxY >= r.MinY && b.MinY <= r.MaxY;
   }
@@ -229,6 +234,8 @@ class TQTree : public TRectEntity {
   // holding the lower-left corner of its box's common part with the window,
   // and ElementsInWindow answers it from there alone.
   bool mixed_ = false;
+  // Set on the cells a freeing has already let go of their elements.
+  bool unlinked_ = false;
   // The count of the tree's own changes of its cells (insertions, splits,
   // growth), shared by its cells: building one tree leaves the layouts of
   // the others standing. A change made past the tree counts in the count

@@ -110,6 +110,61 @@ TEST(QTreeTest, FullLeafDividesOnceEvenWhenEveryBoxLandsEverywhere) {
   for (TRectEntity* b : boxes) EXPECT_EQ(b->GetOwnersCount(), 1);
 }
 
+// Freeing a tree lets each element go as emptying its cells one by one
+// would: one its layer holds stays with the layer alone, one held by the
+// tree alone goes with it, wherever among the leaves it lies (the first
+// child the freeing meets, one in the middle, one in all four leaves),
+// and so in a tree whose divided cell was given a child past the tree.
+TEST(QTreeTest, FreeingTheTreeFreesOnlyWhatNothingElseHolds) {
+  struct Row {
+    const char* name;
+    std::vector<int> loose;
+    bool extraChild;
+  };
+  const Row rows[] = {
+      {"all in the layer", {}, false},
+      {"the first met alone", {5}, false},
+      {"one in the middle alone", {2}, false},
+      {"one in every leaf alone", {4}, false},
+      {"all alone", {0, 1, 2, 3, 4, 5}, false},
+      {"a divided cell with one more child", {2}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* t = DividedRoot8();
+    Owned<TEntity> layer(new TOwnerEntity());
+    // By quarter: lower left, lower right, upper left, upper right; one in
+    // all four; the last in the upper right, the quarter emptied first.
+    const double at[6][4] = {{1, 1, 2, 2}, {5, 1, 6, 2}, {1, 5, 2, 6}, {5, 5, 6, 6}, {3, 3, 5, 5}, {6, 6, 7, 7}};
+    std::vector<TRectEntity*> boxes;
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 6; ++i) {
+      boxes.push_back(Box(at[i][0], at[i][1], at[i][2], at[i][3]));
+      handles.push_back(HandleOf(boxes.back()));
+      if (std::find(row.loose.begin(), row.loose.end(), i) == row.loose.end()) layer->SetNextElement(boxes.back());
+      t->InsertIntoLeaves(boxes.back());
+    }
+    EXPECT_EQ(t->GetElementsCount(), 9);
+    TRectEntity* extra = Box(1, 1, 2, 2);
+    layer->SetNextElement(extra);
+    if (row.extraChild) t->SetNextElement(extra);
+    t->Free();
+    EXPECT_EQ(extra->GetOwnersCount(), 1);
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      const bool loose = std::find(row.loose.begin(), row.loose.end(), i) != row.loose.end();
+      if (loose) {
+        EXPECT_EQ(ElementByHandle(handles[static_cast<size_t>(i)]), nullptr);
+      } else {
+        ASSERT_EQ(ElementByHandle(handles[static_cast<size_t>(i)]), boxes[static_cast<size_t>(i)]);
+        EXPECT_EQ(boxes[static_cast<size_t>(i)]->GetOwnersCount(), 1);
+        EXPECT_TRUE(boxes[static_cast<size_t>(i)]->IsOwnedBy(layer.get()));
+      }
+    }
+    EXPECT_EQ(layer->GetCount(), 7 - static_cast<int>(row.loose.size()));
+  }
+}
+
 TEST(QTreeTest, SideOneLeafNeverDivides) {
   Owned<TRectEntityQTree> t(new TRectEntityQTree());
   t->SetQWidth(1);
@@ -801,12 +856,15 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
     EXPECT_EQ(build(true), oneByOne);
     // Filling an unsized root sizes it for all the valid boxes and places
     // the elements as inserting them one by one into that root would,
-    // whatever lies between them (nil, no box, one given twice).
-    auto fill = [&](bool atOnce) {
+    // whatever lies between them (nil, no box, one given twice); with the
+    // walks prepared, windows answer from the start as the cells of the
+    // tree built one by one and then prepared do.
+    enum How { kOneByOne, kFill, kFillPrepared };
+    auto fill = [&](How how) {
       Owned<TRectEntityQTree> t(new TRectEntityQTree());
       t->MaxLeafCount = r.capacity;
-      if (atOnce) {
-        t->Fill(elements);
+      if (how != kOneByOne) {
+        t->Fill(elements, how == kFillPrepared);
       } else {
         std::vector<TElement*> boxed;
         constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -820,10 +878,27 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
         }
         t->SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
         for (TElement* e : boxed) t->InsertIntoLeaves(e);
+        t->PrepareWalks();
       }
-      return Describe(t.get(), indexed);
+      std::vector<std::string> d = Describe(t.get(), indexed);
+      for (double x = r.corner - 1; x < r.corner + r.side + 1; x += 1.5)
+        for (double y = r.corner - 1; y < r.corner + r.side + 1; y += 2.5) {
+          std::vector<TElement*> found;
+          t->ElementsInWindow(x, y, x + 2, y + 1, 0, found);
+          std::string line = "window";
+          for (TElement* e : found)
+            line += " " + std::to_string(std::find(indexed.begin(), indexed.end(), e) - indexed.begin());
+          line += " walk";
+          TQTreeWalker w;
+          for (TElement* e = w.First(t.get(), x, y, x + 2, y + 1, 0); e; e = w.Next())
+            line += " " + std::to_string(std::find(indexed.begin(), indexed.end(), e) - indexed.begin());
+          d.push_back(line);
+        }
+      return d;
     };
-    EXPECT_EQ(fill(true), fill(false));
+    const std::vector<std::string> oneByOneFilled = fill(kOneByOne);
+    EXPECT_EQ(fill(kFill), oneByOneFilled);
+    EXPECT_EQ(fill(kFillPrepared), oneByOneFilled);
   }
   // A tree that already holds something takes the rest one by one.
   Owned<TEntity> layer(new TOwnerEntity());
