@@ -91,9 +91,7 @@ bool Painted(const TBitmap* bitmap) {
 // every row unfiltered and zlib's default level): 8-bit RGB rows. Qt's own
 // writer tries every filter on every row, work the peer never does, which
 // would weigh on the side-by-side figures of bench/mapserver_compare.sh.
-bool WritePngAsThePeer(const QImage& picture, const std::string& path) {
-  const QImage image =
-      picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
+bool WritePngAsThePeer(const QImage& image, const std::string& path) {
   const std::string part = path + ".part";
   FILE* file = std::fopen(part.c_str(), "wb");
   if (!file) return false;
@@ -107,7 +105,19 @@ bool WritePngAsThePeer(const QImage& picture, const std::string& path) {
     png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
     png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
-    for (int y = 0; y < image.height(); ++y) png_write_row(png, image.constScanLine(y));
+    // The rows are read where they lie. A copy of the picture, even one Qt
+    // would share, is a second picture while a painter is still open on it
+    // (144 MB at 8000 x 6000), which the peer, writing its own rows, never
+    // holds; a picture of another format is converted a row at a time.
+    const bool rgb = image.format() == QImage::Format_RGB888;
+    for (int y = 0; y < image.height(); ++y) {
+      if (rgb) {
+        png_write_row(png, image.constScanLine(y));
+        continue;
+      }
+      const QImage row = image.copy(0, y, image.width(), 1).convertToFormat(QImage::Format_RGB888);
+      png_write_row(png, row.constScanLine(0));
+    }
     png_write_end(png, nullptr);
     written = true;
   }

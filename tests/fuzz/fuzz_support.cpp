@@ -9,11 +9,25 @@ namespace sulka::fuzz {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The process's folder goes when the process ends: every run of a fuzz
+// target left one behind in the temporary folder.
+struct FolderOfProcess {
+  fs::path dir;
+  ~FolderOfProcess() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+}  // namespace
+
 std::string FreshFolder() {
+  static FolderOfProcess made;
   const fs::path dir = fs::temp_directory_path() / ("sulka-fuzz-" + std::to_string(::getpid()));
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir, ec);
+  made.dir = dir;
   return dir.string();
 }
 
