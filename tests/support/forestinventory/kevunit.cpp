@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -97,10 +98,35 @@ const char* const kNotes[] = {"Porost poškozený větrem, nutná nahodilá tě�
 
 }  // namespace
 
+namespace {
+// The folders still standing, removed when the program ends: a benchmark
+// keeps its unit for the whole run and never frees it (its records and
+// tables would be freed after the services they need), and every run left
+// a unit of 140 MB in the temporary folder.
+struct StandingFolders {
+  std::mutex lock;
+  std::set<std::string> roots;
+  ~StandingFolders() {
+    std::error_code ec;
+    for (const std::string& r : roots) fs::remove_all(r, ec);
+  }
+};
+StandingFolders& Standing() {
+  static StandingFolders standing;
+  return standing;
+}
+}  // namespace
+
 KevSourceFolders::KevSourceFolders() {
+  // Made before the folder, so that it goes after any static unit.
+  StandingFolders& standing = Standing();
   std::string pattern = (fs::temp_directory_path() / "sulka-kev-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("temporary folder cannot be made");
   root_ = pattern;
+  {
+    std::lock_guard hold(standing.lock);
+    standing.roots.insert(root_);
+  }
   fs::create_directories(Data());
   fs::create_directories(Phs());
   fs::create_directories(Codes());
@@ -109,6 +135,9 @@ KevSourceFolders::KevSourceFolders() {
 KevSourceFolders::~KevSourceFolders() {
   std::error_code ec;
   fs::remove_all(root_, ec);
+  StandingFolders& standing = Standing();
+  std::lock_guard hold(standing.lock);
+  standing.roots.erase(root_);
 }
 
 KevUnitShape LargeKevUnitShape() {
