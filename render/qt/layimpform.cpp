@@ -147,6 +147,9 @@ TF_layimpForm::TF_layimpForm(QWidget* parent) : TFENRAForm(parent) {
   connect(drives_, &QComboBox::textActivated, this, [this](const QString& drive) { OpenFolder(S(drive)); });
   connect(folders_, &QTreeView::clicked, this,
           [this](const QModelIndex& index) { OpenFolder(S(folderModel_->filePath(index))); });
+  // Enter on a folder reached with the keys opens it as a click does.
+  connect(folders_, &QTreeView::activated, this,
+          [this](const QModelIndex& index) { OpenFolder(S(folderModel_->filePath(index))); });
   connect(files_, &QListView::clicked, this,
           [this](const QModelIndex& index) { FileClicked(S(fileModel_->filePath(index))); });
   connect(files_, &QListView::doubleClicked, this,

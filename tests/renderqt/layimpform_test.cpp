@@ -9,10 +9,12 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeView>
 
 namespace sulka {
 namespace {
@@ -98,6 +100,22 @@ TEST_F(LayImpFormTest, MissingStartFolderOpensTheRoot) {
   form.OpenFolder((tmp / "neni").string());
   EXPECT_EQ(form.Folder(), "/");
   EXPECT_TRUE(errors.empty()) << "the root opens";
+}
+
+TEST_F(LayImpFormTest, EnterOnAFolderOpensIt) {
+  TLayerImportEditor editor;
+  editor.InitialDir = tmp.string();
+  TF_layimpForm form;
+  form.SetEditor(&editor);
+  auto* tree = form.findChild<QTreeView*>("DirectoryListBox");
+  ASSERT_NE(tree, nullptr);
+  auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+  ASSERT_NE(model, nullptr);
+  const QModelIndex block = model->index(QString::fromStdString((tmp / "VRANOV.BLK").string()));
+  ASSERT_TRUE(block.isValid());
+  // What the tree says when Enter is pressed on a folder chosen by the keys.
+  emit tree->activated(block);
+  EXPECT_EQ(form.Folder(), (tmp / "VRANOV.BLK").string());
 }
 
 }  // namespace
