@@ -119,7 +119,9 @@ TF_layimpForm::TF_layimpForm(QWidget* parent) : TFENRAForm(parent) {
     b->setAutoDefault(false);
     const std::string command = c.command;
     connect(b, &QPushButton::clicked, this, [this, command] { RunCommand(command); });
-    commands->addWidget(b, n / 6, n % 6);
+    // Four a row: six made the window wider than a screen of 800 pixels,
+    // which hid the last column of commands.
+    commands->addWidget(b, n / 4, n % 4);
     menu_->addAction(QString::fromUtf8(c.caption), this, [this, command] { RunCommand(command); });
     ++n;
   }

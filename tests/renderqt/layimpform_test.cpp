@@ -102,6 +102,11 @@ TEST_F(LayImpFormTest, MissingStartFolderOpensTheRoot) {
   EXPECT_TRUE(errors.empty()) << "the root opens";
 }
 
+TEST_F(LayImpFormTest, FitsAScreenOf800Pixels) {
+  TF_layimpForm form;
+  EXPECT_LE(form.minimumSizeHint().width(), 800);
+}
+
 TEST_F(LayImpFormTest, EnterOnAFolderOpensIt) {
   TLayerImportEditor editor;
   editor.InitialDir = tmp.string();
