@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,9 +27,12 @@ class ExportLHCDialogTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam()) Services().Install(ServiceSet().With(QtShellServices()).With(QtForestUiServices()));
-    root = fs::temp_directory_path() /
-           ("sulka_exportlhc_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One level: a parameterised test's name holds a slash, which made a
+    // folder the removal afterwards left behind.
+    std::string name = "sulka_exportlhc_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    root = fs::temp_directory_path() / name;
     fs::remove_all(root);
     fs::create_directories(root / "Bloky" / "VRANOV.BLK");
     fs::create_directories(root / "Ridici");

@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,9 +63,12 @@ class ExportZAZDialogTest : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     if (GetParam()) Services().Install(ServiceSet().With(QtShellServices()).With(QtForestUiServices()));
     Runs().clear();
-    root = fs::temp_directory_path() / ("sulka_exportzaz_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(GetParam()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One level: a parameterised test's name holds a slash, which made a
+    // folder the removal afterwards left behind.
+    std::string name = "sulka_exportzaz_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    root = fs::temp_directory_path() / name;
     fs::remove_all(root);
     fs::create_directories(root / "QAR" / "ZAZ");
     for (const char* s : {"ODD1", "ODD2", "ODD", "DIL1", "ZRO2", "DIL2", "CtiLHC", "CtiRevir", "ZRO_START",
