@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "core/base/text.h"
 #include "pixel_canvas.h"
@@ -19,11 +20,19 @@
 
 namespace sulka::testing {
 
-// A folder of this test process alone: tests run side by side.
+// A folder of this test process alone: tests run side by side. It goes
+// when the process ends; every run left one behind.
 inline std::string TestFolder() {
-  const std::string folder = ::testing::TempDir() + "sulka_symbols_" + std::to_string(getpid()) + "/";
-  std::filesystem::create_directories(folder);
-  return folder;
+  struct Folder {
+    std::string path;
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Folder folder{::testing::TempDir() + "sulka_symbols_" + std::to_string(getpid()) + "/"};
+  std::filesystem::create_directories(folder.path);
+  return folder.path;
 }
 
 // A file in code page 1250 in the test's folder.
