@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace sulka {
 
@@ -63,5 +64,20 @@ inline constexpr bool kPooledElements = true;
 #else
 inline constexpr bool kPooledElements = true;
 #endif
+
+// What a pooled class's own operator new and delete do: a block of the
+// pool's size from the pool, a larger one (a class derived later) from the
+// heap. Each goes back where it came from by the size given back, the one
+// asked for.
+inline void* TakeBlock(BlockPool& pool, size_t size) {
+  if (kPooledElements && size <= pool.BlockSize()) return pool.Take();
+  return ::operator new(size);
+}
+inline void GiveBlock(BlockPool& pool, void* p, size_t size) {
+  if (kPooledElements && size <= pool.BlockSize())
+    pool.Give(p);
+  else
+    ::operator delete(p);
+}
 
 }  // namespace sulka

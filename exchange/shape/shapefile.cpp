@@ -384,31 +384,11 @@ BlockPool& ShapeOwnerPool() {
 }  // namespace
 
 // A class derived later that is larger than the pool's blocks (the
-// writer's part) takes its block from the heap; the size given back is
-// the one asked, so each block goes back where it came from.
-void* TSHPFileElement::operator new(size_t size) {
-  if (kPooledElements && size <= ShapeFeaturePool().BlockSize()) return ShapeFeaturePool().Take();
-  return ::operator new(size);
-}
-
-void TSHPFileElement::operator delete(void* p, size_t size) {
-  if (kPooledElements && size <= ShapeFeaturePool().BlockSize())
-    ShapeFeaturePool().Give(p);
-  else
-    ::operator delete(p);
-}
-
-void* TShapeObjectOwner::operator new(size_t size) {
-  if (kPooledElements && size <= ShapeOwnerPool().BlockSize()) return ShapeOwnerPool().Take();
-  return ::operator new(size);
-}
-
-void TShapeObjectOwner::operator delete(void* p, size_t size) {
-  if (kPooledElements && size <= ShapeOwnerPool().BlockSize())
-    ShapeOwnerPool().Give(p);
-  else
-    ::operator delete(p);
-}
+// writer's part) takes its block from the heap.
+void* TSHPFileElement::operator new(size_t size) { return TakeBlock(ShapeFeaturePool(), size); }
+void TSHPFileElement::operator delete(void* p, size_t size) { GiveBlock(ShapeFeaturePool(), p, size); }
+void* TShapeObjectOwner::operator new(size_t size) { return TakeBlock(ShapeOwnerPool(), size); }
+void TShapeObjectOwner::operator delete(void* p, size_t size) { GiveBlock(ShapeOwnerPool(), p, size); }
 
 TShapeDBFTable* TSHPFileElement::Table() const {
   TObjectRegister* reg = GetObjectRegister();

@@ -824,6 +824,24 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
     std::vector<TElement*> indexed;
     for (TElement* e : elements)
       if (e && std::find(indexed.begin(), indexed.end(), e) == indexed.end()) indexed.push_back(e);
+    // The windows' answers, which read what the tree knows of elements
+    // passing by its cells; with the walk's answers after them.
+    auto windows = [&](TQTree* t, bool walks, std::vector<std::string>& d) {
+      auto number = [&](TElement* e) { return std::to_string(std::find(indexed.begin(), indexed.end(), e) - indexed.begin()); };
+      for (double x = r.corner - 1; x < r.corner + r.side + 1; x += 1.5)
+        for (double y = r.corner - 1; y < r.corner + r.side + 1; y += 2.5) {
+          std::vector<TElement*> found;
+          t->ElementsInWindow(x, y, x + 2, y + 1, 0, found);
+          std::string line = "window";
+          for (TElement* e : found) line += " " + number(e);
+          if (walks) {
+            line += " walk";
+            TQTreeWalker w;
+            for (TElement* e = w.First(t, x, y, x + 2, y + 1, 0); e; e = w.Next()) line += " " + number(e);
+          }
+          d.push_back(line);
+        }
+    };
     auto build = [&](bool atOnce) {
       Owned<TRectEntityQTree> t(new TRectEntityQTree());
       t->MaxLeafCount = r.capacity;
@@ -836,17 +854,7 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
         for (TElement* e : elements) t->InsertIntoLeaves(e);
       }
       std::vector<std::string> d = Describe(t.get(), indexed);
-      // The windows' answers, which read what the tree knows of elements
-      // passing by its cells.
-      for (double x = r.corner - 1; x < r.corner + r.side + 1; x += 1.5)
-        for (double y = r.corner - 1; y < r.corner + r.side + 1; y += 2.5) {
-          std::vector<TElement*> found;
-          t->ElementsInWindow(x, y, x + 2, y + 1, 0, found);
-          std::string line = "window";
-          for (TElement* e : found)
-            line += " " + std::to_string(std::find(indexed.begin(), indexed.end(), e) - indexed.begin());
-          d.push_back(line);
-        }
+      windows(t.get(), false, d);
       // The leaves only hold the elements: the layer keeps them.
       t.reset();
       for (TElement* e : indexed) EXPECT_EQ(e->GetOwner(0), layer.get());
@@ -881,19 +889,7 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
         t->PrepareWalks();
       }
       std::vector<std::string> d = Describe(t.get(), indexed);
-      for (double x = r.corner - 1; x < r.corner + r.side + 1; x += 1.5)
-        for (double y = r.corner - 1; y < r.corner + r.side + 1; y += 2.5) {
-          std::vector<TElement*> found;
-          t->ElementsInWindow(x, y, x + 2, y + 1, 0, found);
-          std::string line = "window";
-          for (TElement* e : found)
-            line += " " + std::to_string(std::find(indexed.begin(), indexed.end(), e) - indexed.begin());
-          line += " walk";
-          TQTreeWalker w;
-          for (TElement* e = w.First(t.get(), x, y, x + 2, y + 1, 0); e; e = w.Next())
-            line += " " + std::to_string(std::find(indexed.begin(), indexed.end(), e) - indexed.begin());
-          d.push_back(line);
-        }
+      windows(t.get(), true, d);
       return d;
     };
     const std::vector<std::string> oneByOneFilled = fill(kOneByOne);
