@@ -1974,6 +1974,8 @@ void TQTree::UnlinkLeaves() {
         kids.pop_back();
         c->RemoveOwner(leaf);
       } catch (const std::exception&) {
+        // The emptying takes the rest, this child included, as it would
+        // have taken all of them.
         return;
       }
     }
