@@ -12,9 +12,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "forestdata/inventory/qt/transferdialogs.h"
 #include "forestdata/inventory/transfer/dialogs.h"
@@ -65,11 +68,43 @@ TEST(TransferChoiceForm, ShowsTheBoxesOfTheSetTheComboAndTheEdit) {
     for (QLabel* l : form.findChildren<QLabel*>()) found |= l->text() == QString::fromUtf8(label);
     EXPECT_TRUE(found) << label;
   }
-  // Every control lies inside the window.
-  for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    EXPECT_TRUE(form.rect().contains(w->geometry())) << w->objectName().toStdString();
+  // Every control lies inside the page that holds them.
+  QWidget* page = form.Box(0)->parentWidget();
+  for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    EXPECT_TRUE(page->rect().contains(w->geometry())) << w->objectName().toStdString();
   form.show();
   SaveScreenshot(form, "transferchoice");
+}
+
+// The columns are wider than a screen of 800 pixels: the window stays on the
+// screen and every box and button can still be scrolled to.
+TEST(TransferChoiceForm, FitsTheScreenAndReachesEveryControl) {
+  TPozadovaneNacteni set;
+  TFSPPolNactQAR logic(set);
+  TFSPPolNactQARForm form(logic);
+  form.show();
+  const QRect screen = form.screen()->availableGeometry();
+  QWidget* page = form.Box(0)->parentWidget();
+  ASSERT_GT(page->width(), screen.width());
+  EXPECT_LE(form.frameGeometry().width(), screen.width());
+  EXPECT_LE(form.frameGeometry().height(), screen.height());
+  auto* area = form.findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  // Only the width is short of the screen: the page scrolls one way only.
+  ASSERT_LT(page->height() + 100, screen.height());
+  EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+  EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+  // The memo runs under all the columns and is the one control wider than
+  // the screen; it scrolls like the page.
+  std::vector<QWidget*> controls = {form.OKBtn(), form.CancelBtn(), form.ButZapVse(), form.ButVypVse(),
+                                    form.CmbOrgUr(), form.Ed1()};
+  for (int n = 0; n < kPocetPozadovanychNacteni; ++n) controls.push_back(form.Box(n));
+  for (QWidget* w : controls) {
+    const QRect placed = w->geometry();
+    area->ensureVisible(placed.center().x(), placed.center().y(), placed.width() / 2 + 1, placed.height() / 2 + 1);
+    const QRect shown(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << w->objectName().toStdString();
+  }
 }
 
 TEST(TransferChoiceForm, ClicksReachTheLogicAndOnlyOkRebuildsTheSet) {

@@ -12,6 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -73,11 +76,36 @@ TFSPPolNactQARForm::TFSPPolNactQARForm(TFSPPolNactQAR& logic, QWidget* parent) :
   setFont(small);
   scale_ = WidthScale(*this, logic);
   const DialogPlace form = logic.FormPlace();
-  setFixedSize(static_cast<int>(form.Width * scale_ + 0.5), form.Height);
+  // The columns keep their fixed places on a page of their own; on a screen
+  // narrower or lower than the page the window shrinks to the screen and the
+  // page scrolls, so that no column and no button lies out of reach.
+  page_ = new QWidget();
+  page_->setObjectName("Stranka");
+  page_->setFixedSize(static_cast<int>(form.Width * scale_ + 0.5), form.Height);
+  auto* area = new QScrollArea(this);
+  area->setObjectName("Posuv");
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidget(page_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(area);
+  QSize wanted = page_->size();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Room for the window's frame and for the bars that appear once the page
+    // does not fit.
+    const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+    if (wanted.width() > room.width()) wanted.rheight() += area->horizontalScrollBar()->sizeHint().height();
+    if (wanted.height() > room.height()) wanted.rwidth() += area->verticalScrollBar()->sizeHint().width();
+    wanted = wanted.boundedTo(room);
+  }
+  resize(wanted);
+  // Never larger than the page and the bars it may need.
+  setMaximumSize(page_->size() + QSize(area->verticalScrollBar()->sizeHint().width(),
+                                       area->horizontalScrollBar()->sizeHint().height()));
 
   const auto& columns = NactQarColumns();
   for (size_t c = 0; c < columns.size(); ++c) {
-    auto* label = new QLabel(Q(columns[c].label), this);
+    auto* label = new QLabel(Q(columns[c].label), page_);
     Place(label, logic.LabelPlace(c));
     QFont bold = label->font();
     bold.setBold(true);
@@ -86,7 +114,7 @@ TFSPPolNactQARForm::TFSPPolNactQARForm(TFSPPolNactQAR& logic, QWidget* parent) :
   for (int n = 0; n < kPocetPozadovanychNacteni; ++n) {
     const auto item = static_cast<SPozadovaneNacteniZQaru>(n);
     TCheckBoxNactQar* box = logic.Box(item);
-    auto* check = new QCheckBox(Q(box->Caption), this);
+    auto* check = new QCheckBox(Q(box->Caption), page_);
     check->setObjectName(Q(box->GetName()));
     Place(check, logic.BoxPlace(item));
     check->setChecked(box->Checked);
@@ -98,7 +126,7 @@ TFSPPolNactQARForm::TFSPPolNactQARForm(TFSPPolNactQAR& logic, QWidget* parent) :
     boxes_.push_back(check);
   }
 
-  orgUr_ = new QComboBox(this);
+  orgUr_ = new QComboBox(page_);
   orgUr_->setObjectName("CmbOrgUr");
   orgUr_->setEditable(true);
   for (std::string_view item : kCmbOrgUrItems) orgUr_->addItem(Q(item));
@@ -106,14 +134,14 @@ TFSPPolNactQARForm::TFSPPolNactQARForm(TFSPPolNactQAR& logic, QWidget* parent) :
   Place(orgUr_, logic.CmbOrgUrPlace());
   connect(orgUr_, &QComboBox::editTextChanged, this, [this](const QString& t) { logic_.SetCmbOrgUrText(S(t)); });
 
-  ed1_ = new QLineEdit(Q(logic.Ed1Text()), this);
+  ed1_ = new QLineEdit(Q(logic.Ed1Text()), page_);
   ed1_->setObjectName(Q(TFSPPolNactQAR::kEd1Name));
   ed1_->setPlaceholderText(Q("název vlastnosti v DET"));
   Place(ed1_, logic.Ed1Place());
   connect(ed1_, &QLineEdit::textChanged, this, [this](const QString& t) { logic_.SetEd1Text(S(t)); });
 
   auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    auto* b = new QPushButton(QString::fromUtf8(caption), page_);
     b->setObjectName(name);
     b->setAutoDefault(false);
     Place(b, logic_.ButtonPlace(name));
@@ -125,7 +153,7 @@ TFSPPolNactQARForm::TFSPPolNactQARForm(TFSPPolNactQAR& logic, QWidget* parent) :
   cancel_ = button("CancelBtn", "Storno");
   ok_->setDefault(true);
 
-  memo_ = new QPlainTextEdit(this);
+  memo_ = new QPlainTextEdit(page_);
   memo_->setObjectName("Memo1");
   memo_->setReadOnly(true);
   Place(memo_, logic.Memo1Place());

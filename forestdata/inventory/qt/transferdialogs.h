@@ -52,6 +52,7 @@ class TFSPPolNactQARForm : public QDialog {
   void Place(QWidget* w, const DialogPlace& p) const;
   TFSPPolNactQAR& logic_;
   double scale_ = 1.0;
+  QWidget* page_;
   std::vector<QCheckBox*> boxes_;
   QComboBox* orgUr_;
   QLineEdit* ed1_;
