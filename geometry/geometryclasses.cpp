@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/blockpool.h"
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/message.h"
@@ -866,6 +867,42 @@ int32_t TPolyElement::GetSize() const {
 
 // ---------------------------------------------------------------------------
 // TPolyLineElement
+
+namespace {
+// Never destroyed: a line may still be freed while the program ends.
+BlockPool& PolyLinePool() {
+  static BlockPool* pool = new BlockPool(sizeof(TPolyLineElement));
+  return *pool;
+}
+
+// The pool of vertex stores of the size (16 .. kPooledVertexBytes, a
+// multiple of 16); never destroyed, as the lines.
+BlockPool& VertexPool(size_t bytes) {
+  static BlockPool* const* pools = [] {
+    static BlockPool* list[kPooledVertexBytes / 16];
+    for (size_t i = 0; i < kPooledVertexBytes / 16; ++i) list[i] = new BlockPool((i + 1) * 16);
+    return list;
+  }();
+  return *pools[bytes / 16 - 1];
+}
+}  // namespace
+
+void* TakeVertexBlock(size_t bytes) {
+  if (kPooledElements && bytes > 0 && bytes <= kPooledVertexBytes) return VertexPool((bytes + 15) & ~size_t(15)).Take();
+  return ::operator new(bytes);
+}
+
+void GiveVertexBlock(void* p, size_t bytes) {
+  if (kPooledElements && bytes > 0 && bytes <= kPooledVertexBytes)
+    VertexPool((bytes + 15) & ~size_t(15)).Give(p);
+  else
+    ::operator delete(p);
+}
+
+// A class derived later that is larger than the pool's blocks (the
+// multi-line) takes its block from the heap.
+void* TPolyLineElement::operator new(size_t size) { return TakeBlock(PolyLinePool(), size); }
+void TPolyLineElement::operator delete(void* p, size_t size) { GiveBlock(PolyLinePool(), p, size); }
 
 bool TPolyLineElement::MeetsRect(double minX, double minY, double maxX, double maxY) {
   std::vector<TPointRec> scratch;

@@ -164,6 +164,25 @@ class SparseVertexColumn {
   std::vector<T> SparseVertexColumns::*column_;
 };
 
+// The blocks of vertex stores up to kPooledVertexBytes come from pools,
+// one a size in steps of 16 bytes (core/base/blockpool.h): a layer read
+// makes one store a line, nearly all of a few vertices, and frees them all
+// together. Larger stores come from the heap.
+inline constexpr size_t kPooledVertexBytes = 256;
+void* TakeVertexBlock(size_t bytes);
+void GiveVertexBlock(void* p, size_t bytes);
+
+template <class T>
+struct VertexAllocator {
+  using value_type = T;
+  VertexAllocator() = default;
+  template <class U>
+  VertexAllocator(const VertexAllocator<U>&) {}  // NOLINT: rebinding is implicit
+  T* allocate(size_t n) { return static_cast<T*>(TakeVertexBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { GiveVertexBlock(p, n * sizeof(T)); }
+  friend bool operator==(VertexAllocator, VertexAllocator) { return true; }
+};
+
 // A geometry with a vertex sequence.
 class TPolyElement : public TGeometry {
   SULKA_CLASS(TPolyElement, TGeometry)
@@ -289,7 +308,7 @@ class TPolyElement : public TGeometry {
   }
   // While the vertices are children the store only mirrors their points for
   // the computations (refreshed by Points); the tags and Z stay with them.
-  mutable std::vector<TPointRec> pts_;
+  mutable std::vector<TPointRec, VertexAllocator<TPointRec>> pts_;
   // The tags (empty while every tag is 0) and Z values (empty while no
   // vertex has Z; NaN: none).
   SparseVertexColumn<uint8_t> Tags() const { return {columns_, &SparseVertexColumns::cs}; }
@@ -302,6 +321,10 @@ class TPolyLineElement : public TPolyElement {
   SULKA_CLASS(TPolyLineElement, TPolyElement)
  public:
   TPolyLineElement() = default;
+  // A line layer read or built holds one a feature, all made and freed
+  // together: their blocks come from a pool (core/base/blockpool.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
   // The box of some segment meets the rectangle.
   bool MeetsRect(double minX, double minY, double maxX, double maxY) override;
   // Near a vertex, or strictly within the tolerance of a segment whose

@@ -1,6 +1,7 @@
 #include "core/base/blockpool.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -17,11 +18,104 @@ struct BlockPool::Slab {
   Slab* prev = nullptr;  // in the list of slabs with room
   Slab* next = nullptr;
   bool open = false;     // in that list
+  void* piece = nullptr; // the piece it was cut from
 };
 
 namespace {
-constexpr size_t kHeader = (sizeof(void*) * 4 + 16 + 63) & ~size_t(63);
+constexpr size_t kHeader = (sizeof(void*) * 5 + 16 + 63) & ~size_t(63);
+
+// A run of slabs cut from one heap block; its slabs are handed out in
+// address order, those given back again before the untouched rest.
+struct Piece {
+  char* first = nullptr;  // the first slab; the heap block is aligned to the slab size
+  void* free = nullptr;   // slabs given back, linked through their first word
+  uint32_t used = 0;      // slabs ever taken from the untouched rest
+  uint32_t out = 0;       // slabs out
+  Piece* prev = nullptr;  // in the list of pieces with room
+  Piece* next = nullptr;
+  bool open = false;
+};
+
+// The pieces of every pool: slabs are taken and given back only when a
+// pool begins one or empties one beside the one it keeps, so one lock for
+// all costs nothing a block would notice.
+class SlabSource {
+ public:
+  void* Take(void*& piece) {
+    std::lock_guard hold(lock_);
+    Piece* p = open_;
+    if (!p) {
+      p = new Piece();
+      try {
+        p->first = static_cast<char*>(
+            ::operator new(BlockPool::kSlabsPerPiece * BlockPool::kSlabBytes, std::align_val_t(BlockPool::kSlabBytes)));
+      } catch (...) {
+        delete p;
+        throw;
+      }
+      ++pieces_;
+      Open(p);
+    }
+    void* slab;
+    if (p->free) {
+      slab = p->free;
+      p->free = *static_cast<void**>(slab);
+    } else {
+      slab = p->first + size_t(p->used) * BlockPool::kSlabBytes;
+      ++p->used;
+    }
+    ++p->out;
+    if (!p->free && p->used == BlockPool::kSlabsPerPiece) Close(p);
+    piece = p;
+    return slab;
+  }
+  void Give(void* slab, void* piece) {
+    auto* p = static_cast<Piece*>(piece);
+    std::lock_guard hold(lock_);
+    *static_cast<void**>(slab) = p->free;
+    p->free = slab;
+    if (--p->out == 0) {
+      if (p->open) Close(p);
+      ::operator delete(p->first, std::align_val_t(BlockPool::kSlabBytes));
+      delete p;
+      --pieces_;
+    } else if (!p->open) {
+      Open(p);
+    }
+  }
+  size_t Pieces() const {
+    std::lock_guard hold(lock_);
+    return pieces_;
+  }
+
+ private:
+  void Open(Piece* p) {
+    p->open = true;
+    p->prev = nullptr;
+    p->next = open_;
+    if (open_) open_->prev = p;
+    open_ = p;
+  }
+  void Close(Piece* p) {
+    if (p->prev) p->prev->next = p->next;
+    if (p->next) p->next->prev = p->prev;
+    if (open_ == p) open_ = p->next;
+    p->prev = p->next = nullptr;
+    p->open = false;
+  }
+  mutable std::mutex lock_;
+  Piece* open_ = nullptr;
+  size_t pieces_ = 0;
+};
+
+// Never destroyed: a pool may still give a slab back while the program ends.
+SlabSource& Slabs() {
+  static SlabSource* source = new SlabSource();
+  return *source;
+}
 }  // namespace
+
+size_t BlockPool::PieceCount() { return Slabs().Pieces(); }
 
 BlockPool::BlockPool(size_t size)
     : size_((std::max<size_t>(size, sizeof(void*)) + 15) & ~size_t(15)),
@@ -32,7 +126,7 @@ BlockPool::BlockPool(size_t size)
 BlockPool::~BlockPool() {
   // Only slabs with nothing out can go: a block still out would be left
   // pointing into freed memory.
-  if (spare_) ::operator delete(spare_, std::align_val_t(kSlabBytes));
+  if (spare_) Slabs().Give(spare_, spare_->piece);
 }
 
 void BlockPool::Lock() const {
@@ -51,13 +145,16 @@ size_t BlockPool::SlabCount() const {
 
 BlockPool::Slab* BlockPool::NewSlab() {
   Slab* s = spare_;
+  void* piece;
   if (s) {
     spare_ = nullptr;
+    piece = s->piece;
   } else {
-    s = static_cast<Slab*>(::operator new(kSlabBytes, std::align_val_t(kSlabBytes)));
+    s = static_cast<Slab*>(Slabs().Take(piece));
     ++slabs_;
   }
   *s = Slab{};
+  s->piece = piece;
   return s;
 }
 
@@ -108,7 +205,7 @@ void BlockPool::Give(void* block) {
       spare_ = s;
     } else {
       --slabs_;
-      ::operator delete(s, std::align_val_t(kSlabBytes));
+      Slabs().Give(s, s->piece);
     }
   } else if (!s->open) {
     // It has room again: taken from before a new slab is begun.

@@ -1,12 +1,20 @@
 #pragma once
 // Blocks of one size for objects a large model makes by the hundred
-// thousand (the features and register owners of a shapefile read), handed
-// out from slabs of 64 KiB instead of a heap block each: taking and giving
-// back a block costs a few instructions and no bookkeeping word beside it,
-// where the heap's own search and merging cost a read and a free as much as
-// building the objects. A slab whose blocks have all come back goes back to
-// the heap (one stays at hand), so a model that is freed leaves nothing
-// held here.
+// thousand (the features, register owners, lines and vertex stores of a
+// shapefile read), handed out from slabs of 64 KiB instead of a heap block
+// each: taking and giving back a block costs a few instructions and no
+// bookkeeping word beside it, where the heap's own search and merging cost
+// a read and a free as much as building the objects. A slab whose blocks
+// have all come back is given up (one stays at hand), so a model that is
+// freed leaves nothing held here.
+//
+// Slabs are cut from pieces of kSlabsPerPiece slabs that every pool shares:
+// a slab must start at a multiple of its size (a block finds its slab's
+// header by its address), and taken from the heap one by one with that
+// alignment each left a gap of half a slab on average in front of it,
+// more than the small blocks of a read filled: a layer of lines held half
+// as much memory again as it used. A piece leaves one such gap for all its
+// slabs, and goes back to the heap once all its slabs are back.
 //
 // Safe from any thread: elements are made and freed on worker threads too.
 
@@ -34,6 +42,9 @@ class BlockPool {
   size_t SlabCount() const;
 
   static constexpr size_t kSlabBytes = size_t(64) << 10;
+  static constexpr size_t kSlabsPerPiece = 16;
+  // Pieces held by all pools together (their slabs in use or at hand).
+  static size_t PieceCount();
 
  private:
   struct Slab;

@@ -139,5 +139,48 @@ TEST(BlockPool, ThreadsShareOnePool) {
   EXPECT_LE(pool.SlabCount(), 1u);
 }
 
+// Pools of several sizes cut their slabs from shared pieces: taken in
+// turns, their blocks are all distinct and whole, the pieces held are as
+// few as the slabs need, and once every block is back and the pools are
+// gone no piece is left.
+TEST(BlockPool, PoolsShareThePiecesAndGiveThemAllBack) {
+  const size_t before = BlockPool::PieceCount();
+  {
+    BlockPool small(48), large(208);
+    const size_t slabs = 2 * BlockPool::kSlabsPerPiece + 3;
+    struct Taken {
+      BlockPool* pool;
+      void* block;
+      unsigned char mark;
+    };
+    std::vector<Taken> blocks;
+    std::set<void*> seen;
+    for (size_t s = 0; s < slabs; ++s) {
+      BlockPool& pool = s % 2 ? large : small;
+      for (size_t i = 0; i < pool.BlocksPerSlab(); ++i) {
+        void* b = pool.Take();
+        const auto mark = static_cast<unsigned char>(blocks.size() & 0x7f);
+        std::memset(b, mark, pool.BlockSize());
+        ASSERT_TRUE(seen.insert(b).second);
+        blocks.push_back({&pool, b, mark});
+      }
+    }
+    EXPECT_EQ(small.SlabCount() + large.SlabCount(), slabs);
+    EXPECT_LE(BlockPool::PieceCount() - before,
+              (slabs + BlockPool::kSlabsPerPiece - 1) / BlockPool::kSlabsPerPiece);
+    for (const Taken& t : blocks) {
+      const auto* bytes = static_cast<const unsigned char*>(t.block);
+      EXPECT_EQ(bytes[0], t.mark);
+      EXPECT_EQ(bytes[t.pool->BlockSize() - 1], t.mark);
+    }
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(11));
+    for (const Taken& t : blocks) t.pool->Give(t.block);
+    EXPECT_LE(small.SlabCount(), 1u);
+    EXPECT_LE(large.SlabCount(), 1u);
+    EXPECT_LE(BlockPool::PieceCount() - before, 2u);
+  }
+  EXPECT_EQ(BlockPool::PieceCount(), before);
+}
+
 }  // namespace
 }  // namespace sulka
