@@ -327,6 +327,9 @@ class Builder {
     bool done = false;
     bool viewing = false;  // edges are filed in the view (past the blind rings)
     bool deferred = false;  // the next ring waits for the queue to reach it
+    // The versions of both ends' stars when the candidate handed out last
+    // passed their rims: unchanged, the rims still pass it.
+    uint32_t rimA = 0, rimB = 0;
     std::vector<Candidate> pending;  // a min-heap by distance
     std::unique_ptr<Occlusion> occ;
   };
@@ -558,6 +561,8 @@ class Builder {
           Examined(sameOrigin);
           continue;
         }
+        st.rimA = star_[static_cast<size_t>(a)].version;
+        st.rimB = star_[static_cast<size_t>(out.b)].version;
         return true;
       }
       if (st.scanned) break;
@@ -673,13 +678,16 @@ class Builder {
       if (Next(static_cast<int32_t>(a), streams[a], sameOrigin, c)) heap.push(c);
     while (!heap.empty()) {
       c = heap.top();
+      Stream& st = streams[static_cast<size_t>(c.a)];
       if (c.b >= 0 && !Joined(c.a, c.b)) {
         Examined(sameOrigin);
-        if (!RimCrossed(c.a, c.b) && !RimCrossed(c.b, c.a) && !Crosses(c.a, c.b))
+        const bool rimsPassed = st.rimA == star_[static_cast<size_t>(c.a)].version &&
+                                st.rimB == star_[static_cast<size_t>(c.b)].version;
+        if ((rimsPassed || (!RimCrossed(c.a, c.b) && !RimCrossed(c.b, c.a))) && !Crosses(c.a, c.b))
           Accept(c.a, c.b, c.d, sameOrigin);
       }
       Candidate n{};
-      if (Next(c.a, streams[static_cast<size_t>(c.a)], sameOrigin, n))
+      if (Next(c.a, st, sameOrigin, n))
         heap.replaceTop(n);
       else
         heap.pop();
