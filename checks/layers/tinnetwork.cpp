@@ -203,35 +203,60 @@ class Grid {
   std::vector<std::vector<CellEdge>> edgeCells_;
 };
 
-// The vertices an accepted edge joins to one vertex. The first few sit in
-// the record itself: whether two vertices are joined is asked for nearly
-// every candidate and every wedge of a star, and the record alone answers
-// it for all but the busiest vertices.
-class Neighbours {
+// A vertex's accepted edges with what its star needs: the neighbours by
+// angle (ties by number), the farthest neighbour's distance and the box of
+// the vertex and its neighbours, kept as edges arrive, and whether every
+// wedge is closed, recomputed when an edge at the vertex or on its rim
+// arrives. The first few neighbours sit in the record itself, the numbers
+// first, so that whether two vertices are joined (asked for nearly every
+// candidate and every wedge of a star) reads one cache line of each, and a
+// star is read where it lies instead of from a list elsewhere.
+class Node {
  public:
-  size_t size() const { return static_cast<size_t>(n_); }
-  int32_t operator[](size_t i) const { return i < kInline ? inline_[i] : (*more_)[i - kInline]; }
+  int32_t n = 0;
+  uint32_t version = 0;
+  uint32_t built = UINT32_MAX;
+  bool closed = false;
+  double radius = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  size_t size() const { return static_cast<size_t>(n); }
+  const int32_t* Ids() const { return more_ ? more_->id.data() : id_; }
+  const double* Angles() const { return more_ ? more_->angle.data() : angle_; }
   bool Contains(int32_t x) const {
-    const size_t k = std::min<size_t>(size(), kInline);
-    for (size_t i = 0; i < k; ++i)
-      if (inline_[i] == x) return true;
-    return more_ && std::find(more_->begin(), more_->end(), x) != more_->end();
+    const int32_t* ids = Ids();
+    for (int32_t i = 0; i < n; ++i)
+      if (ids[i] == x) return true;
+    return false;
   }
-  void push_back(int32_t x) {
-    if (size() < kInline) {
-      inline_[n_] = x;
-    } else {
-      if (!more_) more_ = std::make_unique<std::vector<int32_t>>();
-      more_->push_back(x);
+  void Insert(double angle, int32_t x) {
+    if (!more_ && n == kInline) {
+      more_ = std::make_unique<More>();
+      more_->id.assign(id_, id_ + kInline);
+      more_->angle.assign(angle_, angle_ + kInline);
     }
-    ++n_;
+    int32_t* ids = more_ ? (more_->id.push_back(0), more_->id.data()) : id_;
+    double* angles = more_ ? (more_->angle.push_back(0), more_->angle.data()) : angle_;
+    int32_t i = n;
+    while (i > 0 && (angles[i - 1] > angle || (angles[i - 1] == angle && ids[i - 1] > x))) {
+      angles[i] = angles[i - 1];
+      ids[i] = ids[i - 1];
+      --i;
+    }
+    angles[i] = angle;
+    ids[i] = x;
+    ++n;
   }
 
  private:
-  static constexpr size_t kInline = 8;
-  int32_t n_ = 0;
-  int32_t inline_[kInline];
-  std::unique_ptr<std::vector<int32_t>> more_;
+  static constexpr int32_t kInline = 8;
+  struct More {
+    std::vector<int32_t> id;
+    std::vector<double> angle;
+  };
+  int32_t id_[kInline];
+  double angle_[kInline];
+  std::unique_ptr<More> more_;
 };
 
 struct Candidate {
@@ -295,7 +320,12 @@ class CandidateQueue {
 class Builder {
  public:
   Builder(const std::vector<TinVertex>& v, const TinSettings& s, TinStats& stats, const TinProgress& progress)
-      : v_(v), s_(s), stats_(stats), progress_(progress), grid_(v), adj_(v.size()), star_(v.size()) {}
+      : v_(v), s_(s), stats_(stats), progress_(progress), grid_(v), node_(v.size()) {
+    for (size_t i = 0; i < v.size(); ++i) {
+      node_[i].x0 = node_[i].x1 = v[i].x;
+      node_[i].y0 = node_[i].y1 = v[i].y;
+    }
+  }
 
   std::vector<TinEdge> Run(const std::vector<TinEdge>& fixed) {
     for (const TinEdge& e : fixed) {
@@ -561,8 +591,8 @@ class Builder {
           Examined(sameOrigin);
           continue;
         }
-        st.rimA = star_[static_cast<size_t>(a)].version;
-        st.rimB = star_[static_cast<size_t>(out.b)].version;
+        st.rimA = node_[static_cast<size_t>(a)].version;
+        st.rimB = node_[static_cast<size_t>(out.b)].version;
         return true;
       }
       if (st.scanned) break;
@@ -594,7 +624,7 @@ class Builder {
       if (byRim) {
         // A closed star holds every partner it can still take within the
         // box of its neighbours: cells apart from it offer none.
-        const Star& star = StarOf(a);
+        const Node& star = StarOf(a);
         int c0 = 0, c1 = grid_.Nx() - 1, r0 = 0, r1 = grid_.Ny() - 1;
         if (star.closed) {
           c0 = grid_.Col(star.x0);
@@ -614,10 +644,11 @@ class Builder {
           // The rim of the vertex's own triangles hides most of what lies
           // around it: seen first, it leaves most of the cells read so far
           // in its shadow.
-          const Star& star = StarOf(a);
-          const size_t n = star.around.size();
+          const Node& star = StarOf(a);
+          const size_t n = star.size();
+          const int32_t* ids = star.Ids();
           for (size_t i = 0; n >= 2 && i < n; ++i) {
-            const int32_t p = star.around[i].second, q = star.around[(i + 1) % n].second;
+            const int32_t p = ids[i], q = ids[(i + 1) % n];
             if (Joined(p, q)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q}, st);
           }
           for (int k = 0; k < r; ++k)
@@ -681,8 +712,8 @@ class Builder {
       Stream& st = streams[static_cast<size_t>(c.a)];
       if (c.b >= 0 && !Joined(c.a, c.b)) {
         Examined(sameOrigin);
-        const bool rimsPassed = st.rimA == star_[static_cast<size_t>(c.a)].version &&
-                                st.rimB == star_[static_cast<size_t>(c.b)].version;
+        const bool rimsPassed = st.rimA == node_[static_cast<size_t>(c.a)].version &&
+                                st.rimB == node_[static_cast<size_t>(c.b)].version;
         if ((rimsPassed || (!RimCrossed(c.a, c.b) && !RimCrossed(c.b, c.a))) && !Crosses(c.a, c.b))
           Accept(c.a, c.b, c.d, sameOrigin);
       }
@@ -702,8 +733,8 @@ class Builder {
   }
 
   bool Joined(int32_t a, int32_t b) const {
-    const Neighbours& na = adj_[static_cast<size_t>(a)];
-    const Neighbours& nb = adj_[static_cast<size_t>(b)];
+    const Node& na = node_[static_cast<size_t>(a)];
+    const Node& nb = node_[static_cast<size_t>(b)];
     return na.size() <= nb.size() ? na.Contains(b) : nb.Contains(a);
   }
 
@@ -732,50 +763,27 @@ class Builder {
     return crossing;
   }
 
-  // The triangles around a vertex: its neighbours by angle, and for each
-  // pair of angular neighbours whether the edge between them closes the
-  // wedge. Recomputed when an edge at the vertex or on its rim arrives.
-  struct Star {
-    uint32_t version = 0;
-    uint32_t built = UINT32_MAX;
-    std::vector<std::pair<double, int32_t>> around;  // angle, neighbour
-    double radius = 0;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box of the vertex and its neighbours
-    bool closed = false;
-  };
-
-  Star& StarOf(int32_t a) {
-    Star& s = star_[static_cast<size_t>(a)];
+  // The triangles around a vertex, for each pair of angular neighbours
+  // whether the edge between them closes the wedge.
+  Node& StarOf(int32_t a) {
+    Node& s = node_[static_cast<size_t>(a)];
     if (s.built == s.version) return s;
     s.built = s.version;
-    s.around.clear();
-    s.radius = 0;
-    s.x0 = s.x1 = V(a).x;
-    s.y0 = s.y1 = V(a).y;
-    const Neighbours& around = adj_[static_cast<size_t>(a)];
-    for (size_t i = 0; i < around.size(); ++i) {
-      const int32_t n = around[i];
-      s.around.push_back({Angle(V(a), V(n)), n});
-      s.radius = std::max(s.radius, Dist(a, n));
-      s.x0 = std::min(s.x0, V(n).x);
-      s.y0 = std::min(s.y0, V(n).y);
-      s.x1 = std::max(s.x1, V(n).x);
-      s.y1 = std::max(s.y1, V(n).y);
-    }
-    std::sort(s.around.begin(), s.around.end());
-    s.closed = s.around.size() >= 3;
-    for (size_t i = 0; s.closed && i < s.around.size(); ++i) {
-      const auto& p = s.around[i];
-      const auto& q = s.around[(i + 1) % s.around.size()];
-      double w = q.first - p.first;
+    const size_t n = s.size();
+    const int32_t* ids = s.Ids();
+    const double* angles = s.Angles();
+    s.closed = n >= 3;
+    for (size_t i = 0; s.closed && i < n; ++i) {
+      const size_t j = (i + 1) % n;
+      double w = angles[j] - angles[i];
       if (w < 0) w += 2 * kPi;
-      if (w <= kWedgeSlack || w >= kPi - kWedgeSlack || !Joined(p.second, q.second)) s.closed = false;
+      if (w <= kWedgeSlack || w >= kPi - kWedgeSlack || !Joined(ids[i], ids[j])) s.closed = false;
     }
     return s;
   }
 
   double StarRadiusIfClosed(int32_t a) {
-    const Star& s = StarOf(a);
+    const Node& s = StarOf(a);
     return s.closed ? s.radius : 1e300;
   }
 
@@ -783,19 +791,21 @@ class Builder {
   // leaves through (or of both wedges when it runs along a neighbour): a
   // crossing the full search would also find, found without it.
   bool RimCrossed(int32_t a, int32_t b) {
-    const Star& s = StarOf(a);
-    if (s.around.size() < 2) return false;
+    const Node& s = StarOf(a);
+    const size_t n = s.size();
+    if (n < 2) return false;
     const double t = Angle(V(a), V(b));
-    auto it = std::lower_bound(s.around.begin(), s.around.end(), std::make_pair(t, INT32_MIN));
-    const size_t n = s.around.size();
-    const size_t hi = it == s.around.end() ? 0 : static_cast<size_t>(it - s.around.begin());
+    const double* angles = s.Angles();
+    const int32_t* ids = s.Ids();
+    const size_t at = static_cast<size_t>(std::lower_bound(angles, angles + n, t) - angles);
+    const size_t hi = at == n ? 0 : at;
     const size_t lo = (hi + n - 1) % n;
     auto rim = [&](size_t i, size_t j) {
-      const int32_t p = s.around[i].second, q = s.around[j].second;
+      const int32_t p = ids[i], q = ids[j];
       return Joined(p, q) && SegmentCrosses(a, b, p, q);
     };
     if (rim(lo, hi)) return true;
-    return s.around[hi].first == t && rim(hi, (hi + 1) % n);
+    return angles[hi] == t && rim(hi, (hi + 1) % n);
   }
 
   void Accept(int32_t a, int32_t b, double d, bool sameOrigin) {
@@ -806,14 +816,24 @@ class Builder {
       return true;
     });
     // Stars that see the new edge at their centre or on their rim.
-    ++star_[static_cast<size_t>(a)].version;
-    ++star_[static_cast<size_t>(b)].version;
-    const Neighbours& na = adj_[static_cast<size_t>(a)];
-    const Neighbours& nb = adj_[static_cast<size_t>(b)];
+    Node& na = node_[static_cast<size_t>(a)];
+    Node& nb = node_[static_cast<size_t>(b)];
+    ++na.version;
+    ++nb.version;
+    const int32_t* ids = na.Ids();
     for (size_t i = 0; i < na.size(); ++i)
-      if (nb.Contains(na[i])) ++star_[static_cast<size_t>(na[i])].version;
-    adj_[static_cast<size_t>(a)].push_back(b);
-    adj_[static_cast<size_t>(b)].push_back(a);
+      if (nb.Contains(ids[i])) ++node_[static_cast<size_t>(ids[i])].version;
+    Join(na, a, b, d);
+    Join(nb, b, a, d);
+  }
+
+  void Join(Node& node, int32_t a, int32_t b, double d) {
+    node.Insert(Angle(V(a), V(b)), b);
+    node.radius = std::max(node.radius, d);
+    node.x0 = std::min(node.x0, V(b).x);
+    node.y0 = std::min(node.y0, V(b).y);
+    node.x1 = std::max(node.x1, V(b).x);
+    node.y1 = std::max(node.y1, V(b).y);
   }
 
   const std::vector<TinVertex>& v_;
@@ -821,8 +841,7 @@ class Builder {
   TinStats& stats_;
   const TinProgress& progress_;
   Grid grid_;
-  std::vector<Neighbours> adj_;
-  std::vector<Star> star_;
+  std::vector<Node> node_;
   std::vector<TinEdge> result_;
   std::vector<std::pair<int, int>> openCells_;
 };
