@@ -217,6 +217,10 @@ class Node {
   uint32_t version = 0;
   uint32_t built = UINT32_MAX;
   bool closed = false;
+  // Of the first 64 wedges, which rims have been looked up since the star
+  // last changed, and which of those are accepted edges: a wedge's rim is
+  // asked for again and again, and the answer lies with its two far ends.
+  uint64_t rimKnown = 0, rimJoined = 0;
   double radius = 0;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
@@ -644,12 +648,12 @@ class Builder {
           // The rim of the vertex's own triangles hides most of what lies
           // around it: seen first, it leaves most of the cells read so far
           // in its shadow.
-          const Node& star = StarOf(a);
+          Node& star = StarOf(a);
           const size_t n = star.size();
           const int32_t* ids = star.Ids();
           for (size_t i = 0; n >= 2 && i < n; ++i) {
             const int32_t p = ids[i], q = ids[(i + 1) % n];
-            if (Joined(p, q)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q}, st);
+            if (RimJoined(star, i)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q}, st);
           }
           for (int k = 0; k < r; ++k)
             ForRing(hc, hr, k, [&](int col, int row) {
@@ -769,17 +773,31 @@ class Builder {
     Node& s = node_[static_cast<size_t>(a)];
     if (s.built == s.version) return s;
     s.built = s.version;
+    s.rimKnown = s.rimJoined = 0;
     const size_t n = s.size();
-    const int32_t* ids = s.Ids();
     const double* angles = s.Angles();
     s.closed = n >= 3;
     for (size_t i = 0; s.closed && i < n; ++i) {
       const size_t j = (i + 1) % n;
       double w = angles[j] - angles[i];
       if (w < 0) w += 2 * kPi;
-      if (w <= kWedgeSlack || w >= kPi - kWedgeSlack || !Joined(ids[i], ids[j])) s.closed = false;
+      if (w <= kWedgeSlack || w >= kPi - kWedgeSlack || !RimJoined(s, i)) s.closed = false;
     }
     return s;
+  }
+
+  // Whether the rim of the star's wedge from its i-th neighbour to the next
+  // is an accepted edge.
+  bool RimJoined(Node& s, size_t i) const {
+    const int32_t* ids = s.Ids();
+    const size_t j = (i + 1) % s.size();
+    if (i >= 64) return Joined(ids[i], ids[j]);
+    const uint64_t bit = uint64_t{1} << i;
+    if (!(s.rimKnown & bit)) {
+      s.rimKnown |= bit;
+      if (Joined(ids[i], ids[j])) s.rimJoined |= bit;
+    }
+    return (s.rimJoined & bit) != 0;
   }
 
   double StarRadiusIfClosed(int32_t a) {
@@ -791,7 +809,7 @@ class Builder {
   // leaves through (or of both wedges when it runs along a neighbour): a
   // crossing the full search would also find, found without it.
   bool RimCrossed(int32_t a, int32_t b) {
-    const Node& s = StarOf(a);
+    Node& s = StarOf(a);
     const size_t n = s.size();
     if (n < 2) return false;
     const double t = Angle(V(a), V(b));
@@ -800,12 +818,9 @@ class Builder {
     const size_t at = static_cast<size_t>(std::lower_bound(angles, angles + n, t) - angles);
     const size_t hi = at == n ? 0 : at;
     const size_t lo = (hi + n - 1) % n;
-    auto rim = [&](size_t i, size_t j) {
-      const int32_t p = ids[i], q = ids[j];
-      return Joined(p, q) && SegmentCrosses(a, b, p, q);
-    };
-    if (rim(lo, hi)) return true;
-    return angles[hi] == t && rim(hi, (hi + 1) % n);
+    auto rim = [&](size_t i) { return RimJoined(s, i) && SegmentCrosses(a, b, ids[i], ids[(i + 1) % n]); };
+    if (rim(lo)) return true;
+    return angles[hi] == t && rim(hi);
   }
 
   void Accept(int32_t a, int32_t b, double d, bool sameOrigin) {
