@@ -744,7 +744,18 @@ class Builder {
 
   bool SegmentCrosses(int32_t a, int32_t b, int32_t p, int32_t q) const {
     if (p == a || p == b || q == a || q == b) return false;
-    return GeoMath::SegmentsIntersect(V(a).x, V(a).y, V(b).x, V(b).y, V(p).x, V(p).y, V(q).x, V(q).y);
+    return Intersect(V(a).x, V(a).y, V(b).x, V(b).y, V(p).x, V(p).y, V(q).x, V(q).y);
+  }
+
+  // The segment test, after the one question it always asks: whether a
+  // height lies in both segments' ranges of Y (or, for a level segment, its
+  // height in the other's), which cannot be when the ranges lie apart by
+  // more than the rounding of moving them to the first end.
+  static bool Intersect(double ax, double ay, double bx, double by, double px, double py, double qx, double qy) {
+    const double lo1 = std::min(ay, by), hi1 = std::max(ay, by), lo2 = std::min(py, qy), hi2 = std::max(py, qy);
+    const double slack = 1e-9 * (std::fabs(ay) + std::fabs(lo2) + std::fabs(hi2) + std::fabs(by) + 1);
+    if (lo1 > hi2 + slack || lo2 > hi1 + slack) return false;
+    return GeoMath::SegmentsIntersect(ax, ay, bx, by, px, py, qx, qy);
   }
 
   // Whether an accepted edge crosses the segment (edges at either end do
@@ -757,7 +768,7 @@ class Builder {
     grid_.ForCellsAlong(va.x, va.y, vb.x, vb.y, [&](int32_t cell) {
       for (const CellEdge& x : grid_.EdgesIn(cell)) {
         if (x.a == a || x.a == b || x.b == a || x.b == b) continue;
-        if (GeoMath::SegmentsIntersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy)) {
+        if (Intersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy)) {
           crossing = true;
           return false;
         }
