@@ -517,11 +517,16 @@ class Builder {
   }
 
   // Whether the whole cell lies behind closed bins of a's view (a not in it).
-  bool Shadowed(int32_t a, int col, int row, const Stream& st) const {
+  bool Shadowed(int32_t a, int col, int row, const Stream& st) const { return Shadowed(a, col, row, col, row, st); }
+
+  // Whether the whole block of cells from (c0, r0) to (c1, r1) lies behind
+  // closed bins (a not in it).
+  bool Shadowed(int32_t a, int c0, int r0, int c1, int r1, const Stream& st) const {
     if (!st.occ) return false;
     const TinVertex& va = V(a);
-    double x0, y0, x1, y1;
-    grid_.Bounds(col, row, x0, y0, x1, y1);
+    double x0, y0, x1, y1, otherX0, otherY0, otherX1, otherY1;
+    grid_.Bounds(c0, r0, x0, y0, otherX1, otherY1);
+    grid_.Bounds(c1, r1, otherX0, otherY0, x1, y1);
     const double nx = std::clamp(va.x, x0, x1), ny = std::clamp(va.y, y0, y1);
     const double dmin = std::sqrt((nx - va.x) * (nx - va.x) + (ny - va.y) * (ny - va.y));
     if (dmin <= 0) return false;
@@ -671,15 +676,44 @@ class Builder {
               for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
             });
         }
-        forRing([&](int col, int row) {
+        auto visit = [&](int col, int row) {
           // An empty cell neither hides nor offers anything (most of the
           // cells between hills): not worth the shadow test.
           const int32_t cell = grid_.Cell(col, row);
           if (grid_.EdgesIn(cell).empty() && grid_.VerticesIn(col, row).empty()) return;
-          if (r > 1 && Shadowed(a, col, row, st)) return;
+          if (Shadowed(a, col, row, st)) return;
           open.push_back({col, row});
           for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
-        });
+        };
+        // A side of the ring is read by halves, and a part wholly in the
+        // shadow is passed over at once: far out, most of a ring lies
+        // behind what is seen, and a cell at a time that took a test each.
+        auto side = [&](auto&& self, int c0, int r0, int c1, int r1) -> void {
+          c0 = std::max(c0, 0);
+          r0 = std::max(r0, 0);
+          c1 = std::min(c1, grid_.Nx() - 1);
+          r1 = std::min(r1, grid_.Ny() - 1);
+          if (c0 > c1 || r0 > r1) return;
+          if (c1 - c0 + r1 - r0 < 3) {
+            for (int row = r0; row <= r1; ++row)
+              for (int col = c0; col <= c1; ++col) visit(col, row);
+            return;
+          }
+          if (Shadowed(a, c0, r0, c1, r1, st)) return;
+          if (c1 > c0) {
+            const int m = c0 + (c1 - c0) / 2;
+            self(self, c0, r0, m, r1);
+            self(self, m + 1, r0, c1, r1);
+          } else {
+            const int m = r0 + (r1 - r0) / 2;
+            self(self, c0, r0, c1, m);
+            self(self, c0, m + 1, c1, r1);
+          }
+        };
+        if (hr - r >= 0) side(side, hc - r, hr - r, hc + r, hr - r);
+        if (hr + r < grid_.Ny()) side(side, hc - r, hr + r, hc + r, hr + r);
+        if (hc - r >= 0) side(side, hc - r, hr - r + 1, hc - r, hr + r - 1);
+        if (hc + r < grid_.Nx()) side(side, hc + r, hr - r + 1, hc + r, hr + r - 1);
       }
       auto offer = [&](int32_t b) {
         if (b <= a) return;
