@@ -300,15 +300,6 @@ class CandidateQueue {
     if (!h_.empty()) SiftDown(last);
   }
   void replaceTop(const Candidate& c) { SiftDown(c); }
-  // The shortest but one: the top's shortest child.
-  const Candidate* second() const {
-    const size_t n = std::min<size_t>(h_.size(), 5);
-    if (n < 2) return nullptr;
-    size_t m = 1;
-    for (size_t k = 2; k < n; ++k)
-      if (h_[m] > h_[k]) m = k;
-    return &h_[m];
-  }
 
  private:
   void SiftDown(const Candidate& c) {
@@ -757,16 +748,6 @@ class Builder {
     while (!heap.empty()) {
       c = heap.top();
       Stream& st = streams[static_cast<size_t>(c.a)];
-      // The candidate after this one is most often the shortest but one:
-      // its records are fetched while this one is examined.
-      if (const Candidate* after = heap.second()) {
-        __builtin_prefetch(&streams[static_cast<size_t>(after->a)]);
-        __builtin_prefetch(&node_[static_cast<size_t>(after->a)]);
-        if (after->b >= 0) {
-          __builtin_prefetch(&node_[static_cast<size_t>(after->b)]);
-          __builtin_prefetch(&v_[static_cast<size_t>(after->b)]);
-        }
-      }
       if (c.b >= 0 && !Joined(c.a, c.b)) {
         Examined(sameOrigin);
         const bool rimsPassed = st.rimA == node_[static_cast<size_t>(c.a)].version &&
