@@ -207,10 +207,10 @@ class Grid {
 // angle (ties by number), the farthest neighbour's distance and the box of
 // the vertex and its neighbours, kept as edges arrive, and whether every
 // wedge is closed, recomputed when an edge at the vertex or on its rim
-// arrives. The first few neighbours sit in the record itself, the numbers
-// first, so that whether two vertices are joined (asked for nearly every
-// candidate and every wedge of a star) reads one cache line of each, and a
-// star is read where it lies instead of from a list elsewhere.
+// arrives. The first few neighbours sit in the record itself, so that
+// whether two vertices are joined (asked for nearly every candidate and
+// every wedge of a star) is answered from the two records alone, and a star
+// is read where it lies instead of from a list elsewhere.
 class Node {
  public:
   int32_t n = 0;
