@@ -203,35 +203,64 @@ class Grid {
   std::vector<std::vector<CellEdge>> edgeCells_;
 };
 
-// The vertices an accepted edge joins to one vertex. The first few sit in
-// the record itself: whether two vertices are joined is asked for nearly
-// every candidate and every wedge of a star, and the record alone answers
-// it for all but the busiest vertices.
-class Neighbours {
+// A vertex's accepted edges with what its star needs: the neighbours by
+// angle (ties by number), the farthest neighbour's distance and the box of
+// the vertex and its neighbours, kept as edges arrive, and whether every
+// wedge is closed, recomputed when an edge at the vertex or on its rim
+// arrives. The first few neighbours sit in the record itself, so that
+// whether two vertices are joined (asked for nearly every candidate and
+// every wedge of a star) is answered from the two records alone, and a star
+// is read where it lies instead of from a list elsewhere.
+class Node {
  public:
-  size_t size() const { return static_cast<size_t>(n_); }
-  int32_t operator[](size_t i) const { return i < kInline ? inline_[i] : (*more_)[i - kInline]; }
+  int32_t n = 0;
+  uint32_t version = 0;
+  uint32_t built = UINT32_MAX;
+  bool closed = false;
+  // Of the first 64 wedges, which rims have been looked up since the star
+  // last changed, and which of those are accepted edges: a wedge's rim is
+  // asked for again and again, and the answer lies with its two far ends.
+  uint64_t rimKnown = 0, rimJoined = 0;
+  double radius = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  size_t size() const { return static_cast<size_t>(n); }
+  const int32_t* Ids() const { return more_ ? more_->id.data() : id_; }
+  const double* Angles() const { return more_ ? more_->angle.data() : angle_; }
   bool Contains(int32_t x) const {
-    const size_t k = std::min<size_t>(size(), kInline);
-    for (size_t i = 0; i < k; ++i)
-      if (inline_[i] == x) return true;
-    return more_ && std::find(more_->begin(), more_->end(), x) != more_->end();
+    const int32_t* ids = Ids();
+    for (int32_t i = 0; i < n; ++i)
+      if (ids[i] == x) return true;
+    return false;
   }
-  void push_back(int32_t x) {
-    if (size() < kInline) {
-      inline_[n_] = x;
-    } else {
-      if (!more_) more_ = std::make_unique<std::vector<int32_t>>();
-      more_->push_back(x);
+  void Insert(double angle, int32_t x) {
+    if (!more_ && n == kInline) {
+      more_ = std::make_unique<More>();
+      more_->id.assign(id_, id_ + kInline);
+      more_->angle.assign(angle_, angle_ + kInline);
     }
-    ++n_;
+    int32_t* ids = more_ ? (more_->id.push_back(0), more_->id.data()) : id_;
+    double* angles = more_ ? (more_->angle.push_back(0), more_->angle.data()) : angle_;
+    int32_t i = n;
+    while (i > 0 && (angles[i - 1] > angle || (angles[i - 1] == angle && ids[i - 1] > x))) {
+      angles[i] = angles[i - 1];
+      ids[i] = ids[i - 1];
+      --i;
+    }
+    angles[i] = angle;
+    ids[i] = x;
+    ++n;
   }
 
  private:
-  static constexpr size_t kInline = 8;
-  int32_t n_ = 0;
-  int32_t inline_[kInline];
-  std::unique_ptr<std::vector<int32_t>> more_;
+  static constexpr int32_t kInline = 8;
+  struct More {
+    std::vector<int32_t> id;
+    std::vector<double> angle;
+  };
+  int32_t id_[kInline];
+  double angle_[kInline];
+  std::unique_ptr<More> more_;
 };
 
 struct Candidate {
@@ -295,7 +324,12 @@ class CandidateQueue {
 class Builder {
  public:
   Builder(const std::vector<TinVertex>& v, const TinSettings& s, TinStats& stats, const TinProgress& progress)
-      : v_(v), s_(s), stats_(stats), progress_(progress), grid_(v), adj_(v.size()), star_(v.size()) {}
+      : v_(v), s_(s), stats_(stats), progress_(progress), grid_(v), node_(v.size()) {
+    for (size_t i = 0; i < v.size(); ++i) {
+      node_[i].x0 = node_[i].x1 = v[i].x;
+      node_[i].y0 = node_[i].y1 = v[i].y;
+    }
+  }
 
   std::vector<TinEdge> Run(const std::vector<TinEdge>& fixed) {
     for (const TinEdge& e : fixed) {
@@ -327,6 +361,9 @@ class Builder {
     bool done = false;
     bool viewing = false;  // edges are filed in the view (past the blind rings)
     bool deferred = false;  // the next ring waits for the queue to reach it
+    // The versions of both ends' stars when the candidate handed out last
+    // passed their rims: unchanged, the rims still pass it.
+    uint32_t rimA = 0, rimB = 0;
     std::vector<Candidate> pending;  // a min-heap by distance
     std::unique_ptr<Occlusion> occ;
   };
@@ -471,11 +508,16 @@ class Builder {
   }
 
   // Whether the whole cell lies behind closed bins of a's view (a not in it).
-  bool Shadowed(int32_t a, int col, int row, const Stream& st) const {
+  bool Shadowed(int32_t a, int col, int row, const Stream& st) const { return Shadowed(a, col, row, col, row, st); }
+
+  // Whether the whole block of cells from (c0, r0) to (c1, r1) lies behind
+  // closed bins (a not in it).
+  bool Shadowed(int32_t a, int c0, int r0, int c1, int r1, const Stream& st) const {
     if (!st.occ) return false;
     const TinVertex& va = V(a);
-    double x0, y0, x1, y1;
-    grid_.Bounds(col, row, x0, y0, x1, y1);
+    double x0, y0, x1, y1, otherX0, otherY0, otherX1, otherY1;
+    grid_.Bounds(c0, r0, x0, y0, otherX1, otherY1);
+    grid_.Bounds(c1, r1, otherX0, otherY0, x1, y1);
     const double nx = std::clamp(va.x, x0, x1), ny = std::clamp(va.y, y0, y1);
     const double dmin = std::sqrt((nx - va.x) * (nx - va.x) + (ny - va.y) * (ny - va.y));
     if (dmin <= 0) return false;
@@ -558,6 +600,8 @@ class Builder {
           Examined(sameOrigin);
           continue;
         }
+        st.rimA = node_[static_cast<size_t>(a)].version;
+        st.rimB = node_[static_cast<size_t>(out.b)].version;
         return true;
       }
       if (st.scanned) break;
@@ -589,7 +633,7 @@ class Builder {
       if (byRim) {
         // A closed star holds every partner it can still take within the
         // box of its neighbours: cells apart from it offer none.
-        const Star& star = StarOf(a);
+        const Node& star = StarOf(a);
         int c0 = 0, c1 = grid_.Nx() - 1, r0 = 0, r1 = grid_.Ny() - 1;
         if (star.closed) {
           c0 = grid_.Col(star.x0);
@@ -609,11 +653,12 @@ class Builder {
           // The rim of the vertex's own triangles hides most of what lies
           // around it: seen first, it leaves most of the cells read so far
           // in its shadow.
-          const Star& star = StarOf(a);
-          const size_t n = star.around.size();
+          Node& star = StarOf(a);
+          const size_t n = star.size();
+          const int32_t* ids = star.Ids();
           for (size_t i = 0; n >= 2 && i < n; ++i) {
-            const int32_t p = star.around[i].second, q = star.around[(i + 1) % n].second;
-            if (Joined(p, q)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q}, st);
+            const int32_t p = ids[i], q = ids[(i + 1) % n];
+            if (RimJoined(star, i)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q}, st);
           }
           for (int k = 0; k < r; ++k)
             ForRing(hc, hr, k, [&](int col, int row) {
@@ -622,15 +667,44 @@ class Builder {
               for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
             });
         }
-        forRing([&](int col, int row) {
+        auto visit = [&](int col, int row) {
           // An empty cell neither hides nor offers anything (most of the
           // cells between hills): not worth the shadow test.
           const int32_t cell = grid_.Cell(col, row);
           if (grid_.EdgesIn(cell).empty() && grid_.VerticesIn(col, row).empty()) return;
-          if (r > 1 && Shadowed(a, col, row, st)) return;
+          if (Shadowed(a, col, row, st)) return;
           open.push_back({col, row});
           for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
-        });
+        };
+        // A side of the ring is read by halves, and a part wholly in the
+        // shadow is passed over at once: far out, most of a ring lies
+        // behind what is seen, and a cell at a time that took a test each.
+        auto side = [&](auto&& self, int c0, int r0, int c1, int r1) -> void {
+          c0 = std::max(c0, 0);
+          r0 = std::max(r0, 0);
+          c1 = std::min(c1, grid_.Nx() - 1);
+          r1 = std::min(r1, grid_.Ny() - 1);
+          if (c0 > c1 || r0 > r1) return;
+          if (c1 - c0 + r1 - r0 < 3) {
+            for (int row = r0; row <= r1; ++row)
+              for (int col = c0; col <= c1; ++col) visit(col, row);
+            return;
+          }
+          if (Shadowed(a, c0, r0, c1, r1, st)) return;
+          if (c1 > c0) {
+            const int m = c0 + (c1 - c0) / 2;
+            self(self, c0, r0, m, r1);
+            self(self, m + 1, r0, c1, r1);
+          } else {
+            const int m = r0 + (r1 - r0) / 2;
+            self(self, c0, r0, c1, m);
+            self(self, c0, m + 1, c1, r1);
+          }
+        };
+        if (hr - r >= 0) side(side, hc - r, hr - r, hc + r, hr - r);
+        if (hr + r < grid_.Ny()) side(side, hc - r, hr + r, hc + r, hr + r);
+        if (hc - r >= 0) side(side, hc - r, hr - r + 1, hc - r, hr + r - 1);
+        if (hc + r < grid_.Nx()) side(side, hc + r, hr - r + 1, hc + r, hr + r - 1);
       }
       auto offer = [&](int32_t b) {
         if (b <= a) return;
@@ -673,13 +747,16 @@ class Builder {
       if (Next(static_cast<int32_t>(a), streams[a], sameOrigin, c)) heap.push(c);
     while (!heap.empty()) {
       c = heap.top();
+      Stream& st = streams[static_cast<size_t>(c.a)];
       if (c.b >= 0 && !Joined(c.a, c.b)) {
         Examined(sameOrigin);
-        if (!RimCrossed(c.a, c.b) && !RimCrossed(c.b, c.a) && !Crosses(c.a, c.b))
+        const bool rimsPassed = st.rimA == node_[static_cast<size_t>(c.a)].version &&
+                                st.rimB == node_[static_cast<size_t>(c.b)].version;
+        if ((rimsPassed || (!RimCrossed(c.a, c.b) && !RimCrossed(c.b, c.a))) && !Crosses(c.a, c.b))
           Accept(c.a, c.b, c.d, sameOrigin);
       }
       Candidate n{};
-      if (Next(c.a, streams[static_cast<size_t>(c.a)], sameOrigin, n))
+      if (Next(c.a, st, sameOrigin, n))
         heap.replaceTop(n);
       else
         heap.pop();
@@ -694,14 +771,25 @@ class Builder {
   }
 
   bool Joined(int32_t a, int32_t b) const {
-    const Neighbours& na = adj_[static_cast<size_t>(a)];
-    const Neighbours& nb = adj_[static_cast<size_t>(b)];
+    const Node& na = node_[static_cast<size_t>(a)];
+    const Node& nb = node_[static_cast<size_t>(b)];
     return na.size() <= nb.size() ? na.Contains(b) : nb.Contains(a);
   }
 
   bool SegmentCrosses(int32_t a, int32_t b, int32_t p, int32_t q) const {
     if (p == a || p == b || q == a || q == b) return false;
-    return GeoMath::SegmentsIntersect(V(a).x, V(a).y, V(b).x, V(b).y, V(p).x, V(p).y, V(q).x, V(q).y);
+    return Intersect(V(a).x, V(a).y, V(b).x, V(b).y, V(p).x, V(p).y, V(q).x, V(q).y);
+  }
+
+  // The segment test, after the one question it always asks: whether a
+  // height lies in both segments' ranges of Y (or, for a level segment, its
+  // height in the other's), which cannot be when the ranges lie apart by
+  // more than the rounding of moving them to the first end.
+  static bool Intersect(double ax, double ay, double bx, double by, double px, double py, double qx, double qy) {
+    const double lo1 = std::min(ay, by), hi1 = std::max(ay, by), lo2 = std::min(py, qy), hi2 = std::max(py, qy);
+    const double slack = 1e-9 * (std::fabs(ay) + std::fabs(lo2) + std::fabs(hi2) + std::fabs(by) + 1);
+    if (lo1 > hi2 + slack || lo2 > hi1 + slack) return false;
+    return GeoMath::SegmentsIntersect(ax, ay, bx, by, px, py, qx, qy);
   }
 
   // Whether an accepted edge crosses the segment (edges at either end do
@@ -714,7 +802,7 @@ class Builder {
     grid_.ForCellsAlong(va.x, va.y, vb.x, vb.y, [&](int32_t cell) {
       for (const CellEdge& x : grid_.EdgesIn(cell)) {
         if (x.a == a || x.a == b || x.b == a || x.b == b) continue;
-        if (GeoMath::SegmentsIntersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy)) {
+        if (Intersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy)) {
           crossing = true;
           return false;
         }
@@ -724,50 +812,41 @@ class Builder {
     return crossing;
   }
 
-  // The triangles around a vertex: its neighbours by angle, and for each
-  // pair of angular neighbours whether the edge between them closes the
-  // wedge. Recomputed when an edge at the vertex or on its rim arrives.
-  struct Star {
-    uint32_t version = 0;
-    uint32_t built = UINT32_MAX;
-    std::vector<std::pair<double, int32_t>> around;  // angle, neighbour
-    double radius = 0;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box of the vertex and its neighbours
-    bool closed = false;
-  };
-
-  Star& StarOf(int32_t a) {
-    Star& s = star_[static_cast<size_t>(a)];
+  // The triangles around a vertex, for each pair of angular neighbours
+  // whether the edge between them closes the wedge.
+  Node& StarOf(int32_t a) {
+    Node& s = node_[static_cast<size_t>(a)];
     if (s.built == s.version) return s;
     s.built = s.version;
-    s.around.clear();
-    s.radius = 0;
-    s.x0 = s.x1 = V(a).x;
-    s.y0 = s.y1 = V(a).y;
-    const Neighbours& around = adj_[static_cast<size_t>(a)];
-    for (size_t i = 0; i < around.size(); ++i) {
-      const int32_t n = around[i];
-      s.around.push_back({Angle(V(a), V(n)), n});
-      s.radius = std::max(s.radius, Dist(a, n));
-      s.x0 = std::min(s.x0, V(n).x);
-      s.y0 = std::min(s.y0, V(n).y);
-      s.x1 = std::max(s.x1, V(n).x);
-      s.y1 = std::max(s.y1, V(n).y);
-    }
-    std::sort(s.around.begin(), s.around.end());
-    s.closed = s.around.size() >= 3;
-    for (size_t i = 0; s.closed && i < s.around.size(); ++i) {
-      const auto& p = s.around[i];
-      const auto& q = s.around[(i + 1) % s.around.size()];
-      double w = q.first - p.first;
+    s.rimKnown = s.rimJoined = 0;
+    const size_t n = s.size();
+    const double* angles = s.Angles();
+    s.closed = n >= 3;
+    for (size_t i = 0; s.closed && i < n; ++i) {
+      const size_t j = (i + 1) % n;
+      double w = angles[j] - angles[i];
       if (w < 0) w += 2 * kPi;
-      if (w <= kWedgeSlack || w >= kPi - kWedgeSlack || !Joined(p.second, q.second)) s.closed = false;
+      if (w <= kWedgeSlack || w >= kPi - kWedgeSlack || !RimJoined(s, i)) s.closed = false;
     }
     return s;
   }
 
+  // Whether the rim of the star's wedge from its i-th neighbour to the next
+  // is an accepted edge.
+  bool RimJoined(Node& s, size_t i) const {
+    const int32_t* ids = s.Ids();
+    const size_t j = (i + 1) % s.size();
+    if (i >= 64) return Joined(ids[i], ids[j]);
+    const uint64_t bit = uint64_t{1} << i;
+    if (!(s.rimKnown & bit)) {
+      s.rimKnown |= bit;
+      if (Joined(ids[i], ids[j])) s.rimJoined |= bit;
+    }
+    return (s.rimJoined & bit) != 0;
+  }
+
   double StarRadiusIfClosed(int32_t a) {
-    const Star& s = StarOf(a);
+    const Node& s = StarOf(a);
     return s.closed ? s.radius : 1e300;
   }
 
@@ -775,19 +854,18 @@ class Builder {
   // leaves through (or of both wedges when it runs along a neighbour): a
   // crossing the full search would also find, found without it.
   bool RimCrossed(int32_t a, int32_t b) {
-    const Star& s = StarOf(a);
-    if (s.around.size() < 2) return false;
+    Node& s = StarOf(a);
+    const size_t n = s.size();
+    if (n < 2) return false;
     const double t = Angle(V(a), V(b));
-    auto it = std::lower_bound(s.around.begin(), s.around.end(), std::make_pair(t, INT32_MIN));
-    const size_t n = s.around.size();
-    const size_t hi = it == s.around.end() ? 0 : static_cast<size_t>(it - s.around.begin());
+    const double* angles = s.Angles();
+    const int32_t* ids = s.Ids();
+    const size_t at = static_cast<size_t>(std::lower_bound(angles, angles + n, t) - angles);
+    const size_t hi = at == n ? 0 : at;
     const size_t lo = (hi + n - 1) % n;
-    auto rim = [&](size_t i, size_t j) {
-      const int32_t p = s.around[i].second, q = s.around[j].second;
-      return Joined(p, q) && SegmentCrosses(a, b, p, q);
-    };
-    if (rim(lo, hi)) return true;
-    return s.around[hi].first == t && rim(hi, (hi + 1) % n);
+    auto rim = [&](size_t i) { return RimJoined(s, i) && SegmentCrosses(a, b, ids[i], ids[(i + 1) % n]); };
+    if (rim(lo)) return true;
+    return angles[hi] == t && rim(hi);
   }
 
   void Accept(int32_t a, int32_t b, double d, bool sameOrigin) {
@@ -798,14 +876,24 @@ class Builder {
       return true;
     });
     // Stars that see the new edge at their centre or on their rim.
-    ++star_[static_cast<size_t>(a)].version;
-    ++star_[static_cast<size_t>(b)].version;
-    const Neighbours& na = adj_[static_cast<size_t>(a)];
-    const Neighbours& nb = adj_[static_cast<size_t>(b)];
+    Node& na = node_[static_cast<size_t>(a)];
+    Node& nb = node_[static_cast<size_t>(b)];
+    ++na.version;
+    ++nb.version;
+    const int32_t* ids = na.Ids();
     for (size_t i = 0; i < na.size(); ++i)
-      if (nb.Contains(na[i])) ++star_[static_cast<size_t>(na[i])].version;
-    adj_[static_cast<size_t>(a)].push_back(b);
-    adj_[static_cast<size_t>(b)].push_back(a);
+      if (nb.Contains(ids[i])) ++node_[static_cast<size_t>(ids[i])].version;
+    Join(na, a, b, d);
+    Join(nb, b, a, d);
+  }
+
+  void Join(Node& node, int32_t a, int32_t b, double d) {
+    node.Insert(Angle(V(a), V(b)), b);
+    node.radius = std::max(node.radius, d);
+    node.x0 = std::min(node.x0, V(b).x);
+    node.y0 = std::min(node.y0, V(b).y);
+    node.x1 = std::max(node.x1, V(b).x);
+    node.y1 = std::max(node.y1, V(b).y);
   }
 
   const std::vector<TinVertex>& v_;
@@ -813,8 +901,7 @@ class Builder {
   TinStats& stats_;
   const TinProgress& progress_;
   Grid grid_;
-  std::vector<Neighbours> adj_;
-  std::vector<Star> star_;
+  std::vector<Node> node_;
   std::vector<TinEdge> result_;
   std::vector<std::pair<int, int>> openCells_;
 };
