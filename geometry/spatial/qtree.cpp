@@ -616,11 +616,6 @@ void TQTree::InsertIntoLeaves(TElement* e) {
   if (e && GetElementBox(e, b)) InsertBox(e, b);
 }
 
-void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
-  if (InsertAllAtOnce(elements)) return;
-  for (TElement* e : elements) InsertIntoLeaves(e);
-}
-
 namespace {
 
 // The quarters of a cell a box meets, by the bits of the tests it fails:
@@ -1214,69 +1209,44 @@ LineInBox LineAgainstBox(std::span<const TPointRec> pts, const TRectRec& b) {
   return {inside, inside && pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
                       bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY};
 }
-}  // namespace
-
-void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
-  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
-    for (TElement* e : elements) AddElement(e);
-    if (prepareWalks) PrepareWalks();
-    return;
+// What the bulk build reads of each element besides its box, read into the
+// staging as the boxes are gathered (see TQTreeStaging), for the tree's own
+// kind (ownTest) or a kind the boxes decide for.
+class Stager {
+ public:
+  Stager(TQTreeStaging& staged, bool ownTest) : staged_(staged), ownTest_(ownTest) {}
+  void Reserve(size_t count) {
+    staged_.kinds.reserve(count);
+    staged_.segAt.reserve(count);
   }
-  // The elements with a valid box: the list itself unless some have none,
-  // copied only then (a layer's list of a million elements is no small
-  // thing to hold twice while the tree is built). Their boxes, and what
-  // the bulk build reads of them, are kept for the build, which would
-  // otherwise reach each element again, a miss or two apiece.
-  std::vector<TElement*> boxed;
-  TQTreeStaging staged;
-  staged.walks = prepareWalks;
-  std::vector<TRectRec>& boxes = staged.boxes;
-  boxes.reserve(elements.size());
-  const bool stage = StoredBoxesDecide();
-  if (stage) {
-    staged.kinds.reserve(elements.size());
-    staged.segAt.reserve(elements.size());
+  // An element that is not read: the build reads it, if at all, itself.
+  void Skip() {
+    staged_.kinds.push_back(TQTreeStaging::kUnread);
+    staged_.segAt.push_back(0);
   }
-  const bool ownTest = &ClassType() == &TRectEntityQTree::StaticClass();
-  const ElementClass* const rectClass = &TRectEntity::StaticClass();
-  const ElementClass* const areaClass = &TAreaElement::StaticClass();
-  const ElementClass* const lineClass = &TPolyLineElement::StaticClass();
-  const ElementClass* lastKind = nullptr;
-  bool lastIsRect = false;
-  std::vector<TPointRec> chain;
-  bool filtered = false;
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  TRectRec all{kInf, kInf, -kInf, -kInf};
-  for (size_t at = 0; at < elements.size(); ++at) {
-    TElement* e = elements[at];
-    if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
-    TRectRec b;
-    if (!e || !GetElementBox(e, b) || !ValidBox(b)) {
-      if (!filtered) boxed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
-      filtered = true;
-      continue;
-    }
-    all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
-           std::max(all.MaxY, b.MaxY)};
-    if (filtered) boxed.push_back(e);
-    boxes.push_back(b);
-    if (!stage) continue;
+  // The element and its box; left counts the elements from this one on.
+  void Add(TElement* e, const TRectRec& b, size_t left) {
+    TQTreeStaging& staged = staged_;
+    const bool ownTest = ownTest_;
+    const ElementClass* const rectClass = &TRectEntity::StaticClass();
+    const ElementClass* const areaClass = &TAreaElement::StaticClass();
+    const ElementClass* const lineClass = &TPolyLineElement::StaticClass();
     // As the bulk build reads the element (AppendsByBox, as the boxes
     // decide here). A layer holds few kinds: whether the last one is a
     // rectangle entity is not looked up again.
     const ElementClass& kind = e->ClassType();
-    if (&kind != lastKind) {
-      lastKind = &kind;
-      lastIsRect = e->As<TRectEntity>() != nullptr;
+    if (&kind != lastKind_) {
+      lastKind_ = &kind;
+      lastIsRect_ = e->As<TRectEntity>() != nullptr;
     }
     uint8_t read = TQTreeStaging::kUnread;
     uint32_t segAt = 0;
     if (&kind == rectClass || (ownTest && &kind == areaClass)) {
       read = TQTreeStaging::kByBox;
-    } else if (!(ownTest && lastIsRect)) {
+    } else if (!(ownTest && lastIsRect_)) {
       read = TQTreeStaging::kNotTaken;
     } else if (&kind == lineClass && !staged.full) {
-      const std::span<const TPointRec> pts = LineVertices(static_cast<const TPolyLineElement*>(e), chain);
+      const std::span<const TPointRec> pts = LineVertices(static_cast<const TPolyLineElement*>(e), chain_);
       std::vector<BulkPlan::Near>& segs = staged.segs;
       if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) {
         staged.full = true;
@@ -1290,7 +1260,7 @@ void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
             std::fabs(b.MinY) < kFar) {
           // Room at once for the rest of the elements as lines of three
           // vertices, what a layer mostly holds.
-          if (segs.empty()) segs.reserve(3 * (elements.size() - at));
+          if (segs.empty()) segs.reserve(3 * left);
           const size_t from = segs.size();
           const int64_t lowX = WholeAbove(b.MinX), lowY = WholeAbove(b.MinY);
           bool fits = true;
@@ -1317,6 +1287,53 @@ void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
     staged.kinds.push_back(read);
     staged.segAt.push_back(segAt);
   }
+
+ private:
+  TQTreeStaging& staged_;
+  const bool ownTest_;
+  const ElementClass* lastKind_ = nullptr;
+  bool lastIsRect_ = false;
+  std::vector<TPointRec> chain_;
+};
+}  // namespace
+
+void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
+  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
+    for (TElement* e : elements) AddElement(e);
+    if (prepareWalks) PrepareWalks();
+    return;
+  }
+  // The elements with a valid box: the list itself unless some have none,
+  // copied only then (a layer's list of a million elements is no small
+  // thing to hold twice while the tree is built). Their boxes, and what
+  // the bulk build reads of them, are kept for the build, which would
+  // otherwise reach each element again, a miss or two apiece.
+  std::vector<TElement*> boxed;
+  TQTreeStaging staged;
+  staged.walks = prepareWalks;
+  std::vector<TRectRec>& boxes = staged.boxes;
+  boxes.reserve(elements.size());
+  const bool stage = StoredBoxesDecide();
+  Stager stager(staged, &ClassType() == &TRectEntityQTree::StaticClass());
+  if (stage) stager.Reserve(elements.size());
+  bool filtered = false;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  TRectRec all{kInf, kInf, -kInf, -kInf};
+  for (size_t at = 0; at < elements.size(); ++at) {
+    TElement* e = elements[at];
+    if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
+    TRectRec b;
+    if (!e || !GetElementBox(e, b) || !ValidBox(b)) {
+      if (!filtered) boxed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
+      filtered = true;
+      continue;
+    }
+    all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
+           std::max(all.MaxY, b.MaxY)};
+    if (filtered) boxed.push_back(e);
+    boxes.push_back(b);
+    if (stage) stager.Add(e, b, elements.size() - at);
+  }
   if (boxes.empty()) {
     if (prepareWalks) PrepareWalks();
     return;
@@ -1332,13 +1349,42 @@ void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
   if (prepareWalks) PrepareWalks();
 }
 
+void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
+  if (TakesAllAtOnce()) {
+    // Read in one pass, as Fill reads them: the build would otherwise
+    // reach each element again, and round each segment the longer way.
+    // An element without a box is kept with one that meets no cell.
+    TQTreeStaging staged;
+    staged.boxes.reserve(elements.size());
+    Stager stager(staged, &ClassType() == &TRectEntityQTree::StaticClass());
+    stager.Reserve(elements.size());
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    for (size_t at = 0; at < elements.size(); ++at) {
+      TElement* e = elements[at];
+      if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
+      TRectRec b;
+      if (!e || !GetElementBox(e, b)) {
+        staged.boxes.push_back({kNaN, kNaN, kNaN, kNaN});
+        stager.Skip();
+        continue;
+      }
+      staged.boxes.push_back(b);
+      stager.Add(e, b, elements.size() - at);
+    }
+    if (InsertAllAtOnce(elements, &staged)) return;
+  }
+  for (TElement* e : elements) InsertIntoLeaves(e);
+}
+
+bool TQTree::TakesAllAtOnce() {
+  return !divided_ && children_.empty() && StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass()) &&
+         // Cells on the whole-numbered grid the plan counts in.
+         side_ < (int64_t{1} << 30) && std::floor(qx_) == qx_ && std::floor(qy_) == qy_ && std::fabs(qx_) < 0x1p52 &&
+         std::fabs(qy_) < 0x1p52;
+}
+
 bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged) {
-  if (divided_ || !children_.empty() || !StoredBoxesDecide() || FindOwnerByClass(TQTree::StaticClass()))
-    return false;
-  // Cells on the whole-numbered grid the plan counts in.
-  if (side_ >= (int64_t{1} << 30) || std::floor(qx_) != qx_ || std::floor(qy_) != qy_ || std::fabs(qx_) >= 0x1p52 ||
-      std::fabs(qy_) >= 0x1p52)
-    return false;
+  if (!TakesAllAtOnce()) return false;
   // Besides plain rectangle entities, the rectangle-entity tree's own kind
   // takes any rectangle entity the way its AddToLeaf does: by the entity's
   // own test against the cell's square.

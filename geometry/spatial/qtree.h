@@ -173,7 +173,10 @@ class TQTree : public TRectEntity {
   // Staged: when given, what was read of the elements place by place
   // (their boxes as GetElementBox gives them, and more); the build takes
   // it over.
-  bool InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged = nullptr);
+  bool InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged);
+  // Whether InsertAllAtOnce builds the tree at once rather than declining
+  // before it reads an element.
+  bool TakesAllAtOnce();
   void InsertMeeting(TElement* e, const TRectRec& box);
   // Appends to this leaf through the kind's AddToLeaf, or directly when
   // the box alone decides; keeps the record of what was appended.
