@@ -39,6 +39,10 @@ class TQTree : public TRectEntity {
 
  public:
   TQTree() = default;
+  // Cells come from a pool of blocks of their own: the tree of a large
+  // layer makes tens of thousands of them at once and frees them at once.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   int32_t Level = 0;
   // Stored only; nothing reads it.
