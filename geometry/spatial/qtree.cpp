@@ -1146,11 +1146,11 @@ class AddressSet {
 
 }  // namespace
 
-// What the bulk build would read of each element, read by Fill in the one
-// pass that gathers the boxes: a layer's elements are then read once, not
-// a second time for the build. An element read only in part (a kind the
-// build reads in its own way, a line whose segments do not fit the near
-// form) is read again by the build.
+// What the bulk build would read of each element, read by Fill or
+// InsertAllIntoLeaves in the one pass that gathers the boxes: a layer's
+// elements are then read once, not a second time for the build. An element
+// read only in part (a kind the build reads in its own way, a line whose
+// segments do not fit the near form) is read again by the build.
 struct TQTreeStaging {
   enum : uint8_t {
     kUnread,
@@ -1358,7 +1358,7 @@ void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
   else
     Grow(all);
   const std::vector<TElement*>& placed = filtered ? boxed : elements;
-  if (!InsertAllAtOnce(placed, &staged))
+  if (!InsertAllAtOnce(placed, staged))
     for (TElement* e : placed) InsertIntoLeaves(e);
   if (prepareWalks) PrepareWalks();
 }
@@ -1385,7 +1385,7 @@ void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
       staged.boxes.push_back(b);
       stager.Add(e, b, elements.size() - at);
     }
-    if (InsertAllAtOnce(elements, &staged)) return;
+    if (InsertAllAtOnce(elements, staged)) return;
   }
   for (TElement* e : elements) InsertIntoLeaves(e);
 }
@@ -1397,7 +1397,7 @@ bool TQTree::TakesAllAtOnce() {
          std::fabs(qy_) < 0x1p52;
 }
 
-bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged) {
+bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging& staged) {
   if (!TakesAllAtOnce()) return false;
   // Besides plain rectangle entities, the rectangle-entity tree's own kind
   // takes any rectangle entity the way its AddToLeaf does: by the entity's
@@ -1413,13 +1413,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   // and refused.
   std::vector<TElement*> elems;
   AddressSet placed(elements);
-  // The boxes of the elements taken, in their order; the known ones are
-  // moved up in place as elements are passed by.
+  // The boxes of the elements taken, in their order, moved up in place as
+  // elements are passed by.
   std::vector<TRectRec> boxes;
-  const bool known = staged != nullptr;
-  // What Fill read of the elements besides their boxes.
-  const bool read = staged && !staged->kinds.empty();
-  if (known) boxes.swap(staged->boxes);
+  boxes.swap(staged.boxes);
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
   // the root, 3 a plain line, tested by its segments' boxes below.
   std::vector<uint8_t> test;
@@ -1433,7 +1430,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   // the plan asks that of the cells a line's box meets, again and again,
   // and reads these few packed integers instead of each line's own store.
   std::vector<BulkPlan::Near> segs;
-  if (read) segs.swap(staged->segs);
+  segs.swap(staged.segs);
   std::vector<BulkPlan::Edges> lineSegs;
   std::vector<TPointRec> chain;
   const auto meets = [&](size_t i, double x, double y, int64_t side) {
@@ -1442,24 +1439,16 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   };
   bool anyOwn = false;
   elems.reserve(elements.size());
-  boxes.reserve(elements.size());
   test.reserve(elements.size());
   for (size_t at = 0; at < elements.size(); ++at) {
     TElement* e = elements[at];
-    if (at + 8 < elements.size() && elements[at + 8]) {
-      if (!read) PrefetchElement(elements[at + 8]);
-      placed.Prefetch(elements[at + 8]);
-    }
-    TRectRec b;
+    if (at + 8 < elements.size() && elements[at + 8]) placed.Prefetch(elements[at + 8]);
     if (!e) continue;
-    if (known)
-      b = boxes[at];
-    else if (!GetElementBox(e, b))
-      continue;
+    const TRectRec b = boxes[at];
     if (!BoxMeetsCell(b)) continue;
     const size_t i = elems.size();
     BulkPlan::Entry entry = BulkPlan::EntryOf(b, qx_, qy_, side_, static_cast<uint32_t>(i));
-    uint8_t how = read ? staged->kinds[at] : TQTreeStaging::kUnread;
+    uint8_t how = staged.kinds[at];
     // A staged line's segments are counted from its box's edges, which
     // holds for this root only while no edge of the box was clamped.
     if ((how == TQTreeStaging::kLine || how == TQTreeStaging::kLineSpans) &&
@@ -1475,10 +1464,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     }
     if (how == TQTreeStaging::kNotTaken || placed.Contains(e) || elems.size() >= UINT32_MAX) return false;
     entry.withinBox = byBox;
-    if (known)
-      boxes[i] = b;
-    else
-      boxes.push_back(b);
+    boxes[i] = b;
     elems.push_back(e);
     test.push_back(byBox ? 0 : 1);
     if (how == TQTreeStaging::kLine || how == TQTreeStaging::kLineSpans) {
@@ -1486,7 +1472,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       entry.line = true;
       entry.withinBox = true;
       entry.spans = how == TQTreeStaging::kLineSpans;
-      entry.seg = staged->segAt[at];
+      entry.seg = staged.segAt[at];
     } else if (!byBox && kind == &TPolyLineElement::StaticClass()) {
       const std::span<const TPointRec> pts = LineVertices(static_cast<const TPolyLineElement*>(e), chain);
       test.back() = 3;
@@ -1516,10 +1502,8 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     placed.Insert(e);
   }
   placed.Release();
-  if (staged) {
-    std::vector<uint8_t>().swap(staged->kinds);
-    std::vector<uint32_t>().swap(staged->segAt);
-  }
+  std::vector<uint8_t>().swap(staged.kinds);
+  std::vector<uint32_t>().swap(staged.segAt);
   boxes.resize(elems.size());
   if (elems.empty()) return true;
 
@@ -1591,7 +1575,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   const size_t idCount = plan.leafIds.size();
   // What PrepareWalks would read of the leaves, their lists, kept as
   // they are filled (see below).
-  const bool walks = staged && staged->walks;
+  const bool walks = staged.walks;
   std::vector<std::pair<TElement* const*, const TRectRec*>> leafLists;
   if (walks) leafLists.reserve(plan.leaves.size());
   for (int32_t leaf : plan.leaves) {

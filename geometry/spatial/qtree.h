@@ -174,10 +174,10 @@ class TQTree : public TRectEntity {
   // leaves its box meets (see mixed_) for an insertion starting here.
   void NoteInsertion(TElement* e);
   void MarkMixed();
-  // Staged: when given, what was read of the elements place by place
-  // (their boxes as GetElementBox gives them, and more); the build takes
-  // it over.
-  bool InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged);
+  // Staged: what was read of the elements place by place (their boxes as
+  // GetElementBox gives them, one meeting no cell for an element without
+  // any, and what the build reads besides); the build takes it over.
+  bool InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging& staged);
   // Whether InsertAllAtOnce builds the tree at once rather than declining
   // before it reads an element.
   bool TakesAllAtOnce();
