@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/base/blockpool.h"
 #include "core/base/exceptions.h"
 #include "core/base/numtext.h"
 #include "core/elements/catalogue.h"
@@ -481,6 +482,19 @@ void RegisterQTreeClasses() {
 // ---------------------------------------------------------------------------
 // TQTree: the cell
 
+namespace {
+// Never destroyed: a tree may still be freed while the program ends.
+BlockPool& CellPool() {
+  static BlockPool* pool = new BlockPool(sizeof(TRectEntityQTree));
+  return *pool;
+}
+}  // namespace
+
+// A kind of cell larger than the rectangle-entity tree's takes its block
+// from the heap.
+void* TQTree::operator new(size_t size) { return TakeBlock(CellPool(), size); }
+void TQTree::operator delete(void* p, size_t size) { GiveBlock(CellPool(), p, size); }
+
 uint64_t TQTree::NewTreeId() { return gTreeIds.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void TQTree::SetCell(double x, double y, int64_t side) {
@@ -614,11 +628,6 @@ void TQTree::AddElement(TElement* e) {
 void TQTree::InsertIntoLeaves(TElement* e) {
   TRectRec b;
   if (e && GetElementBox(e, b)) InsertBox(e, b);
-}
-
-void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
-  if (InsertAllAtOnce(elements)) return;
-  for (TElement* e : elements) InsertIntoLeaves(e);
 }
 
 namespace {
@@ -1137,11 +1146,11 @@ class AddressSet {
 
 }  // namespace
 
-// What the bulk build would read of each element, read by Fill in the one
-// pass that gathers the boxes: a layer's elements are then read once, not
-// a second time for the build. An element read only in part (a kind the
-// build reads in its own way, a line whose segments do not fit the near
-// form) is read again by the build.
+// What the bulk build would read of each element, read by Fill or
+// InsertAllIntoLeaves in the one pass that gathers the boxes: a layer's
+// elements are then read once, not a second time for the build. An element
+// read only in part (a kind the build reads in its own way, a line whose
+// segments do not fit the near form) is read again by the build.
 struct TQTreeStaging {
   enum : uint8_t {
     kUnread,
@@ -1214,69 +1223,44 @@ LineInBox LineAgainstBox(std::span<const TPointRec> pts, const TRectRec& b) {
   return {inside, inside && pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
                       bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY};
 }
-}  // namespace
-
-void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
-  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
-    for (TElement* e : elements) AddElement(e);
-    if (prepareWalks) PrepareWalks();
-    return;
+// What the bulk build reads of each element besides its box, read into the
+// staging as the boxes are gathered (see TQTreeStaging), for the tree's own
+// kind (ownTest) or a kind the boxes decide for.
+class Stager {
+ public:
+  Stager(TQTreeStaging& staged, bool ownTest) : staged_(staged), ownTest_(ownTest) {}
+  void Reserve(size_t count) {
+    staged_.kinds.reserve(count);
+    staged_.segAt.reserve(count);
   }
-  // The elements with a valid box: the list itself unless some have none,
-  // copied only then (a layer's list of a million elements is no small
-  // thing to hold twice while the tree is built). Their boxes, and what
-  // the bulk build reads of them, are kept for the build, which would
-  // otherwise reach each element again, a miss or two apiece.
-  std::vector<TElement*> boxed;
-  TQTreeStaging staged;
-  staged.walks = prepareWalks;
-  std::vector<TRectRec>& boxes = staged.boxes;
-  boxes.reserve(elements.size());
-  const bool stage = StoredBoxesDecide();
-  if (stage) {
-    staged.kinds.reserve(elements.size());
-    staged.segAt.reserve(elements.size());
+  // An element that is not read: the build reads it, if at all, itself.
+  void Skip() {
+    staged_.kinds.push_back(TQTreeStaging::kUnread);
+    staged_.segAt.push_back(0);
   }
-  const bool ownTest = &ClassType() == &TRectEntityQTree::StaticClass();
-  const ElementClass* const rectClass = &TRectEntity::StaticClass();
-  const ElementClass* const areaClass = &TAreaElement::StaticClass();
-  const ElementClass* const lineClass = &TPolyLineElement::StaticClass();
-  const ElementClass* lastKind = nullptr;
-  bool lastIsRect = false;
-  std::vector<TPointRec> chain;
-  bool filtered = false;
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  TRectRec all{kInf, kInf, -kInf, -kInf};
-  for (size_t at = 0; at < elements.size(); ++at) {
-    TElement* e = elements[at];
-    if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
-    TRectRec b;
-    if (!e || !GetElementBox(e, b) || !ValidBox(b)) {
-      if (!filtered) boxed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
-      filtered = true;
-      continue;
-    }
-    all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
-           std::max(all.MaxY, b.MaxY)};
-    if (filtered) boxed.push_back(e);
-    boxes.push_back(b);
-    if (!stage) continue;
+  // The element and its box; left counts the elements from this one on.
+  void Add(TElement* e, const TRectRec& b, size_t left) {
+    TQTreeStaging& staged = staged_;
+    const bool ownTest = ownTest_;
+    const ElementClass* const rectClass = &TRectEntity::StaticClass();
+    const ElementClass* const areaClass = &TAreaElement::StaticClass();
+    const ElementClass* const lineClass = &TPolyLineElement::StaticClass();
     // As the bulk build reads the element (AppendsByBox, as the boxes
     // decide here). A layer holds few kinds: whether the last one is a
     // rectangle entity is not looked up again.
     const ElementClass& kind = e->ClassType();
-    if (&kind != lastKind) {
-      lastKind = &kind;
-      lastIsRect = e->As<TRectEntity>() != nullptr;
+    if (&kind != lastKind_) {
+      lastKind_ = &kind;
+      lastIsRect_ = e->As<TRectEntity>() != nullptr;
     }
     uint8_t read = TQTreeStaging::kUnread;
     uint32_t segAt = 0;
     if (&kind == rectClass || (ownTest && &kind == areaClass)) {
       read = TQTreeStaging::kByBox;
-    } else if (!(ownTest && lastIsRect)) {
+    } else if (!(ownTest && lastIsRect_)) {
       read = TQTreeStaging::kNotTaken;
     } else if (&kind == lineClass && !staged.full) {
-      const std::span<const TPointRec> pts = LineVertices(static_cast<const TPolyLineElement*>(e), chain);
+      const std::span<const TPointRec> pts = LineVertices(static_cast<const TPolyLineElement*>(e), chain_);
       std::vector<BulkPlan::Near>& segs = staged.segs;
       if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) {
         staged.full = true;
@@ -1290,7 +1274,7 @@ void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
             std::fabs(b.MinY) < kFar) {
           // Room at once for the rest of the elements as lines of three
           // vertices, what a layer mostly holds.
-          if (segs.empty()) segs.reserve(3 * (elements.size() - at));
+          if (segs.empty()) segs.reserve(3 * left);
           const size_t from = segs.size();
           const int64_t lowX = WholeAbove(b.MinX), lowY = WholeAbove(b.MinY);
           bool fits = true;
@@ -1317,6 +1301,53 @@ void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
     staged.kinds.push_back(read);
     staged.segAt.push_back(segAt);
   }
+
+ private:
+  TQTreeStaging& staged_;
+  const bool ownTest_;
+  const ElementClass* lastKind_ = nullptr;
+  bool lastIsRect_ = false;
+  std::vector<TPointRec> chain_;
+};
+}  // namespace
+
+void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
+  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
+    for (TElement* e : elements) AddElement(e);
+    if (prepareWalks) PrepareWalks();
+    return;
+  }
+  // The elements with a valid box: the list itself unless some have none,
+  // copied only then (a layer's list of a million elements is no small
+  // thing to hold twice while the tree is built). Their boxes, and what
+  // the bulk build reads of them, are kept for the build, which would
+  // otherwise reach each element again, a miss or two apiece.
+  std::vector<TElement*> boxed;
+  TQTreeStaging staged;
+  staged.walks = prepareWalks;
+  std::vector<TRectRec>& boxes = staged.boxes;
+  boxes.reserve(elements.size());
+  const bool stage = StoredBoxesDecide();
+  Stager stager(staged, &ClassType() == &TRectEntityQTree::StaticClass());
+  if (stage) stager.Reserve(elements.size());
+  bool filtered = false;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  TRectRec all{kInf, kInf, -kInf, -kInf};
+  for (size_t at = 0; at < elements.size(); ++at) {
+    TElement* e = elements[at];
+    if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
+    TRectRec b;
+    if (!e || !GetElementBox(e, b) || !ValidBox(b)) {
+      if (!filtered) boxed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
+      filtered = true;
+      continue;
+    }
+    all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
+           std::max(all.MaxY, b.MaxY)};
+    if (filtered) boxed.push_back(e);
+    boxes.push_back(b);
+    if (stage) stager.Add(e, b, elements.size() - at);
+  }
   if (boxes.empty()) {
     if (prepareWalks) PrepareWalks();
     return;
@@ -1327,18 +1358,47 @@ void TQTree::Fill(const std::vector<TElement*>& elements, bool prepareWalks) {
   else
     Grow(all);
   const std::vector<TElement*>& placed = filtered ? boxed : elements;
-  if (!InsertAllAtOnce(placed, &staged))
+  if (!InsertAllAtOnce(placed, staged))
     for (TElement* e : placed) InsertIntoLeaves(e);
   if (prepareWalks) PrepareWalks();
 }
 
-bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged) {
-  if (divided_ || !children_.empty() || !StoredBoxesDecide() || FindOwnerByClass(TQTree::StaticClass()))
-    return false;
-  // Cells on the whole-numbered grid the plan counts in.
-  if (side_ >= (int64_t{1} << 30) || std::floor(qx_) != qx_ || std::floor(qy_) != qy_ || std::fabs(qx_) >= 0x1p52 ||
-      std::fabs(qy_) >= 0x1p52)
-    return false;
+void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
+  if (TakesAllAtOnce()) {
+    // Read in one pass, as Fill reads them: the build would otherwise
+    // reach each element again, and round each segment the longer way.
+    // An element without a box is kept with one that meets no cell.
+    TQTreeStaging staged;
+    staged.boxes.reserve(elements.size());
+    Stager stager(staged, &ClassType() == &TRectEntityQTree::StaticClass());
+    stager.Reserve(elements.size());
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    for (size_t at = 0; at < elements.size(); ++at) {
+      TElement* e = elements[at];
+      if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
+      TRectRec b;
+      if (!e || !GetElementBox(e, b)) {
+        staged.boxes.push_back({kNaN, kNaN, kNaN, kNaN});
+        stager.Skip();
+        continue;
+      }
+      staged.boxes.push_back(b);
+      stager.Add(e, b, elements.size() - at);
+    }
+    if (InsertAllAtOnce(elements, staged)) return;
+  }
+  for (TElement* e : elements) InsertIntoLeaves(e);
+}
+
+bool TQTree::TakesAllAtOnce() {
+  return !divided_ && children_.empty() && StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass()) &&
+         // Cells on the whole-numbered grid the plan counts in.
+         side_ < (int64_t{1} << 30) && std::floor(qx_) == qx_ && std::floor(qy_) == qy_ && std::fabs(qx_) < 0x1p52 &&
+         std::fabs(qy_) < 0x1p52;
+}
+
+bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging& staged) {
+  if (!TakesAllAtOnce()) return false;
   // Besides plain rectangle entities, the rectangle-entity tree's own kind
   // takes any rectangle entity the way its AddToLeaf does: by the entity's
   // own test against the cell's square.
@@ -1353,13 +1413,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   // and refused.
   std::vector<TElement*> elems;
   AddressSet placed(elements);
-  // The boxes of the elements taken, in their order; the known ones are
-  // moved up in place as elements are passed by.
+  // The boxes of the elements taken, in their order, moved up in place as
+  // elements are passed by.
   std::vector<TRectRec> boxes;
-  const bool known = staged != nullptr;
-  // What Fill read of the elements besides their boxes.
-  const bool read = staged && !staged->kinds.empty();
-  if (known) boxes.swap(staged->boxes);
+  boxes.swap(staged.boxes);
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
   // the root, 3 a plain line, tested by its segments' boxes below.
   std::vector<uint8_t> test;
@@ -1373,7 +1430,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   // the plan asks that of the cells a line's box meets, again and again,
   // and reads these few packed integers instead of each line's own store.
   std::vector<BulkPlan::Near> segs;
-  if (read) segs.swap(staged->segs);
+  segs.swap(staged.segs);
   std::vector<BulkPlan::Edges> lineSegs;
   std::vector<TPointRec> chain;
   const auto meets = [&](size_t i, double x, double y, int64_t side) {
@@ -1382,24 +1439,16 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   };
   bool anyOwn = false;
   elems.reserve(elements.size());
-  boxes.reserve(elements.size());
   test.reserve(elements.size());
   for (size_t at = 0; at < elements.size(); ++at) {
     TElement* e = elements[at];
-    if (at + 8 < elements.size() && elements[at + 8]) {
-      if (!read) PrefetchElement(elements[at + 8]);
-      placed.Prefetch(elements[at + 8]);
-    }
-    TRectRec b;
+    if (at + 8 < elements.size() && elements[at + 8]) placed.Prefetch(elements[at + 8]);
     if (!e) continue;
-    if (known)
-      b = boxes[at];
-    else if (!GetElementBox(e, b))
-      continue;
+    const TRectRec b = boxes[at];
     if (!BoxMeetsCell(b)) continue;
     const size_t i = elems.size();
     BulkPlan::Entry entry = BulkPlan::EntryOf(b, qx_, qy_, side_, static_cast<uint32_t>(i));
-    uint8_t how = read ? staged->kinds[at] : TQTreeStaging::kUnread;
+    uint8_t how = staged.kinds[at];
     // A staged line's segments are counted from its box's edges, which
     // holds for this root only while no edge of the box was clamped.
     if ((how == TQTreeStaging::kLine || how == TQTreeStaging::kLineSpans) &&
@@ -1415,10 +1464,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     }
     if (how == TQTreeStaging::kNotTaken || placed.Contains(e) || elems.size() >= UINT32_MAX) return false;
     entry.withinBox = byBox;
-    if (known)
-      boxes[i] = b;
-    else
-      boxes.push_back(b);
+    boxes[i] = b;
     elems.push_back(e);
     test.push_back(byBox ? 0 : 1);
     if (how == TQTreeStaging::kLine || how == TQTreeStaging::kLineSpans) {
@@ -1426,7 +1472,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       entry.line = true;
       entry.withinBox = true;
       entry.spans = how == TQTreeStaging::kLineSpans;
-      entry.seg = staged->segAt[at];
+      entry.seg = staged.segAt[at];
     } else if (!byBox && kind == &TPolyLineElement::StaticClass()) {
       const std::span<const TPointRec> pts = LineVertices(static_cast<const TPolyLineElement*>(e), chain);
       test.back() = 3;
@@ -1456,10 +1502,8 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     placed.Insert(e);
   }
   placed.Release();
-  if (staged) {
-    std::vector<uint8_t>().swap(staged->kinds);
-    std::vector<uint32_t>().swap(staged->segAt);
-  }
+  std::vector<uint8_t>().swap(staged.kinds);
+  std::vector<uint32_t>().swap(staged.segAt);
   boxes.resize(elems.size());
   if (elems.empty()) return true;
 
@@ -1531,7 +1575,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   const size_t idCount = plan.leafIds.size();
   // What PrepareWalks would read of the leaves, their lists, kept as
   // they are filled (see below).
-  const bool walks = staged && staged->walks;
+  const bool walks = staged.walks;
   std::vector<std::pair<TElement* const*, const TRectRec*>> leafLists;
   if (walks) leafLists.reserve(plan.leaves.size());
   for (int32_t leaf : plan.leaves) {

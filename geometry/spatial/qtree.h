@@ -39,6 +39,10 @@ class TQTree : public TRectEntity {
 
  public:
   TQTree() = default;
+  // Cells come from a pool of blocks of their own: the tree of a large
+  // layer makes tens of thousands of them at once and frees them at once.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   int32_t Level = 0;
   // Stored only; nothing reads it.
@@ -170,10 +174,13 @@ class TQTree : public TRectEntity {
   // leaves its box meets (see mixed_) for an insertion starting here.
   void NoteInsertion(TElement* e);
   void MarkMixed();
-  // Staged: when given, what was read of the elements place by place
-  // (their boxes as GetElementBox gives them, and more); the build takes
-  // it over.
-  bool InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging* staged = nullptr);
+  // Staged: what was read of the elements place by place (their boxes as
+  // GetElementBox gives them, one meeting no cell for an element without
+  // any, and what the build reads besides); the build takes it over.
+  bool InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStaging& staged);
+  // Whether InsertAllAtOnce builds the tree at once rather than declining
+  // before it reads an element.
+  bool TakesAllAtOnce();
   void InsertMeeting(TElement* e, const TRectRec& box);
   // Appends to this leaf through the kind's AddToLeaf, or directly when
   // the box alone decides; keeps the record of what was appended.
