@@ -1,6 +1,7 @@
 #include "core/base/blockpool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -27,7 +28,8 @@ constexpr size_t kHeader = (sizeof(void*) * 5 + 16 + 63) & ~size_t(63);
 // A run of slabs cut from one heap block; its slabs are handed out in
 // address order, those given back again before the untouched rest.
 struct Piece {
-  char* first = nullptr;  // the first slab; the heap block is aligned to the slab size
+  void* block = nullptr;  // the heap block, a slab longer than its slabs
+  char* first = nullptr;  // the first slab, aligned to the slab size
   void* free = nullptr;   // slabs given back, linked through their first word
   uint32_t used = 0;      // slabs ever taken from the untouched rest
   uint32_t out = 0;       // slabs out
@@ -47,8 +49,13 @@ class SlabSource {
     if (!p) {
       p = new Piece();
       try {
-        p->first = static_cast<char*>(
-            ::operator new(BlockPool::kSlabsPerPiece * BlockPool::kSlabBytes, std::align_val_t(BlockPool::kSlabBytes)));
+        // A plain block one slab longer, aligned inside: the heap gives a
+        // freed piece's block to the next piece whole, where an aligned
+        // request for the same bytes asks for more than the hole it left
+        // and a layer read after another grew the heap by every piece.
+        p->block = ::operator new((BlockPool::kSlabsPerPiece + 1) * BlockPool::kSlabBytes);
+        p->first = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p->block) + BlockPool::kSlabBytes - 1) &
+                                           ~uintptr_t(BlockPool::kSlabBytes - 1));
       } catch (...) {
         delete p;
         throw;
@@ -76,7 +83,7 @@ class SlabSource {
     p->free = slab;
     if (--p->out == 0) {
       if (p->open) Close(p);
-      ::operator delete(p->first, std::align_val_t(BlockPool::kSlabBytes));
+      ::operator delete(p->block);
       delete p;
       --pieces_;
     } else if (!p->open) {
