@@ -34,9 +34,11 @@ TEST_F(SmallLayerToolsTest, PseudoBordersAreTheLinesInsideOneMultiAreaStandGroup
   EXPECT_EQ(main->started, (std::vector<std::string>{"Hledání pseudohranic ploch"}));
 
   // Every run gives a new list; the one before goes with the run.
+  // The new list may take the old one's memory, so it is told apart by the
+  // old one's reference, which the run must have cleared.
   ElementRef<TElement> first(out);
   tool->DoIt();
-  EXPECT_NE(tool->GetOutput(), out);
+  ASSERT_NE(tool->GetOutput(), nullptr);
   EXPECT_FALSE(first);
   EXPECT_EQ(tool->GetOutput()->AsEntity()->GetCount(), 1);
 }

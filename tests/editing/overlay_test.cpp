@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -285,6 +286,10 @@ TEST(Overlay, SquaresAreTheSquareMarkers) {
       OverlayFixture f(PictureDevice(160, 120));
       TBitmap* picture = static_cast<TImageCanvasDevice*>(f.device)->GetBitmap();
       ASSERT_NE(picture, nullptr);
+      // A new bitmap's pixels are whatever its memory held: both pictures
+      // start from the same ones.
+      for (int32_t y = 0; y < picture->Height(); ++y)
+        std::fill_n(picture->ScanLine(y), picture->RowBytes(), uint8_t{0});
       f.device->GetProjection()->SetScale(row.scale);
       {
         TOverlayDrawing drawing(f.tool, 0x0080FF, 1);
