@@ -869,12 +869,6 @@ int32_t TPolyElement::GetSize() const {
 // TPolyLineElement
 
 namespace {
-// Never destroyed: a line may still be freed while the program ends.
-BlockPool& PolyLinePool() {
-  static BlockPool* pool = new BlockPool(sizeof(TPolyLineElement));
-  return *pool;
-}
-
 // The pool of vertex stores of the size (16 .. kPooledVertexBytes, a
 // multiple of 16); never destroyed, as the lines.
 BlockPool& VertexPool(size_t bytes) {
@@ -901,8 +895,8 @@ void GiveVertexBlock(void* p, size_t bytes) {
 
 // A class derived later that is larger than the pool's blocks (the
 // multi-line) takes its block from the heap.
-void* TPolyLineElement::operator new(size_t size) { return TakeBlock(PolyLinePool(), size); }
-void TPolyLineElement::operator delete(void* p, size_t size) { GiveBlock(PolyLinePool(), p, size); }
+void* TPolyLineElement::operator new(size_t size) { return TakeBlock(PoolOf<TPolyLineElement>(), size); }
+void TPolyLineElement::operator delete(void* p, size_t size) { GiveBlock(PoolOf<TPolyLineElement>(), p, size); }
 
 bool TPolyLineElement::MeetsRect(double minX, double minY, double maxX, double maxY) {
   std::vector<TPointRec> scratch;

@@ -80,6 +80,15 @@ inline constexpr bool kPooledElements = true;
 // pool's size from the pool, a larger one (a class derived later) from the
 // heap. Each goes back where it came from by the size given back, the one
 // asked for.
+// The pool of blocks of T's size for a class whose objects take their
+// blocks from one. Never destroyed: an object may still be freed while the
+// program ends.
+template <class T>
+BlockPool& PoolOf() {
+  static BlockPool* const pool = new BlockPool(sizeof(T));
+  return *pool;
+}
+
 inline void* TakeBlock(BlockPool& pool, size_t size) {
   if (kPooledElements && size <= pool.BlockSize()) return pool.Take();
   return ::operator new(size);

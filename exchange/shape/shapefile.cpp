@@ -370,25 +370,12 @@ bool TShapeDBFTable::GotoRecord(int32_t recNo) {
 // ---------------------------------------------------------------------------
 // Features
 
-namespace {
-// Never destroyed: a feature or owner may still be freed while the
-// program ends.
-BlockPool& ShapeFeaturePool() {
-  static BlockPool* pool = new BlockPool(sizeof(TSHPFileElement));
-  return *pool;
-}
-BlockPool& ShapeOwnerPool() {
-  static BlockPool* pool = new BlockPool(sizeof(TShapeObjectOwner));
-  return *pool;
-}
-}  // namespace
-
 // A class derived later that is larger than the pool's blocks (the
 // writer's part) takes its block from the heap.
-void* TSHPFileElement::operator new(size_t size) { return TakeBlock(ShapeFeaturePool(), size); }
-void TSHPFileElement::operator delete(void* p, size_t size) { GiveBlock(ShapeFeaturePool(), p, size); }
-void* TShapeObjectOwner::operator new(size_t size) { return TakeBlock(ShapeOwnerPool(), size); }
-void TShapeObjectOwner::operator delete(void* p, size_t size) { GiveBlock(ShapeOwnerPool(), p, size); }
+void* TSHPFileElement::operator new(size_t size) { return TakeBlock(PoolOf<TSHPFileElement>(), size); }
+void TSHPFileElement::operator delete(void* p, size_t size) { GiveBlock(PoolOf<TSHPFileElement>(), p, size); }
+void* TShapeObjectOwner::operator new(size_t size) { return TakeBlock(PoolOf<TShapeObjectOwner>(), size); }
+void TShapeObjectOwner::operator delete(void* p, size_t size) { GiveBlock(PoolOf<TShapeObjectOwner>(), p, size); }
 
 TShapeDBFTable* TSHPFileElement::Table() const {
   TObjectRegister* reg = GetObjectRegister();

@@ -482,18 +482,10 @@ void RegisterQTreeClasses() {
 // ---------------------------------------------------------------------------
 // TQTree: the cell
 
-namespace {
-// Never destroyed: a tree may still be freed while the program ends.
-BlockPool& CellPool() {
-  static BlockPool* pool = new BlockPool(sizeof(TRectEntityQTree));
-  return *pool;
-}
-}  // namespace
-
 // A kind of cell larger than the rectangle-entity tree's takes its block
 // from the heap.
-void* TQTree::operator new(size_t size) { return TakeBlock(CellPool(), size); }
-void TQTree::operator delete(void* p, size_t size) { GiveBlock(CellPool(), p, size); }
+void* TQTree::operator new(size_t size) { return TakeBlock(PoolOf<TRectEntityQTree>(), size); }
+void TQTree::operator delete(void* p, size_t size) { GiveBlock(PoolOf<TRectEntityQTree>(), p, size); }
 
 uint64_t TQTree::NewTreeId() { return gTreeIds.fetch_add(1, std::memory_order_relaxed) + 1; }
 
