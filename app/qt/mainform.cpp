@@ -56,6 +56,7 @@
 #include "ui/qt/qtfilechooser.h"
 #include "ui/qt/qtwidgets.h"
 #include "tables/table.h"
+#include "platform/qt/screenfit.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -527,17 +528,6 @@ void TMainForm::KeepOnScreen() {
   const int top = std::clamp(y(), room.top(), std::max(room.top(), room.bottom() - height() - kTitle - kFrame));
   move(left, top);
 }
-
-namespace {
-// Shrinks and moves the rectangle so that all of it lies in the room.
-QRect FitInto(QRect r, const QRect& room) {
-  r.setWidth(std::min(r.width(), room.width()));
-  r.setHeight(std::min(r.height(), room.height()));
-  r.moveLeft(std::clamp(r.left(), room.left(), room.right() - r.width() + 1));
-  r.moveTop(std::clamp(r.top(), room.top(), room.bottom() - r.height() + 1));
-  return r;
-}
-}  // namespace
 
 void TMainForm::PlaceWindow(QWidget* w) {
   // Pop-ups, menus, tool tips and dialogs place themselves.

@@ -1,10 +1,13 @@
 #include "tables/qt/errorwindow.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "platform/qt/screenfit.h"
 #include "tables/dataset.h"
 #include "tables/field.h"
 
@@ -47,7 +50,9 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 TFSP_CHybyQar::TFSP_CHybyQar(QWidget* parent) : QDialog(parent) {
   setObjectName("FSP_CHybyQar");
   setWindowTitle(QString::fromUtf8("CHyby a nesoulady Qar - Kev"));
-  setGeometry(281, 122, 870, 450);
+  QRect place(281, 122, 870, 450);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) place = FitInto(place, screen->availableGeometry());
+  setGeometry(place);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

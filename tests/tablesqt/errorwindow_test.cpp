@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QScreen>
 #include <QTableView>
 
 #include "../tables/engine_fixture.h"
@@ -28,7 +29,12 @@ TEST(ErrorWindow, ShowsTheTablesRowsUnderItsPanelAndLeavesTheTableOnItsRow) {
   window.SetDataset(&t);
   window.show();
   EXPECT_EQ(window.windowTitle().toStdString(), "CHyby a nesoulady Qar - Kev");
-  EXPECT_EQ(window.size(), QSize(870, 450));
+  // Its designed size, no larger than the screen: the offscreen one is
+  // narrower, and the window stays whole on it.
+  const QRect screen = window.screen()->availableGeometry();
+  ASSERT_LT(screen.width(), 281 + 870);
+  EXPECT_EQ(window.size(), QSize(870, 450).boundedTo(screen.size()));
+  EXPECT_TRUE(screen.contains(window.geometry()));
   EXPECT_EQ(window.Panel1()->height(), 49);
   EXPECT_EQ(window.DBGrid1()->geometry().top(), 49);
   DatasetModel* model = window.DataSource1();
