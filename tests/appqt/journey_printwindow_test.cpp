@@ -1,7 +1,8 @@
 // A start script that opens the sample project and prints its map through
 // an image window made by the script: the program started with it, as a
-// planner starts it, over and over. Each run must print the file and keep
-// running (the window shows itself while the script makes it).
+// planner starts it, over and over. Each run must print the file and either
+// keep running or end its batch run without an error (the window shows
+// itself while the script makes it).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -68,7 +69,10 @@ TEST(JourneyPrintWindow, AStartScriptPrintsThroughItsImageWindowEveryTime) {
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(SULKA_PROGRAM, {Q(dir / "tisk.zof")});
     ASSERT_TRUE(program.waitForStarted(30'000));
-    // The print is done when its file is whole; the program keeps running.
+    // The print is done when its file is whole. The program either keeps
+    // running (a display) or ends its batch run once the script is done (the
+    // offscreen platform has none): the file is looked at again after the
+    // loop, since a fast program may end between two looks.
     QDeadlineTimer deadline(180'000);
     bool printed = false;
     while (!deadline.hasExpired() && program.state() == QProcess::Running) {
@@ -76,14 +80,15 @@ TEST(JourneyPrintWindow, AStartScriptPrintsThroughItsImageWindowEveryTime) {
       program.waitForFinished(200);
     }
     const bool running = program.state() == QProcess::Running;
+    if (!printed) printed = Finished(pdf);
     if (running) {
       program.kill();
       program.waitForFinished(30'000);
     }
     const QByteArray output = program.readAll();
-    EXPECT_TRUE(running) << "the program ended (status " << program.exitStatus() << ", code " << program.exitCode()
-                         << "):\n"
-                         << output.toStdString();
+    EXPECT_TRUE(running || (program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0))
+        << "the program failed (status " << program.exitStatus() << ", code " << program.exitCode() << "):\n"
+        << output.toStdString();
     ASSERT_TRUE(printed) << output.toStdString();
   }
   fs::remove_all(dir);
