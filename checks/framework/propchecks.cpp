@@ -207,6 +207,13 @@ std::string TCheckPropsByFilter::GetResultMsg() { return JoinValues(wrong_.get()
 // TCheckAndCreateErrorElements
 
 void TCheckAndCreateErrorElements::DoIt() {
+  // Only the last run's collection stays: an earlier one this tool made and
+  // still holds goes (the checks keep their own error collections, and a
+  // script that put it elsewhere keeps it there).
+  if (TElement* previous = GetOutput(); previous && IndexOf(previous) >= 0) {
+    SetOutput(nullptr);
+    FreeElement(previous);
+  }
   auto* output = new TGeometryElementCollection();
   output->SetName(Comment);
   SetOutput(output);

@@ -515,6 +515,37 @@ TEST_F(CheckFramework, CheckAndCreateGathersInToolOrder) {
   EXPECT_EQ(all->ErrorsIfAny()->GetCount(), 2);
 }
 
+// Runs of one technology keep only the last run's output collection; the
+// checks' own collections and a collection a script keeps elsewhere stay.
+TEST_F(CheckFramework, CheckAndCreateKeepsOnlyTheLastOutput) {
+  AddFeature(layer.get(), "A", Line(0, 0, 1, 0), 1);
+  auto run = MakeOwned<TCheckAndCreateErrorElements>();
+  run->Comment = "Vse";
+  auto* all = new TFailAll();
+  all->SetName("Vsechno");
+  run->AddTool(all);
+  run->SetInput(layer.get());
+  auto outputs = [&] {
+    int n = 0;
+    for (int i = 0; i < run->GetCount(); ++i)
+      if (run->GetElement(i)->GetName() == "Vse") ++n;
+    return n;
+  };
+  auto kept = MakeOwned<TGeometryElementCollection>();
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    run->DoIt();
+    if (pass == 1) kept->AddElement(run->GetOutput());
+    EXPECT_EQ(outputs(), 1);
+    ASSERT_NE(all->ErrorsIfAny(), nullptr);
+    EXPECT_EQ(all->ErrorsIfAny()->GetCount(), 1);
+    EXPECT_EQ(run->GetOutput()->AsEntity()->GetCount(), 1);
+  }
+  ASSERT_EQ(kept->GetCount(), 1);
+  EXPECT_EQ(kept->GetElement(0)->GetName(), "Vse");
+  EXPECT_EQ(kept->GetElement(0)->AsEntity()->GetElement(0), all->ErrorsIfAny());
+}
+
 // Every class and property is reachable by name from scripts.
 TEST_F(CheckFramework, ReachableFromScripts) {
   testing::ScriptWorld w;
