@@ -261,7 +261,8 @@ void TCommandLineDlg::CompileAndRun(bool debug) {
     program = compiled.get();
     world->GetObjectModel()->SetNextElement(compiled.release());
   } catch (const TCompilerError& e) {
-    Log(fmt::format("    [Error]...{} {} {}", e.what(), e.ErrLine, e.ErrPos));
+    // The line as the gutter numbers it, from 1; the compiler counts from 0.
+    Log(fmt::format("    [Error]...{} {} {}", e.what(), e.ErrLine + 1, e.ErrPos));
     FreeProgram();
     editor_.SetCaret({e.ErrLine, std::max(e.ErrPos - 1, 0)});
     editor_.SetMarker(e.ErrLine, EditorMarker::Error, true);
@@ -336,7 +337,8 @@ void TCommandLineDlg::HandleDebug(TFenraMessage* msg) {
   if (msg->Message == ZofDebugCode::Error) {
     auto* e = msg->As<TErrorMessage>();
     if (!e) return;
-    Log(fmt::format("    [Error]...{} {}", e->Text, e->LineNum));
+    Log(e->LineNum >= 0 ? fmt::format("    [Error]...{} {}", e->Text, e->LineNum + 1)
+                        : fmt::format("    [Error]...{}", e->Text));
     if (e->LineNum >= 0) {
       editor_.SetCaret({e->LineNum, 0});
       editor_.SetMarker(e->LineNum, EditorMarker::Error, true);

@@ -117,6 +117,8 @@ void TFuncDeclarationCompiler::Parameters(std::vector<TVarCompileInfo>& records)
 
 Owned<TZofProc> TFuncDeclarationCompiler::Compile() {
   const int kind = Next();
+  // Declarations nest by recursion as statements do, under the same limit.
+  Level level(*this);
   if (kind != zoftok::Function && kind != zoftok::Procedure) AtToken(zoferr::kExpected, "PROCEDURE nebo FUNCTION");
   const bool function = kind == zoftok::Function;
   std::string name;

@@ -42,15 +42,39 @@ namespace zofdetail {
 constinit thread_local TDBZofProgram* gStepping = nullptr;
 }  // namespace zofdetail
 
-void ZofDebugStep::Hit(TZofBreakpoint& b) {
-  if (TDBZofProgram* program = b.Program())
-    program->Pause(b.LineNum, program->GetStack()->CallDepth + DepthInside(), Entering());
+TDBZofProgram* ZofDebugStep::Hit(TZofBreakpoint& b) {
+  TDBZofProgram* program = b.Program();
+  if (program) program->Pause(b.LineNum, program->GetStack()->CallDepth + DepthInside(), Entering());
+  return program;
 }
 
-void ZofDebugStep::StepHit() {
+TDBZofProgram* ZofDebugStep::StepHit(bool& passed) {
   TDBZofProgram* program = zofdetail::gStepping;
   const int depth = program->GetStack()->CallDepth + DepthInside();
-  if (program->StepStopsAt(depth)) program->Pause(LineNum, depth, Entering());
+  if (program->StepPassesOver(depth, LineNum)) {
+    passed = true;
+    return program;
+  }
+  if (!program->StepStopsAt(depth)) return nullptr;
+  program->Pause(LineNum, depth, Entering());
+  return program;
+}
+
+void ZofStepHold::Take(TDBZofProgram* program, bool passed) {
+  program_ = program;
+  if (passed) {
+    serial_ = program->holdSerial_;
+    return;
+  }
+  serial_ = ++program->holdSerial_;
+  program->holding_ = true;
+  program->holdLine_ = program->pausedLine_;
+  program->holdDepth_ = program->pausedDepth_;
+}
+
+void ZofStepHold::Release() {
+  // A later pause holds its own statement; that one lets it go.
+  if (program_->holdSerial_ == serial_) program_->holding_ = false;
 }
 
 const TZofProc* ZofDebugStep::Entering() const {
@@ -76,6 +100,10 @@ std::vector<ZofCall> TDBZofProgram::CallChain() {
 
 void TDBZofProgram::Pause(int32_t line, int depth, const TZofProc* entering) {
   pausedDepth_ = depth;
+  pausedLine_ = line;
+  // At a procedure's entry its first statement is the next step, whatever
+  // its line.
+  holding_ = false;
   entering_ = entering;
   struct Left {
     const TZofProc*& e;
@@ -113,6 +141,7 @@ ZofRunOutcome TDBZofProgram::Run() {
       if (zofdetail::gStepping == self) self->StepNext(StepKind::None);
     }
   } guard{this};
+  holding_ = false;
   return TZofProgram::Run();
 }
 

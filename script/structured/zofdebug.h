@@ -90,6 +90,29 @@ class ZofBreakpointRef {
   bool set_ = false;
 };
 
+// While a statement a step starts from runs, a statement nested in it on
+// its own line (the THEN part of an IF written on one line) is where the
+// user already stands: the step passes over it and what it holds on that
+// line, into the calls they make, and stops at the statement after it (a
+// loop written on one line: its next pass).
+class ZofStepHold {
+ public:
+  ZofStepHold() = default;
+  ZofStepHold(const ZofStepHold&) = delete;
+  ZofStepHold& operator=(const ZofStepHold&) = delete;
+  ~ZofStepHold() {
+    if (program_) Release();
+  }
+  // Holds the line the program paused at; passed: this statement is one
+  // the hold passes over, and its end ends the hold.
+  void Take(TDBZofProgram* program, bool passed);
+
+ private:
+  void Release();
+  TDBZofProgram* program_ = nullptr;
+  unsigned serial_ = 0;
+};
+
 // What every debug statement, block and procedure keeps besides its plain
 // part.
 class ZofDebugStep {
@@ -104,8 +127,14 @@ class ZofDebugStep {
   // a procedure, whose line is its heading) is where calls come from.
   template <bool Statement, class Run> void DebugRun(Run&& run) {
     if constexpr (Statement) zofdetail::gLine = LineNum;
-    if (TZofBreakpoint* b = Breakpoint.get(); b && b->Active) Hit(*b);
-    else if (zofdetail::gStepping) StepHit();
+    TDBZofProgram* paused = nullptr;
+    bool passed = false;
+    if (TZofBreakpoint* b = Breakpoint.get(); b && b->Active) paused = Hit(*b);
+    else if (zofdetail::gStepping) paused = StepHit(passed);
+    ZofStepHold hold;
+    if constexpr (Statement) {
+      if (paused) hold.Take(paused, passed);
+    }
     try {
       run();
     } catch (TLangError& e) {
@@ -118,8 +147,10 @@ class ZofDebugStep {
   // How much deeper than its caller's statements the step runs: a
   // procedure's own step stands at the call, its body one call deeper.
   virtual int DepthInside() const { return 0; }
-  void Hit(TZofBreakpoint& b);
-  void StepHit();
+  // The program when it paused here (StepHit: or passed over this
+  // statement, which sets passed), else nil.
+  TDBZofProgram* Hit(TZofBreakpoint& b);
+  TDBZofProgram* StepHit(bool& passed);
   // This node when it is a procedure (paused at before its call begins).
   const TZofProc* Entering() const;
 };
@@ -206,6 +237,11 @@ class TDBZofProgram : public TZofProgram {
   void StepNext(StepKind kind);
   // Whether a pending step stops at a statement run at that call depth.
   bool StepStopsAt(int callDepth) const;
+  // Whether the step passes over a statement of that line and call depth
+  // (ZofStepHold).
+  bool StepPassesOver(int callDepth, int32_t line) const {
+    return holding_ && line == holdLine_ && callDepth == holdDepth_;
+  }
   // Sends 90 for the line and waits in Suspend; a stop asked for while
   // paused ends the run here. The depth is the paused statement's, which a
   // step over counts from; entering names a procedure paused at before its
@@ -216,7 +252,15 @@ class TDBZofProgram : public TZofProgram {
   std::vector<ZofCall> CallChain();
 
  private:
+  friend class ZofStepHold;
   StepKind step_ = StepKind::None;
+  // The line and call depth of the statement a step started from, while it
+  // runs (ZofStepHold); each pause at a statement numbers its hold anew.
+  bool holding_ = false;
+  int32_t holdLine_ = -1;
+  int holdDepth_ = 0;
+  unsigned holdSerial_ = 0;
+  int32_t pausedLine_ = -1;
   int stepDepth_ = 0;
   int pausedDepth_ = 0;
   const TZofProc* entering_ = nullptr;

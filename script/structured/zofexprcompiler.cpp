@@ -91,7 +91,8 @@ bool TCompiler::ReadType(int token, TType& type, std::string& typeName) {
       AddTPrefix(name);
       if (!FindElementClass(name)) AtToken(zoferr::kUnknownType);
       type = TType::_Pointer;
-      typeName = AsciiUpperCase(name).substr(0, kNameLength);
+      // Whole: the declaration keeps its class by it.
+      typeName = AsciiUpperCase(name);
       return true;
     }
     default: return false;
@@ -479,7 +480,7 @@ Owned<TZofOperator> TFuncCallerCompiler::Compile() {
         case TType::_String: fits = have == TType::_Char || have == TType::_String; break;
         case TType::_Pointer: {
           const ElementClass* want = FindElementClass(param.TypeName);
-          const ElementClass* got = FindElementClass(target->GetVarTypeName());
+          const ElementClass* got = target->GetVarClass();
           fits = have == TType::_Pointer && want && got && got->InheritsFrom(*want);
           break;
         }

@@ -137,7 +137,8 @@ void TZofBlock::AddLine(TZofLine* line) {
 }
 
 int TZofBlock::DeclareVar(TType type, std::string_view typeName, std::string_view name) {
-  vars_.push_back({type, std::string(typeName.substr(0, 30)), std::string(name)});
+  const ElementClass* cls = type == TType::_Pointer ? FindElementClass(typeName) : nullptr;
+  vars_.push_back({type, std::string(typeName.substr(0, 30)), std::string(name), cls});
   return VarCount() - 1;
 }
 
@@ -413,7 +414,7 @@ void TNormalVariable::Assign(const ZofValue& v) {
   ZofValue& slot = block_->GetStack()->At(SlotIndex()).v;
   if (v.type == TType::_Pointer && slot.type == TType::_Pointer) {
     if (TElement* e = v.Element()) {
-      const ElementClass* cls = FindElementClass(GetVarTypeName());
+      const ElementClass* cls = GetVarClass();
       if (!cls || !e->InheritsFrom(*cls)) Fail(zofrun::kTypeMismatch);
     }
   }

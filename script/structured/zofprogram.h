@@ -129,8 +129,11 @@ class TZofLine : public TOwnerEntity {
 // A declared variable of a block.
 struct ZofVarDecl {
   TType type = TType::_Integer;
-  std::string typeName;  // class of a Pointer, at most 30 characters
+  std::string typeName;  // class of a Pointer as shown, at most 30 characters
   std::string name;      // upper case
+  // The class of a Pointer, found by its whole name: a longer name cut to
+  // 30 characters names no class.
+  const ElementClass* cls = nullptr;
 };
 
 class TZofBlock : public TZofLine {
@@ -152,6 +155,7 @@ class TZofBlock : public TZofLine {
   const ZofVarDecl& GetVarInfo(int index) const { return vars_[static_cast<size_t>(index)]; }
   TType GetVarType(int index) const { return GetVarInfo(index).type; }
   const std::string& GetVarTypeName(int index) const { return GetVarInfo(index).typeName; }
+  const ElementClass* GetVarClass(int index) const { return GetVarInfo(index).cls; }
   const std::string& GetVarName(int index) const { return GetVarInfo(index).name; }
 
   int32_t FrameBase() const { return frameBase_; }
@@ -395,6 +399,8 @@ class TNormalVariable : public TVariable {
   void Eval(ZofValue& out) override { out.CopyFrom(block_->GetStack()->At(SlotIndex()).v); }
   TType GetVarType() const override { return block_->GetVarType(VarIndex); }
   std::string GetVarTypeName() const override { return block_->GetVarTypeName(VarIndex); }
+  // The declared class of a Pointer variable (nil for other types).
+  const ElementClass* GetVarClass() const { return block_->GetVarClass(VarIndex); }
   // A Pointer must refer to no element or to one of the declared class
   // (else TRunTimeError 3).
   void Assign(const ZofValue& v) override;

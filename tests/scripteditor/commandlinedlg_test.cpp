@@ -177,7 +177,8 @@ TEST_F(ZofEditorLogic, ACompileErrorIsLoggedAtItsPlaceAndLeavesNoProgram) {
   ASSERT_EQ(ProgramCount(), 1);
   SetText(lines);
   dlg->Run();
-  EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [Error]..." + message + " 4 " +
+  // The fifth line, as the gutter numbers it.
+  EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [Error]..." + message + " 5 " +
                                                                            std::to_string(pos)}));
   EXPECT_EQ(ProgramCount(), 0);
   EXPECT_EQ(editor.Caret(), (TextPos{4, pos - 1}));
@@ -187,6 +188,32 @@ TEST_F(ZofEditorLogic, ACompileErrorIsLoggedAtItsPlaceAndLeavesNoProgram) {
   dlg->CaretMoved();
   EXPECT_FALSE(editor.HasMarker(4, EditorMarker::Error));
   EXPECT_EQ(view.panels[0], "1 : 1");
+}
+
+// The log names the line the editor marks, counted from 1 as the gutter
+// counts, and the character in it.
+TEST_F(ZofEditorLogic, CompileErrorsNameTheMarkedLineAsTheGutterCountsIt) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string logged;
+    int marked;  // 0-based, as the editor keeps lines
+  };
+  std::vector<std::string> typeError = {"PROGRAM p;", "BEGIN"};
+  for (int i = 0; i < 7; ++i) typeError.push_back("  v" + std::to_string(i) + " : INTEGER;");
+  typeError.push_back("  s : STRING; i : INTEGER; s := 'a'; i := s;");
+  typeError.push_back("END.");
+  const std::vector<Case> cases = {
+      {{"PROGRAM p;", "BEGIN", "s : INTEGER := 0;", "IF s > 0 s := 1;", "END."}, "Očekávám THEN 4 10", 3},
+      {typeError, "Typová neshoda 10 42", 9},
+      {{"PROGRAM p; BEGIN END"}, "Očekávám . 1 21", 0},
+  };
+  for (const Case& c : cases) {
+    SetText(c.lines);
+    dlg->Run();
+    EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [Error]..." + c.logged})) << c.logged;
+    EXPECT_EQ(editor.Caret().line, c.marked) << c.logged;
+    EXPECT_TRUE(editor.HasMarker(c.marked, EditorMarker::Error)) << c.logged;
+  }
 }
 
 TEST_F(ZofEditorLogic, CommandScriptsShowTheirResultsEnumeratedOrNot) {
@@ -381,7 +408,7 @@ TEST_F(ZofEditorLogic, ADebugRunErrorIsLoggedWithItsLine) {
   SetText({"PROGRAM p;", "BEGIN", "  I := \\Nic.I;", "END."});
   dlg->DebugRun();
   EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [OK]...", "Running...",
-                                                    "    [Error]...Nevyjádřitelná proměnná 2", "    [OK]...Done"}));
+                                                    "    [Error]...Nevyjádřitelná proměnná 3", "    [OK]...Done"}));
   EXPECT_TRUE(editor.HasMarker(2, EditorMarker::Error));
   EXPECT_TRUE(services.ui.Texts().empty());
 }

@@ -175,6 +175,8 @@ TEST_F(ZofCompiler, BadInputEndsInACompileError) {
   path += ".I; END.";
   std::string args;
   for (int i = 0; i < 10'000; ++i) args += i ? ", 1" : "1";
+  std::string declarations = "PROGRAM p; ";
+  for (int i = 0; i < 100'000; ++i) declarations += "PROCEDURE p" + std::to_string(i) + "; ";
   const std::string bigLine = "PROGRAM p; BEGIN S := '" + std::string(10u << 20, 'x');
   const std::vector<Case> cases = {
       {"10,000 parameters", {"PROGRAM p; PROCEDURE q(" + params + "); BEGIN END; BEGIN END."}, 18},
@@ -182,6 +184,7 @@ TEST_F(ZofCompiler, BadInputEndsInACompileError) {
       {"100,000 (", {parens}, 22},
       {"100,000 NOT", {nots}, 22},
       {"a path of 100,000 steps", {path}, 22},
+      {"100,000 nested PROCEDURE", {declarations}, 22},
       {"a tool call with 10,000 arguments", {"PROGRAM p; BEGIN Nic(" + args + "); END."}, 13},
       {"a procedure call with 10,000 arguments",
        {"PROGRAM p; PROCEDURE q(a : INTEGER); BEGIN END; BEGIN q(" + args + "); END."}, 1},
@@ -202,6 +205,20 @@ TEST_F(ZofCompiler, BadInputEndsInACompileError) {
 TEST_F(ZofCompiler, NestingUpToTheLimitCompiles) {
   std::string text = "PROGRAM p; BEGIN I := " + std::string(990, '(') + "1" + std::string(990, ')') + "; END.";
   testing::RunOnSmallStack([&] { EXPECT_EQ(CompileFailure({text}).code, 0); }, 8u << 20);
+  // Declarations count as statements do: 1000 nest, the 1001st does not.
+  auto headings = [](int n) {
+    std::string t = "PROGRAM p; ";
+    for (int i = 0; i < n; ++i) t += "PROCEDURE p" + std::to_string(i) + "; ";
+    return t;
+  };
+  std::string declarations = headings(1000);
+  for (int i = 0; i < 1000; ++i) declarations += "BEGIN END; ";
+  declarations += "BEGIN p0(); END.";
+  testing::RunOnSmallStack([&] { EXPECT_EQ(CompileFailure({declarations}).code, 0); }, 8u << 20);
+  Failure deeper;
+  testing::RunOnSmallStack([&] { deeper = CompileFailure({headings(1001)}); }, 8u << 20);
+  EXPECT_EQ(deeper.code, 22);
+  EXPECT_EQ(deeper.message, "Příliš hluboké vnoření");
 }
 
 TEST_F(ZofCompiler, NestedProceduresAreKnownOnlyInside) {

@@ -164,23 +164,49 @@ const std::vector<std::string> kCalls = {
     "END.",                    // 9
 };
 
+// Statements nested in others on one line: a step from the line passes
+// over the one nested there, into the calls it makes; a loop's next pass
+// stops again.
+const std::vector<std::string> kOneLineCalls = {
+    "PROGRAM p;",                  // 0
+    "PROCEDURE q;",                // 1
+    "BEGIN",                       // 2
+    "  I := I + 1;",               // 3
+    "END;",                        // 4
+    "BEGIN",                       // 5
+    "  k : INTEGER;",              // 6
+    "  IF TRUE THEN q();",         // 7
+    "  FOR k := 1 TO 2 DO q();",   // 8
+    "  BEGIN q(); q(); END;",      // 9
+    "  I := I + 10;",              // 10
+    "END.",                        // 11
+};
+
 TEST_F(ZofDebug, StepsStopAtTheNextStatementOverOrIntoCalls) {
   using Step = TDBZofProgram::StepKind;
   struct Case {
+    const std::vector<std::string>* text;
+    int32_t breakpoint;
     std::vector<Step> steps;  // one after each pause
     std::vector<int32_t> lines;
   };
   const std::vector<Case> cases = {
-      {{Step::Over, Step::Over, Step::None}, {6, 7, 8}},
-      {{Step::Into, Step::Into, Step::Into, Step::None}, {6, 2, 3, 7}},
-      {{Step::Into, Step::Over, Step::Over, Step::Over, Step::Over}, {6, 2, 3, 7, 8}},
-      {{Step::None}, {6}},
+      {&kCalls, 6, {Step::Over, Step::Over, Step::None}, {6, 7, 8}},
+      {&kCalls, 6, {Step::Into, Step::Into, Step::Into, Step::None}, {6, 2, 3, 7}},
+      {&kCalls, 6, {Step::Into, Step::Over, Step::Over, Step::Over, Step::Over}, {6, 2, 3, 7, 8}},
+      {&kCalls, 6, {Step::None}, {6}},
+      {&kOneLineCalls, 7,
+       {Step::Into, Step::Into, Step::Into, Step::Into, Step::Into, Step::Into, Step::None},
+       {7, 2, 3, 8, 2, 3, 8}},
+      {&kOneLineCalls, 7, {Step::Over, Step::Over, Step::Over, Step::Over, Step::Over, Step::None},
+       {7, 8, 8, 9, 9, 10}},
+      {&kOneLineCalls, 9, {Step::Into, Step::Over, Step::Over, Step::None}, {9, 2, 3, 9}},
   };
   for (const Case& c : cases) {
     receiver->got.clear();
-    auto program = Compile(kCalls);
+    auto program = Compile(*c.text);
     program->SetDebugReceiver(receiver.get());
-    ASSERT_NE(program->AddBreakpoint(6), nullptr);
+    ASSERT_NE(program->AddBreakpoint(c.breakpoint), nullptr);
     size_t pauses = 0;
     program->OnSuspend = [&] {
       program->StepNext(pauses < c.steps.size() ? c.steps[pauses] : Step::None);
