@@ -26,6 +26,7 @@
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
+#include "forestdata/inventory/tools/kevutils.h"
 #include "forestdata/inventory/xml/planxmlexport.h"
 #include "forestdata/inventory/xml/planxmlreader.h"
 #include "forestdata/records/model/records.h"
@@ -333,5 +334,99 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
   SetInventoryProgramFolder("");
 }
 
+
+// The attributes the README names as not carried by a round trip through
+// an empty unit, each with its reason there; the DOCTYPE names the DTD
+// beside each file.
+std::string WithoutNamedDifferences(std::string xml) {
+  static const char* const named[] = {"ODD_ID", "ZAS_TAB_HA", "DR_ZAS_TAB", "POCET_KMENU", "POCET_KMENU_KEV",
+                                      "VYCETNI_ZAKLADNA", "VYCETNI_ZAKLADNA_KEV", "DR_ZAS_HA", "DR_ZAS_CEL",
+                                      "DR_ZAS_HA_KEV", "DR_ZAS_CEL_KEV", "DR_TV", "DR_TO", "PLOCHA_DREVINY"};
+  for (const char* name : named) {
+    const std::string key = std::string(" ") + name + "=\"";
+    for (size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + key.size())) {
+      const size_t end = xml.find('"', at + key.size());
+      xml.replace(at + key.size(), end - at - key.size(), "~");
+    }
+  }
+  const size_t doctype = xml.find("<!DOCTYPE");
+  if (doctype != std::string::npos) xml.erase(doctype, xml.find('\n', doctype) - doctype);
+  return xml;
+}
+
+// Export, import into an empty folder (named as the folder window names
+// it, with a separator at its end), export again: the second file is the
+// first, apart from the differences the README names; the organisation
+// units come back, the file's derived values are not refused, and the
+// summaries say what was written and what came from failed look-ups.
+TEST_F(PlanXmlRoundTrip, ThroughAnEmptyUnitTheFileComesBack) {
+  CopyShippedData();
+  MakeTool()->DoIt();
+  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  tool->ExecuteScript("$SCRIPT\\Model_Lesy.zof");
+  Drain();
+  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+  auto* model = data->FindElementByName("LHC")->As<Tgis_ForestModel>();
+  ASSERT_NE(model, nullptr);
+  const fs::path kev = base / "samples" / "kev98";
+  SetInventoryProgramFolder(base.string() + "/");
+  Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
+  // As the window's command exports: the unit opened with its code lists.
+  auto exportFrom = [&](const std::string& folder, const fs::path& file, std::string* summary) {
+    auto open = MakeOwned<TCreateLesniCelek>();
+    open->Directory = folder;
+    open->DoIt();
+    TElement* opened = open->GetOutput();
+    EXPECT_NE(opened, nullptr);
+    if (!opened) return std::string();
+    Owned<TLesniCelek> unit(opened->As<TLesniCelek>());
+    auto exporter = MakeOwned<TExportLHCtoXML>();
+    exporter->GetDTD()->SetTemplateDTDFileName((base / "QAR" / "xml" / "ISLH.dtd").string());
+    exporter->SetLevelSpaceString("#32,#32");
+    exporter->FileName = file.string();
+    exporter->ISLH_version = "3.1";
+    exporter->SetLesniCelek(unit.get());
+    exporter->SetForestModel(model);
+    exporter->SetLayers(data);
+    exporter->DoIt();
+    if (summary) *summary = exporter->GetSouhrn();
+    EXPECT_EQ(ValidateXmlAgainstDtd(file.string(), fs::path(file).replace_extension(".dtd").string(), 5),
+              std::vector<std::string>{});
+    return ReadAll(file);
+  };
+  fs::create_directories(base / "export");
+  std::string summary;
+  const std::string first = exportFrom((kev / "ZDROJ").string(), base / "export" / "prvni.xml", &summary);
+  // The sample's code lists lack tables some looked-up values need: the
+  // summary names the attributes that carry the marks.
+  EXPECT_NE(summary.find("PSK.KU_NAZ 5×"), std::string::npos) << summary;
+  // The same command again writes the same file.
+  EXPECT_EQ(exportFrom((kev / "ZDROJ").string(), base / "export" / "prvni.xml", nullptr), first);
+  ASSERT_NE(first.find("<OU1 LHC_KOD=\"611001\" KOD=\"1\" POPIS=\""), std::string::npos);
+
+  const fs::path empty = base / "novy" / "ZDROJ";
+  fs::create_directories(empty);
+  {
+    auto read = MakeOwned<TLHC_XMLLoader>();
+    read->SetPripravLesniCelekZAdresare(empty.string() + "/");
+    ASSERT_NE(read->GetLesniCelek(), nullptr);
+    read->FileName = (base / "export" / "prvni.xml").string();
+    read->DoIt();
+    read->SetUkonciLesniCelek(true);
+    EXPECT_EQ(read->LastFault(), "");
+    EXPECT_EQ(read->LastCounts().valuesRefused, 0);
+    EXPECT_EQ(read->LastCounts().recordFailures, 0);
+    EXPECT_GT(read->LastCounts().rowsWritten, 50);
+    EXPECT_NE(read->GetSouhrn().find("odmítnutých hodnot 0; do inventáře zapsáno záznamů "), std::string::npos)
+        << read->GetSouhrn();
+  }
+  // The management-set folder beside the new unit's folder, not inside it.
+  EXPECT_TRUE(fs::is_directory(base / "novy" / "PHS"));
+  EXPECT_FALSE(fs::exists(empty / "PHS"));
+  const std::string second = exportFrom(empty.string(), base / "export" / "druhy.xml", nullptr);
+  EXPECT_EQ(WithoutNamedDifferences(second), WithoutNamedDifferences(first));
+  SetInventoryProgramFolder("");
+}
 }  // namespace
 }  // namespace sulka::testing

@@ -169,6 +169,17 @@ TEST_F(PlanXmlExport, GroupsFallIntoTheirRangesByNumber) {
   EXPECT_NE(Shown().find("chybně definovaná mez BZL 600 JP 500 OP 900"), std::string::npos);
 }
 
+// A model without a unit object: the root still holds the unit element
+// the DTD asks for, its outline marked, and the file passes the DTD.
+TEST_F(PlanXmlExport, AModelWithoutAUnitWritesTheUnitElement) {
+  const std::string out = Export(model.get());
+  EXPECT_NE(out.find("<LHC LHC_KOD=\"\">"), std::string::npos) << out;
+  EXPECT_EQ(Count(out, "GERROR"), 1u) << out;
+  EXPECT_EQ(ValidateXmlAgainstDtd((dir_ / "plan.xml").string(), (dir_ / "plan.dtd").string(), 3),
+            std::vector<std::string>{})
+      << out;
+}
+
 TEST_F(PlanXmlExport, LayersByNameWithTheDefaultLineAttributes) {
   Group(1, "a", "1", "1", 0);
   auto* cesty = new TPolyLineCollection();
@@ -358,6 +369,12 @@ TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
     tool->ISLH_version = "3.1";
     tool->SetLesniCelek(&unit);
     tool->SetForestModel(model.get());
+    if (run == 1) {
+      // The map's limits have no say over the inventory's kinds, even in
+      // an order the map would refuse.
+      tool->BZLValue = 600;
+      tool->JPValue = 500;
+    }
     tool->DoIt();
     EXPECT_TRUE(tool->KEV);
     EXPECT_EQ(tool->LastCounts().compartments, 2);

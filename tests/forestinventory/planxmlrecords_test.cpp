@@ -54,12 +54,18 @@ class PlanXmlRecordsTest : public ::testing::Test {
 };
 
 TEST_F(PlanXmlRecordsTest, TheSourceIsEmptiedOnlyAfterYes) {
-  answer = 1;  // "Ne"
-  EXPECT_EQ(PlanXmlRecords::Prepare(src.Data()), nullptr);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0].lines.back(), "Vymazat všechna data ze zdroje ?");
-  EXPECT_NE(questions[0].lines[0].find("zdroj"), std::string::npos);  // the folder is named
-  EXPECT_EQ(src.RowCount("ODDELENI.DB"), 2);
+  answer = 1;  // "Ne": the import goes on with the data kept
+  {
+    auto kept = PlanXmlRecords::Prepare(src.Data());
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].lines.back(), "Vymazat všechna data ze zdroje ?");
+    EXPECT_NE(questions[0].lines[0].find("zdroj"), std::string::npos);  // the folder is named
+    EXPECT_EQ(src.RowCount("ODDELENI.DB"), 2);
+    kept->Element("ODD", {{"ODD", "9"}});
+    kept->Finish();
+    EXPECT_EQ(src.RowCount("ODDELENI.DB"), 3);
+  }
   answer = 0;  // "Ano"
   auto records = PlanXmlRecords::Prepare(src.Data());
   ASSERT_NE(records, nullptr);
@@ -250,8 +256,58 @@ TEST_F(PlanXmlRecordsTest, TheUsualScriptRunsByName) {
   // The closing report's counts, here kept as the layers' name.
   ASSERT_EQ(script.data->GetCount(), 3);
   EXPECT_EQ(script.data->GetElement(2)->GetName(),
-            "oddělení 1, porostních skupin 1, částí parcel 0, záznamů s chybou 0; "
-            "prvky ve vrstvách: HRANICE 1");
+            "oddělení 1, porostních skupin 1, částí parcel 0, záznamů s chybou 0, odmítnutých hodnot 0; "
+            "do inventáře zapsáno záznamů 6; prvky ve vrstvách: HRANICE 1");
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+// A damage degree goes into the table in percent, ten times the file's
+// value: a value the table's column cannot hold is refused with its line
+// and counted, the others are taken.
+TEST_F(PlanXmlRecordsTest, ADamageDegreeBeyondTheTableIsRefusedWithItsLine) {
+  struct Case {
+    const char* degree;
+    int32_t stored;
+    bool refused;
+  };
+  for (const Case& c : {Case{"3", 30, false}, Case{"3276", 32760, false}, Case{"3277", 0, true},
+                        Case{"300000000", 0, true}}) {
+    SCOPED_TRACE(c.degree);
+    services.ui.Clear();
+    answer = 0;
+    auto tool = MakeOwned<TLHC_XMLLoader>();
+    tool->SetPripravLesniCelekZAdresare(src.Data());
+    ASSERT_NE(tool->GetLesniCelek(), nullptr);
+    tool->FileName = WritePlan(std::string("\r\n<LHC LHC_KOD=\"1\">\r\n<ODD ODD=\"1\"><DIL DIL=\"A\"><POR POR=\"a\">"
+                                           "<PSK PSK=\"1\"><ETZ ETAZ=\"1\"><DRV DR_ZKR=\"SM\" ZAST=\"100\">\r\n"
+                                           "<POS POSKOZ_D=\"26\" POSKOZ_R=\"") +
+                               c.degree + "\"/></DRV></ETZ></PSK></POR></DIL></ODD></LHC>");
+    tool->DoIt();
+    TPoskozeni* damage = tool->GetLesniCelek()->GetLHC()->GetPoskozeniKdyzJe();
+    ASSERT_NE(damage, nullptr);
+    EXPECT_EQ(damage->POSKOZ_R, c.stored);
+    EXPECT_EQ(tool->Records()->ValuesRefused(), c.refused ? 1 : 0);
+    const std::string said = Shown();
+    if (c.refused)
+      EXPECT_NE(said.find(std::string("řádek 5: prvek POS, POSKOZ_R \"") + c.degree + "\" leží mimo rozsah 0 až 3276"),
+                std::string::npos)
+          << said;
+    else
+      EXPECT_EQ(said.find("POSKOZ_R"), std::string::npos) << said;
+    tool->SetUkonciLesniCelek(true);
+    EXPECT_NE(tool->GetSouhrn().find(c.refused ? "odmítnutých hodnot 1;" : "odmítnutých hodnot 0;"),
+              std::string::npos)
+        << tool->GetSouhrn();
+  }
+  // Set by any other way, the degree is refused the same.
+  TPoskozeni row;
+  EXPECT_THROW(row.SetPOSKOZ_R10(300000000), std::exception);
+  EXPECT_EQ(row.POSKOZ_R, 0);
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   // the class has one that can be written, else the name; unknown names are
   // passed over, and so is an empty value for a property that is only ever
   // written. A value that does not fit, and any object reference, is
-  // reported (without the value of personal data) and skipped.
-  void LoadPropertiesFromList(const std::vector<std::string>& items);
+  // reported (without the value of personal data) and skipped. Answers how
+  // many values were refused.
+  int32_t LoadPropertiesFromList(const std::vector<std::string>& items);
   // Whether the property holds a person's data (a birth number, an
   // address ...): messages never show its value.
   virtual bool IsPersonalData(std::string_view /*name*/) const { return false; }

@@ -650,8 +650,9 @@ int32_t TObecnyLesniPrvek::GetVlastnostIndex(std::string_view name) {
   return field ? field->Index : 0;
 }
 
-void TObecnyLesniPrvek::LoadPropertiesFromList(const std::vector<std::string>& items) {
+int32_t TObecnyLesniPrvek::LoadPropertiesFromList(const std::vector<std::string>& items) {
   const ElementClass& cls = ClassType();
+  int32_t refused = 0;
   for (const std::string& item : items) {
     const size_t eq = item.find('=');
     if (eq == std::string::npos) continue;  // no name
@@ -679,7 +680,9 @@ void TObecnyLesniPrvek::LoadPropertiesFromList(const std::vector<std::string>& i
     else
       msg += " nejde načíst hodnota \"" + std::string(value) + "\".";
     Report(msg);
+    ++refused;
   }
+  return refused;
 }
 
 void RegisterPropertyDescModule() {

@@ -145,6 +145,7 @@ void TExportLHCtoXML::SetWorkEntity(TEntity* e) { work_ = e; }
 
 void TExportLHCtoXML::DoIt() {
   counts_ = {};
+  failedLookUps_.clear();
   fillPlans_.Clear();
   summary_.clear();
   Error = 0;
@@ -207,6 +208,13 @@ std::string TExportLHCtoXML::GetSouhrn() const {
   std::string text = fmt::format("Soubor {}: oddělení {}, porostních skupin {}, prvků vrstev {}", FileName,
                                  counts_.compartments, counts_.standGroups, counts_.features);
   if (counts_.gerror > 0) text += fmt::format(", obrazů bez geometrie v mapě {}", counts_.gerror);
+  if (!failedLookUps_.empty()) {
+    const char* sep = "; hodnoty zapsané ze značek neúspěšného hledání v číselnících (chybí tabulka, kód nebo sloupec): ";
+    for (const auto& [attribute, n] : failedLookUps_) {
+      text += fmt::format("{}{} {}×", sep, attribute, n);
+      sep = ", ";
+    }
+  }
   const std::string file = ResolvePath(FileName);
   const std::string dtd = WithExtension(file, ".dtd");
   XmlDocumentNames names;
@@ -267,12 +275,16 @@ void TExportLHCtoXML::WriteBody() {
   for (TElement* e : model->Children())
     if ((lhc = e->As<Tgis_LHC>())) break;
   model->SetActualLHC(lhc);
-  if (BZLValue == 0) BZLValue = 100;
-  if (JPValue == 0) JPValue = 500;
-  if (OPValue == 0) OPValue = 900;
-  if (BZLValue > JPValue || JPValue > OPValue) {
-    Report(fmt::format("chybně definovaná mez BZL {} JP {} OP {}", BZLValue, JPValue, OPValue));
-    return;
+  // The limits sort the map's stand groups; the inventory names its
+  // records' kinds itself.
+  if (!unit) {
+    if (BZLValue == 0) BZLValue = 100;
+    if (JPValue == 0) JPValue = 500;
+    if (OPValue == 0) OPValue = 900;
+    if (BZLValue > JPValue || JPValue > OPValue) {
+      Report(fmt::format("chybně definovaná mez BZL {} JP {} OP {}", BZLValue, JPValue, OPValue));
+      return;
+    }
   }
   TDTDModelElement* root = dtd->GetRootElement();
   if (!root || root->GetName() != "DATAISLH") return;
@@ -300,7 +312,9 @@ void TExportLHCtoXML::WriteBody() {
   StartProgress("Export LHC do XML bez KEVu", 0, std::max(0, compartments - 1));
   root->ClearAttributeValues();
   WriteStartTag(root);
-  if (lhc || (ZAZ && ZAZ_ETAPA < 3)) WriteUnit();
+  // The root holds the unit in any case: a model without one writes the
+  // unit element with empty attributes and its outline marked.
+  WriteUnit();
   WriteEndTag(root);
   EndProgress();
 }
@@ -550,6 +564,24 @@ T* ItemNamed(const Tgis_ItemsForestUnit* unit, std::string_view name) {
 
 }  // namespace
 
+namespace {
+// What a look-up of a code's text answers when it finds none: "*zz1*",
+// "*zz2*" or "*zz3*" with the key, or the region's "*++".
+bool IsFailedLookUp(std::string_view v) { return v == "*++" || v.find("*zz") != std::string_view::npos; }
+}  // namespace
+
+void TExportLHCtoXML::NoteFailedLookUps(TDTDModelElement* e) {
+  const TStringListElement* values = e ? e->AttributesOrNull() : nullptr;
+  if (!values) return;
+  for (int i = 0; i < values->GetCount(); ++i) {
+    if (!IsFailedLookUp(values->GetValue(i))) continue;
+    const std::string name = e->GetName() + "." + values->GetItemName(i);
+    auto it = std::find_if(failedLookUps_.begin(), failedLookUps_.end(), [&](const auto& f) { return f.first == name; });
+    if (it == failedLookUps_.end()) failedLookUps_.emplace_back(name, 1);
+    else ++it->second;
+  }
+}
+
 TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::string_view name,
                                             const TElement& record) {
   TDTDModelElement* e = KevChild(parent, name);
@@ -558,6 +590,7 @@ TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::strin
   // write the value of the row before it.
   e->ClearAttributeValues();
   FillFromRecord(e, record, &fillPlans_);
+  NoteFailedLookUps(e);
   return e;
 }
 
@@ -613,8 +646,10 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   unit = UnitStillThere();
   knownChildren_.clear();
   TLHC* lhcRecord = unit->GetLHC();
-  TDTDModelElement* lhcE = KevStart(root, "LHC", *lhcRecord);
+  TDTDModelElement* lhcE = KevChild(root, "LHC");
   if (!lhcE) return;
+  lhcE->ClearAttributeValues();
+  FillFromRecord(lhcE, *lhcRecord, &fillPlans_);
   ObjemyBezKuryGuard volumes(true);
   if (ZAZ && ZAZ_ETAPA > 1) {
     RunStep(ImportLHCScript, nullptr, true);
@@ -625,6 +660,7 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   // Once more with the exchange forms the switches give.
   lhcE->ClearAttributeValues();
   FillFromRecord(lhcE, *lhcRecord);
+  NoteFailedLookUps(lhcE);
   WriteStartTag(lhcE);
   if (TDTDModelElement* obraz = Child(lhcE, "LHC_OBRAZ"))
     WriteOutline(obraz, ModelStillThere()->GetActualLHC() ? ModelStillThere()->GetActualLHC()->GetGeometry() : nullptr);

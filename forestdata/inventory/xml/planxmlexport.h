@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forestdata/inventory/xml/planxmlwriting.h"
@@ -92,6 +93,9 @@ class TExportLHCtoXML : public TXMLSaver {
   void WriteKevGroup(TPorostniSkupina* psk, Tgis_Porost* por);
   // A record element emptied, filled and written; its children by the caller.
   TDTDModelElement* KevStart(TDTDModelElement* parent, std::string_view name, const TElement& record);
+  // Counts the element's values that mark a failed look-up, by element and
+  // attribute, for the summary.
+  void NoteFailedLookUps(TDTDModelElement* e);
   void WriteUnit();
   // The model and the unit looked up again after messages ran: a run whose
   // model or unit went raises, and the file stays as it was.
@@ -125,6 +129,9 @@ class TExportLHCtoXML : public TXMLSaver {
     TDTDModelElement* element;
   };
   std::vector<KnownChild> knownChildren_;
+  // Element.attribute and how many values marked a failed look-up, in the
+  // order first met.
+  std::vector<std::pair<std::string, int64_t>> failedLookUps_;
   mutable std::string summary_;
 };
 

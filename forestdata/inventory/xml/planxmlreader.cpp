@@ -17,6 +17,7 @@
 #include "exchange/block/blockelements.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/xml/planxmlrecords.h"
+#include "forestdata/records/model/records.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/selectors.h"
@@ -183,20 +184,34 @@ void TLHC_XMLLoader::SetLesniCelek(TLesniCelek* unit) {
   records_ = unit ? std::make_unique<PlanXmlRecords>(unit, false) : nullptr;
 }
 void TLHC_XMLLoader::SetPripravLesniCelekZAdresare(const std::string& folder) {
+  inventoryAsked_ = true;
+  records_ = nullptr;
   records_ = PlanXmlRecords::Prepare(folder);
 }
-void TLHC_XMLLoader::SetPripravLesniCelek(bool) { records_ = PlanXmlRecords::Prepare(""); }
+void TLHC_XMLLoader::SetPripravLesniCelek(bool) {
+  inventoryAsked_ = true;
+  records_ = nullptr;
+  records_ = PlanXmlRecords::Prepare("");
+}
 void TLHC_XMLLoader::SetUkonciLesniCelek(bool) {
   if (!records_) return;
   std::unique_ptr<PlanXmlRecords> r = std::move(records_);
   r->Finish();
   counts_.recordFailures = r->Failures();
+  counts_.valuesRefused = r->ValuesRefused();
+  counts_.rowsWritten = r->RowsWritten();
 }
 
 std::string TLHC_XMLLoader::GetSouhrn() const {
   std::string s = fmt::format("oddělení {}, porostních skupin {}, částí parcel {}, záznamů s chybou {}",
                               counts_.compartments, counts_.standGroups, counts_.parcelParts,
                               counts_.recordFailures);
+  // What reached the Kev 98 tables, when they were asked for: a unit not
+  // yet finished holds its last compartment in memory only.
+  if (inventoryAsked_)
+    s += fmt::format(", odmítnutých hodnot {}; do inventáře zapsáno záznamů {}",
+                     records_ ? records_->ValuesRefused() : counts_.valuesRefused,
+                     records_ ? records_->RowsWritten() : counts_.rowsWritten);
   if (!counts_.perLayer.empty()) {
     const char* sep = "; prvky ve vrstvách: ";
     for (const auto& [layer, n] : counts_.perLayer) {
@@ -250,7 +265,11 @@ void TLHC_XMLLoader::DoIt() {
       Report(fault_);
     }
     Finish();
-    if (records_) counts_.recordFailures = records_->Failures();
+    if (records_) {
+      counts_.recordFailures = records_->Failures();
+      counts_.valuesRefused = records_->ValuesRefused();
+      counts_.rowsWritten = records_->RowsWritten();
+    }
   }
   EndProgress();
 }
@@ -310,6 +329,16 @@ void TLHC_XMLLoader::Element(std::string_view name, const std::vector<XmlAttribu
       if (a.name == "OP") a.name = "OST";
     attrsPtr = &renamed;
     tag = "OST";
+  }
+  if (tag == "POS" && records_) {
+    // The degree goes into the table in percent, ten times the file's
+    // value: one the table cannot hold is refused here, with its line.
+    if (!WithinRange(*attrsPtr, tag, "POSKOZ_R", 0, TPoskozeni::kMaxPOSKOZ_R / 10)) {
+      renamed = *attrsPtr;
+      std::erase_if(renamed, [](const XmlAttribute& a) { return SameTextAscii(a.name, "POSKOZ_R"); });
+      attrsPtr = &renamed;
+      records_->NoteRefused();
+    }
   }
   const std::vector<XmlAttribute>& attrs = *attrsPtr;
   if (records_) records_->Element(tag, attrs);

@@ -94,6 +94,10 @@ class TLHC_XMLLoader : public TTool {
     int64_t parcelParts = 0;
     int64_t features = 0;
     int64_t recordFailures = 0;
+    // Values of the file that records refused, and the records written to
+    // the unit's Kev 98 tables (known once the unit is finished).
+    int64_t valuesRefused = 0;
+    int64_t rowsWritten = 0;
     // Features read into each layer, in the order the layers were first met.
     std::vector<std::pair<std::string, int64_t>> perLayer;
   };
@@ -147,6 +151,8 @@ class TLHC_XMLLoader : public TTool {
   ElementRef<TMavelPointElement> point_;
   ElementRef<TMavelTextElement> text_;
   Counts counts_;
+  // A folder for the inventory was asked for: the summary says what went there.
+  bool inventoryAsked_ = false;
   std::string fault_;
 };
 

@@ -16,6 +16,7 @@
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/records/model/planlists.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/urgencyforms.h"
@@ -62,11 +63,24 @@ bool IsManagementUrgency(std::string_view name) {
 // stored office number itself, while LES_URAD and ORP (and LES_URAD_<kind>)
 // give it without saying whether it is a forest office or a municipality,
 // and would store it as the other kind.
-std::vector<std::string> Items(const std::vector<XmlAttribute>& attrs) {
+// Whether the record can take the attribute: the file also carries values
+// the record derives itself (names looked up for codes, sums, shares) for
+// its receivers; the record computes them again, so they are passed over
+// rather than refused.
+bool TakesAttribute(const ElementClass& cls, const std::string& name) {
+  const PropInfo* target = cls.FindProp(name + "_XML");
+  if (!target || !target->CanWrite())
+    if (const PropInfo* plain = cls.FindProp(name); plain || !target) target = plain;
+  return !target || target->CanWrite();
+}
+
+std::vector<std::string> Items(const std::vector<XmlAttribute>& attrs, const TElement& record) {
+  const ElementClass& cls = record.ClassType();
   std::vector<std::string> items;
   items.reserve(attrs.size());
   const XmlAttribute* office = nullptr;
   for (const XmlAttribute& a : attrs) {
+    if (!TakesAttribute(cls, a.name)) continue;
     if (SameTextAscii(a.name, "LLES_URAD")) office = &a;
     else if (!IsManagementUrgency(a.name)) items.push_back(a.name + "=" + a.value);
   }
@@ -162,6 +176,37 @@ TOLH* ManagerOf(TLesniMnozina* managers, std::string_view code) {
   return nullptr;
 }
 
+// The records of a compartment that its writing puts into the tables, the
+// compartment itself included.
+int64_t RecordsOf(TOddeleni& odd) {
+  int64_t n = 1;
+  auto each = [&n](TLesniMnozina* list, const auto& inner) {
+    if (!list) return;
+    for (TElement* e : list->Children()) {
+      ++n;
+      inner(e);
+    }
+  };
+  const auto none = [](TElement*) {};
+  each(odd.GetDilecMN(), [&](TElement* d) {
+    each(static_cast<TDilec*>(d)->GetPorostMN(), [&](TElement* p) {
+      auto* stand = static_cast<TPorost*>(p);
+      each(stand->GetKategorie1MN(), none);
+      each(stand->GetBezlesiMN(), none);
+      each(stand->GetJinyPozemekMN(), none);
+      each(stand->GetOstatniMN(), none);
+      each(stand->GetPorostniSkupinaMN(), [&](TElement* g) {
+        each(static_cast<TPorostniSkupina*>(g)->GetEtazMN(), [&](TElement* z) {
+          auto* storey = static_cast<TEtaz*>(z);
+          each(storey->ZalesneniMNOrNull(), none);
+          each(storey->GetDrevinaMN(), [&](TElement* sp) { each(static_cast<TDrevina*>(sp)->PoskozeniMNOrNull(), none); });
+        });
+      });
+    });
+  });
+  return n;
+}
+
 }  // namespace
 
 PlanXmlRecords::PlanXmlRecords(TLesniCelek* unit, bool owned) : unit_(unit), owned_(owned) {}
@@ -172,9 +217,26 @@ PlanXmlRecords::~PlanXmlRecords() {
 }
 
 std::unique_ptr<PlanXmlRecords> PlanXmlRecords::Prepare(const std::string& folder) {
+  std::string given = folder.empty() ? std::string() : ResolvePath(folder);
+  // The folder as the data module takes it: a separator at its end would
+  // put the management-set folder inside it for the one and beside it for
+  // the other.
+  while (given.size() > 1 && (given.back() == '/' || given.back() == '\\')) given.pop_back();
+  try {
+    return PrepareIn(given);
+  } catch (const EKevSourceClosed&) {
+    throw;
+  } catch (const std::exception& e) {
+    Report("Tabulky Kev 98 v adresáři " + (given.empty() ? std::string("zvoleném") : given) +
+               " nelze otevřít (" + e.what() + "), import do inventáře neproběhne.",
+           MsgKind::Warning);
+    return nullptr;
+  }
+}
+
+std::unique_ptr<PlanXmlRecords> PlanXmlRecords::PrepareIn(const std::string& given) {
   auto* unit = new TLesniCelek();
   auto records = std::make_unique<PlanXmlRecords>(unit, true);
-  const std::string given = folder.empty() ? std::string() : ResolvePath(folder);
   if (!given.empty() && !MakeWholeUnitFolder(given)) return nullptr;
   unit->DetectDataKind(true, given, false);
   const uint8_t kind = unit->GetTypDat();
@@ -201,12 +263,12 @@ std::unique_ptr<PlanXmlRecords> PlanXmlRecords::Prepare(const std::string& folde
            MsgKind::Warning);
     return nullptr;
   }
-  if (!dm->VymazZdroj(true)) {
-    // Appending a second copy of the plan to the data kept would double
-    // every compartment.
-    Report("Data zdroje " + chosen + " zůstala, import do inventáře neproběhne.", MsgKind::Information);
-    return nullptr;
-  }
+  // Kept data: the file's compartments are added to those of the source.
+  if (!dm->VymazZdroj(true))
+    Report("Data zdroje " + chosen + " zůstávají, import k nim přidá oddělení ze souboru.", MsgKind::Information);
+  // The unit's code lists as its management-set tables hold them: Finish
+  // writes the lists back whole, with what the file adds.
+  NactiCiselniky_DB98(*unit->GetCiselFenra(), *dm);
   return records;
 }
 
@@ -222,6 +284,35 @@ void PlanXmlRecords::WriteCompartment() {
   if (!dm) return;
   UlozOddeleni_DB98(*odd, *dm, unit->BezBarevnychSloupcu);
   ++written_;
+  rowsWritten_ += RecordsOf(*odd);
+}
+
+// The organisation level's row of the file into the unit's code lists,
+// which Finish writes into the management-set tables: a code the unit has
+// takes the file's text.
+void PlanXmlRecords::OrgLevel(int level, const std::vector<XmlAttribute>& attrs) {
+  TCiselFenra* fenra = unit_->GetCiselFenra();
+  ElementRef<TOrgUrMN>& slot = level == 1 ? fenra->OrgUr1MN : fenra->OrgUr2MN;
+  TOrgUrMN* set = slot.get();
+  if (!set) {
+    set = new TOrgUrMN();
+    set->SetName(level == 1 ? "OrgUr1MN" : "OrgUr2MN");
+    fenra->SetNextElement(set);
+    slot = set;
+  }
+  const std::string kod = TrimSpaces(ValueOf(attrs, "KOD"));
+  if (kod.empty()) return;
+  TOrgUr* row = nullptr;
+  for (TElement* e : set->Children())
+    if (auto* r = e->As<TOrgUr>(); r && TrimSpaces(r->Kod) == kod) row = r;
+  const std::string popis = ValueOf(attrs, "POPIS");
+  if (!row) {
+    row = new TOrgUr();
+    row->SetName(kod + " - " + popis);
+    set->SetNextElement(row);
+    row->Kod = kod;
+  }
+  row->Popis = popis;
 }
 
 void PlanXmlRecords::Element(std::string_view name, const std::vector<XmlAttribute>& attrs) {
@@ -229,7 +320,7 @@ void PlanXmlRecords::Element(std::string_view name, const std::vector<XmlAttribu
   if (!unit) return;
   TLHC* lhc = unit->GetLHC();
   if (name == "LHC") {
-    lhc->LoadPropertiesFromList(Items(attrs));
+    refused_ += lhc->LoadPropertiesFromList(Items(attrs, *lhc));
     lhc->RId = 1;
     if (TOvr98* dm = Module()) {
       if (!dm->TB_LHC->Active()) dm->TB_LHC->Open();
@@ -242,7 +333,9 @@ void PlanXmlRecords::Element(std::string_view name, const std::vector<XmlAttribu
     TElement* e = list->TridaPrvku->Create();
     e->SetName(ValueOf(attrs, "ODD"));
     list->SetNextElement(e);
-    if (auto* odd = e->As<TObecnyLesniPrvek>()) odd->LoadPropertiesFromList(Items(attrs));
+    if (auto* odd = e->As<TObecnyLesniPrvek>()) refused_ += odd->LoadPropertiesFromList(Items(attrs, *odd));
+  } else if (name == "OU1" || name == "OU2") {
+    OrgLevel(name == "OU1" ? 1 : 2, attrs);
   } else {
     Build(name, attrs);
   }
@@ -290,18 +383,18 @@ void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute
   TLesniMnozina* managers = manager ? PlanSetList(stand, PlanList::OLH) : nullptr;
   const bool managerKnown = ManagerOf(managers, manager ? manager->value : std::string()) != nullptr;
   try {
-    record->LoadPropertiesFromList(Items(attrs));
+    refused_ += record->LoadPropertiesFromList(Items(attrs, *record));
   } catch (const std::exception&) {
     ++failures_;
     Report(failure + Designation(record));
   }
-  // A manager new to the unit takes the licence looked up for its code,
-  // which a unit being filled from the file does not hold: the file
-  // carries it beside the code.
-  if (const XmlAttribute* licence = manager && !managerKnown ? FindAttribute(attrs, "OLH_LIC") : nullptr)
-    if (TOLH* row = ManagerOf(managers, manager->value)) {
+  // A manager new to the unit, or one whose table gives no licence, takes
+  // the licence the file carries beside the code: the unit being filled
+  // cannot look it up.
+  if (const XmlAttribute* licence = manager ? FindAttribute(attrs, "OLH_LIC") : nullptr)
+    if (TOLH* row = ManagerOf(managers, manager->value); row && (!managerKnown || TrimSpaces(row->CIS_LIC).empty())) {
       row->CIS_LIC = licence->value;
-      row->JMENO = licence->value;
+      if (!managerKnown || TrimSpaces(row->JMENO).empty()) row->JMENO = licence->value;
     }
   if (auto* storey = record->As<TEtaz>()) RestoreUrgencies(*storey, attrs);
   if (auto* d = record->As<TDrevina>()) {
@@ -331,6 +424,7 @@ void PlanXmlRecords::Finish() {
     if (!dm->TB_LHC->Active()) dm->TB_LHC->Open();
     dm->TB_LHC->First();
     UlozLHC_DB98(*unit->GetLHC(), *dm);
+    ++rowsWritten_;
     if (TCiselFenra* fenra = unit->GetCiselFenra()) {
       NactiKatasCel(*fenra);
       // The stands name their managers by the codes the file gives.

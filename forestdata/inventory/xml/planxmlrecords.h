@@ -27,8 +27,9 @@ class PlanXmlRecords {
   PlanXmlRecords& operator=(const PlanXmlRecords&) = delete;
 
   // A new unit over the Kev 98 folder (empty: the user picks one, with the
-  // new-folder button), its tables emptied after the user agreed; nil when
-  // the folder holds no Kev 98 tables or the user kept the data.
+  // new-folder button; an empty folder gets the tables of a new unit), its
+  // tables emptied when the user agreed, else kept and added to; nil (told
+  // to the user) when the folder holds no Kev 98 tables or cannot be opened.
   static std::unique_ptr<PlanXmlRecords> Prepare(const std::string& folder);
 
   TLesniCelek* Unit() const { return unit_.get(); }
@@ -41,15 +42,26 @@ class PlanXmlRecords {
   int64_t Failures() const { return failures_; }
   // Compartments written to the tables so far.
   int64_t CompartmentsWritten() const { return written_; }
+  // Records written to the tables so far (the unit row, compartments and
+  // every record below them).
+  int64_t RowsWritten() const { return rowsWritten_; }
+  // Values of the file that a record refused (each reported).
+  int64_t ValuesRefused() const { return refused_; }
+  // A value the reader refused before the records saw it.
+  void NoteRefused() { ++refused_; }
 
  private:
+  static std::unique_ptr<PlanXmlRecords> PrepareIn(const std::string& folder);
   TOvr98* Module();
   void WriteCompartment();
+  void OrgLevel(int level, const std::vector<XmlAttribute>& attrs);
   void Build(std::string_view name, const std::vector<XmlAttribute>& attrs);
   ElementRef<TLesniCelek> unit_;
   bool owned_ = false;
   int64_t failures_ = 0;
   int64_t written_ = 0;
+  int64_t rowsWritten_ = 0;
+  int64_t refused_ = 0;
 };
 
 }  // namespace sulka

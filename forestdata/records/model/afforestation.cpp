@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "core/base/exceptions.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "forestdata/codelists/codes/ciselnik.h"
@@ -196,6 +199,14 @@ void TPoskozeni::SetPOSKOZ_D_xml(const std::string& text) { SetPOSKOZ_D(DigitsTo
 std::string TPoskozeni::GetPOSKOZ_R_xml() const {
   return POSKOZ_R == 0 ? std::string() : std::to_string(GetPOSKOZ_R10());
 }
-void TPoskozeni::SetPOSKOZ_R_xml(const std::string& text) { POSKOZ_R = DigitsToInt(text) * 10; }
+void TPoskozeni::SetPOSKOZ_R_xml(const std::string& text) { SetPOSKOZ_R10(DigitsToInt(text)); }
+
+void TPoskozeni::SetPOSKOZ_R10(int32_t value) {
+  const int64_t percent = int64_t{value} * 10;
+  if (percent < -kMaxPOSKOZ_R || percent > kMaxPOSKOZ_R)
+    throw Exception(fmt::format("Stupeň poškození {} leží mimo rozsah -{} až {}.", value, kMaxPOSKOZ_R / 10,
+                                kMaxPOSKOZ_R / 10));
+  POSKOZ_R = static_cast<int32_t>(percent);
+}
 
 }  // namespace sulka

@@ -1365,12 +1365,16 @@ class TPoskozeni : public TLesniPrvek {
   std::string GetPOSKOZ_Slovne();
   std::string GetPOSKOZ_ciselne() const;
   int32_t GetPOSKOZ_R10() const;
-  void SetPOSKOZ_R10(int32_t value) { POSKOZ_R = value * 10; }
+  // The degree in tens of percent; one whose percent the damage table
+  // cannot hold (kMaxPOSKOZ_R) is refused with an exception.
+  void SetPOSKOZ_R10(int32_t value);
   std::string GetPOSKOZ_D_xml() const;
   void SetPOSKOZ_D_xml(const std::string& text);
   std::string GetPOSKOZ_R_xml() const;
   void SetPOSKOZ_R_xml(const std::string& text);
 
+  // The largest degree in percent the damage table's column holds.
+  static constexpr int32_t kMaxPOSKOZ_R = 32767;
   int32_t POSKOZ_R = 0;
   int32_t POSKOZ_ST = 0;
 

@@ -6,6 +6,7 @@
 // missing record gives the default (0, -1 for a colour, empty text).
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -166,7 +167,14 @@ std::string GetPSK_CELEOZNACENI(const TElement& e) {
 template <class T> T* At(TLesniMnozina* m, int i) { return m->GetElement(i)->template As<T>(); }
 TLesniMnozina* Rows(TLesniMnozina* m) { return m; }
 
-int32_t RoundToNearestEven(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+// A sum beyond the whole numbers a getter answers is held at their ends.
+int32_t RoundToNearestEven(double x) {
+  const double r = std::nearbyint(x);
+  if (std::isnan(r)) return 0;
+  if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(r);
+}
 
 // The storey and current species row the sums need, or nothing.
 bool DamageBase(TLHCPrezCele& v, TEtaz*& storey) {
@@ -196,7 +204,7 @@ template <int KindA, int KindB> int32_t WeightedOverStorey(const TElement& e) {
     TLesniMnozina* damage = Rows(d->GetPoskozeniMN());
     for (int j = 0; j < damage->GetCount(); ++j)
       if (auto* r = At<TPoskozeni>(damage, j); r && (r->GetPOSKOZ_D() == KindA || r->GetPOSKOZ_D() == KindB))
-        sum += static_cast<double>(r->POSKOZ_R * d->ZAST) / 100.0;
+        sum += static_cast<double>(r->POSKOZ_R) * d->ZAST / 100.0;
   }
   return RoundToNearestEven(sum);
 }
