@@ -24,17 +24,17 @@ namespace fs = std::filesystem;
 
 using testing::kSourceData;
 
-std::string ReadAll(const fs::path& path) {
+std::string FileBytesOf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Every file under the folder (relative name → bytes).
-std::map<std::string, std::string> Files(const fs::path& folder) {
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
   std::map<std::string, std::string> files;
   if (!fs::exists(folder)) return files;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadAll(e.path());
+    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = FileBytesOf(e.path());
   return files;
 }
 
@@ -64,7 +64,7 @@ class TwiceBatch : public ::testing::Test {
                                 "' QT_QPA_PLATFORM=offscreen ./sulka --batch samples/VRANOV.FPR beh.zof > '" +
                                 out.string() + "' 2>&1";
     const int status = std::system(command.c_str());
-    output = ReadAll(out);
+    output = FileBytesOf(out);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
@@ -134,10 +134,10 @@ TEST_F(TwiceBatch, ACommandRunTwiceWritesWhatItWroteOnce) {
     fs::remove_all(program / c.folder);
     std::string output;
     ASSERT_TRUE(Run(c.script, output)) << output;
-    const auto once = Files(program / c.folder);
+    const auto once = FilesUnder(program / c.folder);
     ASSERT_EQ(once.count(c.file), 1u) << output;
     ASSERT_TRUE(Run(c.script, output)) << output;
-    const auto twice = Files(program / c.folder);
+    const auto twice = FilesUnder(program / c.folder);
     ASSERT_EQ(twice.size(), once.size());
     for (const auto& [name, bytes] : once) {
       auto it = twice.find(name);
