@@ -40,8 +40,13 @@ bool TextAsNumber(std::string_view text, double& value) {
 
 std::string NumberText(double value) { return fmt::format("{}", value); }
 
-// A number as the cell shows it to a script: a date by its date.
+std::string TruthText(double value) { return value != 0 ? "True" : "False"; }
+
+// A number as the cell shows it to a script: a date by its date, a truth
+// value as the one a formula gives.
 std::string CellNumberText(const WorkbookCell& cell) {
+  if (cell.kind == WorkbookCell::Kind::Number && cell.result == WorkbookCell::Result::Boolean)
+    return TruthText(cell.number);
   return IsDateNumberFormat(cell.format.numberFormat) ? WorkbookDateText(cell.number) : NumberText(cell.number);
 }
 
@@ -49,7 +54,7 @@ std::string CellNumberText(const WorkbookCell& cell) {
 std::string FormulaResultText(const WorkbookCell& cell) {
   switch (cell.result) {
     case WorkbookCell::Result::Number: return CellNumberText(cell);
-    case WorkbookCell::Result::Boolean: return cell.number != 0 ? "True" : "False";
+    case WorkbookCell::Result::Boolean: return TruthText(cell.number);
     case WorkbookCell::Result::Text:
     case WorkbookCell::Result::Error: return cell.resultText;
     case WorkbookCell::Result::None: break;

@@ -38,12 +38,14 @@ void SetFieldDef(TFieldDefElement* def, std::string_view name, char letter, uint
 
 namespace {
 
-bool CreateFromFields(const std::string& fileName, const std::vector<DbfField>& fields) {
+bool CreateFromFields(const std::string& fileName, const std::vector<DbfField>& fields,
+                      const std::string& shownName) {
   try {
     DbfTable::Create(ResolvePath(fileName), fields);
     return true;
   } catch (const std::exception& e) {
-    Report("Nemohu vytvořit tabulku " + fileName + "\r\nChybové hlášení: \r\n" + e.what());
+    Report("Nemohu vytvořit tabulku " + (shownName.empty() ? fileName : shownName) + "\r\nChybové hlášení: \r\n" +
+           e.what());
     return false;
   }
 }
@@ -80,15 +82,16 @@ std::string Extension(const std::string& path) {
 
 }  // namespace
 
-bool CreateDBFTable(const std::string& fileName, TEntity* fields) {
+bool CreateDBFTable(const std::string& fileName, TEntity* fields, const std::string& shownName) {
   if (!fields || fileName.empty()) return false;
   std::vector<DbfField> list;
   for (TElement* c : fields->Children())
     if (auto* d = c ? c->As<TFieldDefElement>() : nullptr) list.push_back(d->ToField());
-  return CreateFromFields(fileName, list);
+  return CreateFromFields(fileName, list, shownName);
 }
 
-bool CreateDBFFromDBF(const std::string& templ, const std::string& fileName, bool& found) {
+bool CreateDBFFromDBF(const std::string& templ, const std::string& fileName, bool& found,
+                      const std::string& shownName) {
   found = false;
   if (templ.empty() || fileName.empty()) return false;
   const std::string path = ResolvePath(templ);
@@ -100,10 +103,11 @@ bool CreateDBFFromDBF(const std::string& templ, const std::string& fileName, boo
   }
   found = !fields.empty();
   if (fields.size() < 2) return false;
-  return CreateFromFields(fileName, fields);
+  return CreateFromFields(fileName, fields, shownName);
 }
 
-bool CreateDBFFromCRT(const std::string& templ, const std::string& fileName, bool& found) {
+bool CreateDBFFromCRT(const std::string& templ, const std::string& fileName, bool& found,
+                      const std::string& shownName) {
   found = false;
   if (templ.empty() || fileName.empty()) return false;
   const std::string path = ResolvePath(templ);
@@ -128,14 +132,15 @@ bool CreateDBFFromCRT(const std::string& templ, const std::string& fileName, boo
   for (const DbfField& f : fields) hasCislo = hasCislo || SameTextAscii(f.Name, "CISLO");
   if (!hasCislo) fields.push_back(DbfField{"CISLO", 'N', 6, 0});
   if (fields.size() < 2) return false;
-  return CreateFromFields(fileName, fields);
+  return CreateFromFields(fileName, fields, shownName);
 }
 
-bool CreateDBFByTemplate(const std::string& templ, const std::string& fileName, bool& found) {
+bool CreateDBFByTemplate(const std::string& templ, const std::string& fileName, bool& found,
+                         const std::string& shownName) {
   found = false;
   const std::string ext = Extension(templ);
-  if (ext == ".DBF") return CreateDBFFromDBF(templ, fileName, found);
-  if (ext == ".CRT") return CreateDBFFromCRT(templ, fileName, found);
+  if (ext == ".DBF") return CreateDBFFromDBF(templ, fileName, found, shownName);
+  if (ext == ".CRT") return CreateDBFFromCRT(templ, fileName, found, shownName);
   return false;
 }
 

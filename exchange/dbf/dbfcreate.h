@@ -27,11 +27,16 @@ void SetFieldDef(TFieldDefElement* def, std::string_view name, char letter, uint
 // Creates the table from the field definitions among the children of
 // fields; an existing file is replaced only by the complete new one. A
 // failure is shown as "Nemohu vytvořit tabulku ..." and answered false.
-bool CreateDBFTable(const std::string& fileName, TEntity* fields);
-bool CreateDBFFromDBF(const std::string& templ, const std::string& fileName, bool& found);
-bool CreateDBFFromCRT(const std::string& templ, const std::string& fileName, bool& found);
+// shownName, when given, is the name the message gives the table: a writer
+// that makes it under a temporary name beside the target names the target.
+bool CreateDBFTable(const std::string& fileName, TEntity* fields, const std::string& shownName = {});
+bool CreateDBFFromDBF(const std::string& templ, const std::string& fileName, bool& found,
+                      const std::string& shownName = {});
+bool CreateDBFFromCRT(const std::string& templ, const std::string& fileName, bool& found,
+                      const std::string& shownName = {});
 // By the template's extension, compared exactly: ".DBF" or ".CRT".
-bool CreateDBFByTemplate(const std::string& templ, const std::string& fileName, bool& found);
+bool CreateDBFByTemplate(const std::string& templ, const std::string& fileName, bool& found,
+                         const std::string& shownName = {});
 
 
 }  // namespace sulka

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -249,11 +250,21 @@ std::string SourcePrj(TEntity* layer) {
   return {};
 }
 
-// A small file beside the shapefile, written whole and only when it differs.
-void WriteSideFile(const std::string& path, std::string_view bytes) {
+// A small file beside the shapefile is written only when it differs.
+bool SideFileDiffers(const std::string& path, std::string_view bytes) {
   std::string old;
-  if (ReadRegularFile(path, old, kMaxSideFileBytes) && old == bytes) return;
-  ReplaceFileContents(path, bytes);
+  return !(ReadRegularFile(ResolvePath(path), old, kMaxSideFileBytes) && old == bytes);
+}
+
+// Whether the table just made holds what the old one does: then the old
+// file stays as it is.
+bool SameFileBytes(const std::string& fresh, const std::string& old) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(fresh, ec);
+  if (ec || !std::filesystem::is_regular_file(old, ec) || std::filesystem::file_size(old, ec) != size || ec)
+    return false;
+  std::string a, b;
+  return ReadRegularFile(fresh, a) && ReadRegularFile(old, b) && a == b;
 }
 
 }  // namespace
@@ -375,23 +386,38 @@ void TExportSHPFile::Prepare() {
   }
 }
 
-TShapeDBFTable* TExportSHPFile::OpenTable(const std::string& dbfName) {
+TShapeDBFTable* TExportSHPFile::OpenTable(const std::string& tempName, const std::string& dbfName) {
   bool made = false;
   bool found = false;
   if (!CRTFileName.empty()) {
     std::string templ = CRTFileName;
     if (IsRelativePath(templ)) templ = ExpandPathFrom(GetProgramDir(), templ);
-    made = CreateDBFByTemplate(templ, dbfName, found);
+    made = CreateDBFByTemplate(templ, tempName, found, dbfName);
+    if (!made) {
+      // The template's own faults are told where they are found; these are
+      // the ones nothing else tells.
+      std::error_code ec;
+      const std::string ext = std::filesystem::path(templ).extension().string();
+      if (!std::filesystem::exists(ResolvePath(templ), ec))
+        Report("Šablona struktury tabulky " + templ + " neexistuje.");
+      else if (ext != ".DBF" && ext != ".CRT")
+        Report("Šablona struktury tabulky " + templ + " musí mít příponu .DBF nebo .CRT.");
+      else if (!found)
+        Report("Šablona struktury tabulky " + templ + " nepopisuje žádné pole.");
+      else
+        Report("Šablona struktury tabulky " + templ + " popisuje méně než dvě pole.");
+    }
   } else if (FieldDefs()->GetCount() == 0) {
     Report("Pro tvorbu DBF Nutno zadat CRT nebo man.definici!");
   } else {
-    made = CreateDBFTable(dbfName, FieldDefs());
+    made = CreateDBFTable(tempName, FieldDefs(), dbfName);
   }
   if (!made) return nullptr;
   auto* t = new TShapeDBFTable();
-  t->SetTableName(dbfName);
+  t->SetTableName(tempName);
   t->SetReadOnly(false);
   if (!t->Open()) {
+    Report("Tabulku " + dbfName + " nelze otevřít: " + t->GetLastMessage());
     t->Free();
     return nullptr;
   }
@@ -434,13 +460,36 @@ void TExportSHPFile::Write() {
   std::string prj = SourcePrj(GetLayer());
   if (prj.empty()) prj = kSJtskPrj;
   const std::filesystem::path folder = std::filesystem::path(ResolvePath(shpName)).parent_path();
+  std::error_code ec;
+  const bool folderMade = !folder.empty() && !std::filesystem::exists(folder, ec);
   if (!folder.empty()) std::filesystem::create_directories(folder);
 
-  // The three files replace the old set only when all three are complete:
-  // a failed export leaves the old set as it was.
+  // The files replace the old set only when all are complete: a failed
+  // export leaves the old set as it was. A table asked for that cannot be
+  // made refuses the whole export before anything is written: a shapefile
+  // without the table its users asked for would pass for a complete one.
   std::optional<TempBeside> dbfTemp;
-  if (ExportDBF) dbfTemp.emplace(ResolvePath(dbfName));
-  Owned<TShapeDBFTable> table(ExportDBF ? OpenTable(dbfTemp->Path()) : nullptr);
+  Owned<TShapeDBFTable> table;
+  if (ExportDBF) {
+    dbfTemp.emplace(ResolvePath(dbfName));
+    std::vector<ReportItem> reasons;
+    {
+      ReportScope scope;
+      table.reset(OpenTable(dbfTemp->Path(), dbfName));
+      reasons = scope.Take();
+    }
+    if (!table) {
+      dbfTemp.reset();
+      if (folderMade) std::filesystem::remove(folder, ec);  // only while it is empty
+      Error = 1;
+      std::string text = fmt::format("{} Export do souboru {} se neprovedl a nic nebylo zapsáno: tabulku {} nelze vytvořit.",
+                                     Comment, shpName, dbfName);
+      for (const ReportItem& r : reasons) text += "\r\n" + r.text;
+      Report(text);
+      return;
+    }
+    for (const ReportItem& r : reasons) Report(r.text, r.kind);
+  }
   DbfTable* rows = table ? table->Table() : nullptr;
   TStringListElement* model = GetTransferModel();
 
@@ -537,25 +586,35 @@ void TExportSHPFile::Write() {
   };
   header(shp);
   header(shx);
-  AtomicFile shpFile(ResolvePath(shpName));
-  shpFile.Write(shp);
-  shpFile.Sync();
-  AtomicFile shxFile(ResolvePath(shxName));
-  shxFile.Write(shx);
-  shxFile.Sync();
-  if (table && !table->Post())
-    throw Exception("Tabulku " + dbfName + " nelze zapsat: " + table->GetLastMessage());
-  shpFile.Commit();
-  shxFile.Commit();
-  WriteSideFile(ResolvePath(WithExtension(FileName, ".prj")), prj);
+  // Every part is written whole under a name of its own first; only then
+  // do they take their names, one rename each.
+  auto whole = [](const std::string& path, std::string_view bytes) {
+    auto file = std::make_unique<AtomicFile>(ResolvePath(path));
+    file->Write(bytes);
+    file->Sync();
+    return file;
+  };
+  std::unique_ptr<AtomicFile> shpFile = whole(shpName, shp);
+  std::unique_ptr<AtomicFile> shxFile = whole(shxName, shx);
+  std::unique_ptr<AtomicFile> prjFile = SideFileDiffers(WithExtension(FileName, ".prj"), prj)
+                                            ? whole(WithExtension(FileName, ".prj"), prj)
+                                            : nullptr;
+  std::unique_ptr<AtomicFile> cpgFile;
   if (table) {
     const std::string codePage = CodePageName(rows ? rows->TextEncoding() : DbfTextEncoding{});
+    if (!table->Post()) throw Exception("Tabulku " + dbfName + " nelze zapsat: " + table->GetLastMessage());
     table.reset();
-    std::error_code ec;
+    if (SideFileDiffers(WithExtension(FileName, ".cpg"), codePage))
+      cpgFile = whole(WithExtension(FileName, ".cpg"), codePage);
+  }
+  shpFile->Commit();
+  shxFile->Commit();
+  if (dbfTemp && !SameFileBytes(dbfTemp->Path(), ResolvePath(dbfName))) {
     std::filesystem::rename(dbfTemp->Path(), ResolvePath(dbfName), ec);
     if (ec) throw Exception("Tabulku " + dbfName + " nelze zapsat: " + ec.message());
-    WriteSideFile(ResolvePath(WithExtension(FileName, ".cpg")), codePage);
   }
+  if (prjFile) prjFile->Commit();
+  if (cpgFile) cpgFile->Commit();
 }
 
 }  // namespace sulka

@@ -49,7 +49,9 @@ class TExportSHPFile : public TTool {
  private:
   void Prepare();
   void Write();
-  TShapeDBFTable* OpenTable(const std::string& dbfName);
+  // The table made under tempName, messages naming dbfName; nullptr (the
+  // reason reported) when it cannot be made or opened.
+  TShapeDBFTable* OpenTable(const std::string& tempName, const std::string& dbfName);
   TEntity* FieldDefs();
 
   ElementRef<TEntity> layer_;

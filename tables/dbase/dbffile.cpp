@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 #include "core/base/fileio.h"
 #include "core/base/text.h"
 #include "tables/store.h"
+#include "tables/value.h"
 
 namespace sulka {
 
@@ -87,6 +89,111 @@ std::vector<DbfField> DecodeFields(const std::string& bytes, size_t headerLength
   return fields;
 }
 
+// The binary number fields of level 7: I (a 32-bit integer), + (the same,
+// numbered by the table), O (a double) and @ (a time stamp). They are kept
+// big-endian and turned so that their bytes sort as their values do: an
+// integer with its sign bit flipped, a double with its sign bit flipped
+// when positive and every bit flipped when negative; the time stamp is a
+// plain big-endian double of milliseconds counted from 1 January of year 1
+// as day 1 (the engine's day numbers, TableDate::ToSerial). A field of zero bytes has no value.
+bool IsBinaryType(char type) { return type == 'I' || type == '+' || type == 'O' || type == '@'; }
+size_t BinaryWidth(char type) { return type == 'I' || type == '+' ? 4 : 8; }
+
+uint64_t GetBig(std::string_view b) {
+  uint64_t v = 0;
+  for (char c : b) v = v << 8 | uint8_t(c);
+  return v;
+}
+std::string PutBig(uint64_t v, size_t width) {
+  std::string b(width, '\0');
+  for (size_t i = width; i-- > 0; v >>= 8) b[i] = char(v & 0xFF);
+  return b;
+}
+
+constexpr uint64_t kSign64 = uint64_t(1) << 63;
+constexpr double kStampMsPerDay = 86400000.0;
+
+// "2026-12-16 08:05:00", with ".250" when the stamp has milliseconds.
+std::string TimeStampText(double ms) {
+  if (!std::isfinite(ms) || ms < kStampMsPerDay || ms >= 3652060.0 * kStampMsPerDay) return {};
+  const int64_t whole = int64_t(std::llround(ms));
+  const int64_t day = whole / int64_t(kStampMsPerDay);
+  int64_t rest = whole % int64_t(kStampMsPerDay);
+  const TableDate d = TableDate::FromSerial(int32_t(day));
+  const int64_t msPart = rest % 1000;
+  rest /= 1000;
+  std::string text =
+      fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", d.Year, d.Month, d.Day, rest / 3600, rest / 60 % 60, rest % 60);
+  if (msPart) text += fmt::format(".{:03}", msPart);
+  return text;
+}
+
+// The text TimeStampText gives (the time, its seconds and milliseconds
+// optional), as milliseconds; false for anything else.
+bool ParseTimeStamp(std::string_view t, double& ms) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, milli = 0;
+  auto number = [&](size_t at, size_t n, int& v) {
+    if (at + n > t.size()) return false;
+    for (size_t i = at; i < at + n; ++i)
+      if (t[i] < '0' || t[i] > '9') return false;
+    return std::from_chars(t.data() + at, t.data() + at + n, v).ec == std::errc();
+  };
+  if (!number(0, 4, y) || t.size() < 10 || t[4] != '-' || t[7] != '-' || !number(5, 2, mo) || !number(8, 2, d))
+    return false;
+  if (t.size() > 10) {
+    if (t[10] != ' ' || t.size() < 16 || t[13] != ':' || !number(11, 2, h) || !number(14, 2, mi)) return false;
+    if (t.size() > 16 && (t[16] != ':' || !number(17, 2, sec))) return false;
+    if (t.size() > 19 && (t[19] != '.' || t.size() != 23 || !number(20, 3, milli))) return false;
+  }
+  const TableDate date{y, mo, d};
+  if (y < 1 || !date.IsValid() || h > 23 || mi > 59 || sec > 59) return false;
+  const double day = double(date.ToSerial());
+  ms = day * kStampMsPerDay + double((int64_t(h) * 3600 + mi * 60 + sec) * 1000 + milli);
+  return true;
+}
+
+std::string BinaryText(char type, std::string_view bytes) {
+  if (bytes.find_first_not_of('\0') == std::string_view::npos) return {};
+  const uint64_t raw = GetBig(bytes);
+  if (type == 'I' || type == '+') return std::to_string(int32_t(uint32_t(raw) ^ 0x80000000u));
+  uint64_t bits = raw;
+  if (type == 'O') bits = (bits & kSign64) ? bits ^ kSign64 : ~bits;
+  double v = 0;
+  std::memcpy(&v, &bits, sizeof v);
+  if (type == '@') return TimeStampText(v);
+  return std::isfinite(v) ? fmt::format("{}", v) : std::string();
+}
+
+// The bytes of a binary field for the text; false for a text the field
+// cannot hold.
+bool BinaryCell(char type, std::string_view text, std::string& cell) {
+  const size_t width = BinaryWidth(type);
+  if (text.empty()) {
+    cell.assign(width, '\0');
+    return true;
+  }
+  if (type == '@') {
+    double ms = 0;
+    if (!ParseTimeStamp(text, ms)) return false;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &ms, sizeof bits);
+    cell = PutBig(bits, width);
+    return true;
+  }
+  double v = 0;
+  if (!ParseDouble(text, v)) return false;
+  if (type == 'O') {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    cell = PutBig((bits & kSign64) ? ~bits : bits ^ kSign64, width);
+    return true;
+  }
+  // The smallest integer would be stored as zero bytes, which is no value.
+  if (v != std::trunc(v) || v <= double(INT32_MIN) || v > double(INT32_MAX)) return false;
+  cell = PutBig(uint32_t(int32_t(v)) ^ 0x80000000u, width);
+  return true;
+}
+
 }  // namespace
 
 void DbfTable::SetFields(std::vector<DbfField> fields) {
@@ -132,6 +239,12 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
     error = "Tabulka " + path + " je poškozená: popis polí neodpovídá délce záznamu";
     return false;
   }
+  for (const DbfField& f : fields)
+    if (IsBinaryType(Upper(f.Type)) && f.Width != BinaryWidth(Upper(f.Type))) {
+      error = fmt::format("Tabulka {} je poškozená: pole {} typu {} má šířku {} místo {}", path, f.Name, f.Type,
+                          f.Width, BinaryWidth(Upper(f.Type)));
+      return false;
+    }
   if (uint64_t(count) * recordLength > bytes.size() - headerLength) {
     error = fmt::format("Tabulka {} je poškozená: {} záznamů se do souboru nevejde", path, count);
     return false;
@@ -209,14 +322,18 @@ void DbfTable::Save(const std::string& path) const {
 }
 
 void DbfTable::Create(const std::string& path, const std::vector<DbfField>& fields) {
+  // The messages say what is wrong with the fields; the caller names the table.
   size_t length = 1;
   for (const DbfField& f : fields) {
-    if (f.Name.empty() || f.Name.size() > 10 || f.Width == 0)
-      throw Exception("Nemohu vytvořit tabulku " + path + ": pole \"" + f.Name + "\"");
+    if (f.Name.empty()) throw Exception("pole bez jména");
+    if (f.Name.size() > kMaxShortName)
+      throw Exception(fmt::format("jméno pole \"{}\" je delší než {} znaků, které tabulka dBASE dovoluje", f.Name,
+                                  kMaxShortName));
+    if (f.Width == 0) throw Exception(fmt::format("pole \"{}\" má nulovou šířku", f.Name));
     length += f.Width;
   }
-  if (fields.empty() || length > 65535 || fields.size() > 2000)
-    throw Exception("Nemohu vytvořit tabulku " + path);
+  if (fields.empty()) throw Exception("tabulka nemá žádné pole");
+  if (length > 65535 || fields.size() > 2000) throw Exception("příliš mnoho nebo příliš široká pole");
   DbfTable t;
   std::vector<DbfField> upper = fields;
   for (DbfField& f : upper) {
@@ -250,11 +367,15 @@ bool DbfTable::IsDeleted(int rec) const {
 std::string DbfTable::GetText(int rec, int field) const {
   if (rec < 1 || rec > RecordCount() || field < 0 || field >= int(fields_.size())) return {};
   std::string_view v = RowBytes(rec).substr(offsets_[size_t(field)], fields_[size_t(field)].Width);
-  v = TrimDbfBlanks(v);
-  // Other writers fill a number they have no value for with asterisks: it
-  // reads as an empty field does.
   const char type = Upper(fields_[size_t(field)].Type);
+  // Binary fields are numbers, not texts: their bytes are no letters of the
+  // code page (a width that does not fit the type was refused by Load).
+  if (IsBinaryType(type)) return v.size() == BinaryWidth(type) ? BinaryText(type, v) : std::string();
+  v = TrimDbfBlanks(v);
+  // Other writers fill a number they have no value for with asterisks, and
+  // a date they have none for with zeros: each reads as an empty field does.
   if ((type == 'N' || type == 'F') && !v.empty() && v.find_first_not_of('*') == std::string_view::npos) return {};
+  if (type == 'D' && !v.empty() && v.find_first_not_of('0') == std::string_view::npos) return {};
   return encoding_.Utf8 ? std::string(v) : CodePageToUtf8(v, encoding_.Page);
 }
 
@@ -262,6 +383,11 @@ bool DbfTable::SetText(int rec, int field, std::string_view value) {
   if (rec < 1 || rec > RecordCount() || field < 0 || field >= int(fields_.size())) return false;
   const DbfField& f = fields_[size_t(field)];
   std::string cell;
+  if (IsBinaryType(Upper(f.Type))) {
+    if (f.Width != BinaryWidth(Upper(f.Type)) || !BinaryCell(Upper(f.Type), TrimDbfBlanks(value), cell)) return false;
+    std::memcpy(&rows_[size_t(rec - 1) * recordLength_ + offsets_[size_t(field)]], cell.data(), f.Width);
+    return true;
+  }
   switch (f.Type) {
     case 'N':
     case 'F': {

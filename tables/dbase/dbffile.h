@@ -9,8 +9,13 @@
 // a half-written row or table behind. (The engine's store writes a posted
 // row into the file in place; see dbfstore.cpp.)
 //
-// Field types: C character, N numeric, L logical, D date (YYYYMMDD). Other
-// types found in a file are read as plain text and written back unchanged.
+// Field types: C character, N numeric, L logical, D date (YYYYMMDD; eight
+// zeros, as some writers leave a date without a value, read as empty). The
+// binary number fields of level 7 read as text too: I and + as the integer,
+// O as the number, @ as "2026-12-16 08:05:00" (".250" added for
+// milliseconds); a table whose binary field has another width than its type
+// is refused as damaged. Other types found in a file are read as plain text
+// and written back unchanged.
 // Texts are UTF-8 in memory; on disk code page 1250 unless the table is told
 // otherwise (shapefile tables name theirs in a .cpg file beside them).
 
@@ -66,7 +71,9 @@ class DbfTable {
   // name longer than 10 characters is written at level 7.
   void Save(const std::string& path) const;
   // A new empty table with these fields, written the same way. Raises
-  // Exception for a field the format cannot hold.
+  // Exception for fields the format cannot hold (a name longer than 10
+  // characters among them); that message says what is wrong with them and
+  // leaves naming the table to the caller.
   static void Create(const std::string& path, const std::vector<DbfField>& fields);
 
   // Whether the table was read from a level-7 file; such a table is written

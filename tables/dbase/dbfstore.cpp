@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -46,6 +47,10 @@ FieldDef DefOf(const DbfField& f) {
     case 'L': d.Type = FieldType::Boolean; break;
     case 'D': d.Type = FieldType::Date; break;
     case 'M': d.Type = FieldType::Memo; break;
+    case 'I': d.Type = FieldType::Integer; break;
+    case '+': d.Type = FieldType::AutoInc; break;
+    case 'O': d.Type = FieldType::Float; break;
+    case '@': d.Type = FieldType::DateTime; break;
     default: d.Type = FieldType::String; break;
   }
   return d;
@@ -93,6 +98,18 @@ std::string CellText(const TableValue& v) {
   if (auto* i = std::get_if<int64_t>(&v)) return fmt::format("{}", *i);
   if (auto* b = std::get_if<bool>(&v)) return *b ? "T" : "F";
   if (auto* d = std::get_if<TableDate>(&v)) return fmt::format("{:04}{:02}{:02}", d->Year, d->Month, d->Day);
+  if (auto* t = std::get_if<TableDateTime>(&v)) {
+    // As the file's time stamps read: date, time and milliseconds.
+    constexpr int64_t kMsADay = 86400000;
+    const int64_t all = std::llround(t->Value * double(kMsADay));
+    const int64_t days = all >= 0 ? all / kMsADay : -((-all + kMsADay - 1) / kMsADay);
+    const int64_t ms = all - days * kMsADay;
+    const TableDate d = TableDate::FromSerial(static_cast<int32_t>(days));
+    std::string text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", d.Year, d.Month, d.Day, ms / 3600000,
+                                   ms / 60000 % 60, ms / 1000 % 60);
+    if (ms % 1000) text += fmt::format(".{:03}", ms % 1000);
+    return text;
+  }
   return {};
 }
 

@@ -249,6 +249,8 @@ TEST_F(ExcelCellsTest, FormulasAndDatesComeThroughFiles) {
       {"openpyxl-vzorce.xlsx", 4, ""},
       {"openpyxl-vzorce.xlsx", 7, "16.12.2026"},
       {"openpyxl-vzorce.xlsx", 8, "16.12.2026 8:05:00"},
+      // A plain truth value reads as the one a formula gives.
+      {"openpyxl-vzorce.xlsx", 10, "True"},
   };
   std::string opened;
   auto* r = MakeTool<TFenra_ExcelReader>();
@@ -267,6 +269,38 @@ TEST_F(ExcelCellsTest, FormulasAndDatesComeThroughFiles) {
   ASSERT_EQ(notes.size(), 1u) << ::testing::PrintToString(notes);
   EXPECT_NE(notes[0].find("openpyxl-vzorce.xlsx"), std::string::npos) << notes[0];
   EXPECT_NE(notes[0].find("u 5 vzorců"), std::string::npos) << notes[0];
+}
+
+// A formula given to the cells goes into the file without a value: the
+// reading program computes it, none takes a stored 0 for its value. Read
+// back, it has none either (and says so), never 0.
+TEST_F(ExcelCellsTest, AFormulaGivenToTheCellsKeepsNoMadeUpValue) {
+  ReportScope scope;
+  auto* w = MakeTool<TFenra_ExcelWriter>();
+  Set(w, "ColA", "A");
+  const std::pair<const char*, const char*> cells[] = {{"1", "3.25"}, {"2", "0,75"}, {"3", "=SUM(A1:A2)"}};
+  for (const auto& [row, value] : cells) {
+    Set(w, "RowA", row);
+    Set(w, "RangeValue", value);
+  }
+  const std::string path = (folder / "soucet.xlsx").string();
+  Set(w, "SaveAs", path);
+  auto written = ReadXlsxWorkbook(path);
+  const WorkbookCell* a3 = written->WorksheetAt(0).Cell(3, 1);
+  ASSERT_NE(a3, nullptr);
+  EXPECT_EQ(a3->kind, WorkbookCell::Kind::Formula);
+  EXPECT_EQ(a3->result, WorkbookCell::Result::None);
+  EXPECT_EQ(written->FormulasWithoutValue, 1);
+  auto* r = MakeTool<TFenra_ExcelReader>();
+  Set(r, "FileName", path);
+  Set(r, "ColA", "A");
+  Set(r, "RowA", "3");
+  EXPECT_EQ(Get(r, "RangeValue"), "");
+  Set(r, "RowA", "2");
+  EXPECT_EQ(Get(r, "RangeValue"), "0.75");
+  const std::vector<std::string> notes = Reported(scope);
+  ASSERT_EQ(notes.size(), 1u) << ::testing::PrintToString(notes);
+  EXPECT_NE(notes[0].find("u 1 vzorců"), std::string::npos) << notes[0];
 }
 
 TEST_F(ExcelCellsTest, DamagedFileIsReportedAndChangesNothing) {

@@ -369,6 +369,68 @@ TEST_F(ShapeWriteTest, AFailedExportLeavesTheOldFilesAndNoTemporaries) {
   }
 }
 
+// A table asked for that cannot be made refuses the whole export: no part
+// of a shapefile is written (an older set stays as it was), Error says so,
+// and one box tells why.
+TEST_F(ShapeWriteTest, AnExportWhoseTableCannotBeMadeWritesNothing) {
+  struct Row {
+    const char* name;
+    const char* field;     // the manual definition, nullptr for none
+    const char* templ;     // a template name in the folder, nullptr for none
+    const char* templText; // its text, nullptr: not made
+    bool oldSet;           // an earlier export lies there already
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"a name longer than dBASE allows", "PLOCHA_PARCELY,N,12,2", nullptr, nullptr, false,
+       "jméno pole \"PLOCHA_PARCELY\" je delší než 10 znaků"},
+      {"the same over an older set", "PLOCHA_PARCELY,N,12,2", nullptr, nullptr, true, "PLOCHA_PARCELY"},
+      {"no field defined", nullptr, nullptr, nullptr, false, "Pro tvorbu DBF Nutno zadat CRT nebo man.definici!"},
+      {"a template that is not there", nullptr, "chybi.CRT", nullptr, true, "chybi.CRT neexistuje"},
+      {"a template of another extension", nullptr, "sablona.crt", "PLOCHA N 12 2\n", false, "příponu .DBF nebo .CRT"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = Dir("refused" + std::to_string(n++));
+    const std::string templates = Dir("templates" + std::to_string(n));
+    if (row.oldSet) {
+      TGeometryElementCollection* old = Layer();
+      AddFeature(old, Point(1, 1), 1);
+      TExportSHPFile* first = Writer(old, dir + "/are_long");
+      first->ExportDBF = true;
+      first->SetNextFieldDef("CISLO,N,10,0");
+      first->DoIt();
+      ASSERT_EQ(first->Error, 0);
+    }
+    const auto before = FolderFiles(dir);
+    TGeometryElementCollection* layer = Layer();
+    AddFeature(layer, Ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}}), 7);
+    TExportSHPFile* w = Writer(layer, dir + "/are_long.shp");
+    w->Comment = "ARE_PAR";
+    w->ExportDBF = true;
+    if (row.field) w->SetNextFieldDef(row.field);
+    w->GetTransferModel()->AddValue("G_Area", "PLOCHA_PARCELY");
+    if (row.templ) {
+      w->CRTFileName = templates + "/" + row.templ;
+      if (row.templText) ReplaceFileContents(w->CRTFileName, row.templText);
+    }
+    const size_t boxes = services.ui.Texts().size();
+    w->DoIt();
+    EXPECT_EQ(w->Error, 1);
+    EXPECT_EQ(FolderFiles(dir), before);
+    size_t entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, before.size()) << "no temporaries left";
+    const std::vector<std::string> texts = services.ui.Texts();
+    ASSERT_EQ(texts.size(), boxes + 1);
+    EXPECT_NE(texts.back().find("ARE_PAR Export do souboru"), std::string::npos) << texts.back();
+    EXPECT_NE(texts.back().find("nic nebylo zapsáno"), std::string::npos) << texts.back();
+    EXPECT_NE(texts.back().find(row.reason), std::string::npos) << texts.back();
+    EXPECT_EQ(texts.back().find("/."), std::string::npos) << "names no temporary: " << texts.back();
+  }
+}
+
 TEST_F(ShapeWriteTest, AMultipartLineKeepsAllItsPartsAndVertices) {
   auto* multi = new TMultiPolyLineElement();
   multi->AddLine(Line({{0, 0}, {1, 0}, {2, 0}}), true);
@@ -444,6 +506,54 @@ TEST_F(ShapeWriteTest, WrittenFilesReadBackEqual) {
   const std::string rows = Bytes(out);
   EXPECT_NE(rows.find("CISLO"), std::string::npos) << rows;
   EXPECT_NE(rows.find("         8"), std::string::npos) << rows;
+}
+
+// Written, read and written again, a shapefile and its table come out the
+// same, byte for byte: shapes, index, rows of every field type, the system
+// and the code page.
+TEST_F(ShapeWriteTest, WriteReadWriteGivesTheSameFiles) {
+  TGeometryElementCollection* layer = Layer();
+  TAreaElement* a = Ring({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  a->AddHole(Ring({{2, 2}, {4, 2}, {4, 4}, {2, 4}}));
+  AddFeature(layer, a, 7);
+  AddFeature(layer, Ring({{30, 0}, {33, 0}, {33, 3.25}, {30, 3.25}}), 8);
+  const char* const fields[] = {"NAZEV,C,40", "CISLO,N,10,0", "PLOCHA,N,14,2", "ZALOZENO,D,8", "LES,L,1"};
+  const std::string first = Dir("round1") + "/plochy";
+  TExportSHPFile* w = Writer(layer, first);
+  w->ExportDBF = true;
+  for (const char* f : fields) w->SetNextFieldDef(f);
+  w->GetTransferModel()->AddValue("Cislo", "CISLO");
+  w->GetTransferModel()->AddValue("G_Area", "PLOCHA");
+  w->DoIt();
+  ASSERT_EQ(w->Error, 0);
+  {
+    // The values no feature property gives: a Czech text, a date, a truth value.
+    DbfTable t;
+    std::string error;
+    ASSERT_TRUE(t.Load(first + ".dbf", error)) << error;
+    ASSERT_TRUE(t.SetText(1, t.FieldIndex("NAZEV"), "Lesní úsek č. 1 – Žďár"));
+    ASSERT_TRUE(t.SetText(1, t.FieldIndex("ZALOZENO"), "20261216"));
+    ASSERT_TRUE(t.SetText(1, t.FieldIndex("LES"), "T"));
+    ASSERT_TRUE(t.SetText(2, t.FieldIndex("LES"), "F"));
+    t.Save(first + ".dbf");
+  }
+  auto* r = new TShapeFileImport();
+  kept_.emplace_back(r);
+  r->SetFileName(first + ".shp");
+  auto* back = r->ReadAreas();
+  kept_.emplace_back(back);
+  ASSERT_EQ(back->GetCount(), 2);
+  const std::string second = Dir("round2") + "/plochy";
+  auto* again = new TExportSHPFile();
+  kept_.emplace_back(again);
+  again->SetLayer(back);
+  again->FileName = second;
+  again->ExportDBF = true;
+  for (const char* f : fields) again->SetNextFieldDef(f);
+  for (const char* name : {"NAZEV", "CISLO", "PLOCHA", "ZALOZENO", "LES"}) again->GetTransferModel()->AddValue(name, name);
+  again->DoIt();
+  ASSERT_EQ(again->Error, 0);
+  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) EXPECT_TRUE(Bytes(first + ext) == Bytes(second + ext)) << ext;
 }
 
 TEST_F(ShapeWriteTest, RunsThatCannotWriteSayWhyAndWriteNothing) {

@@ -149,6 +149,55 @@ TEST_F(XlsxReaderTest, WrittenWorkbookReadsBackCellByCell) {
   EXPECT_EQ(read->Path(), path);
 }
 
+// The parts of a written file (name → bytes), the times it was written at
+// left out.
+std::map<std::string, std::string> PartsOf(const std::string& path) {
+  std::map<std::string, std::string> parts;
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  EXPECT_NE(zip, nullptr) << path;
+  if (!zip) return parts;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(zip, zip_uint64_t(i), 0, &st);
+    std::string bytes(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+    zip_fread(f, bytes.data(), st.size);
+    zip_fclose(f);
+    if (std::string(st.name) == "docProps/core.xml") {
+      const size_t from = bytes.find("<dcterms:created");
+      const size_t to = bytes.find("</dcterms:modified>");
+      if (from != std::string::npos && to != std::string::npos) bytes.erase(from, to - from);
+    }
+    parts[st.name] = bytes;
+  }
+  zip_close(zip);
+  return parts;
+}
+
+// Written, read and written again, a workbook comes out the same, part by
+// part; written again over the first file, the file is left as it was.
+TEST_F(XlsxReaderTest, WriteReadWriteGivesTheSameParts) {
+  auto wb = ListsWorkbook();
+  wb->ActiveWorksheet()->SetFormulaToCompute(11, 1, "=A9+1");
+  const std::string first = Path("poprve.xlsx");
+  wb->SaveXlsx(first);
+  const std::string second = Path("podruhe.xlsx");
+  ReadXlsxWorkbook(first)->SaveXlsx(second);
+  const auto a = PartsOf(first), b = PartsOf(second);
+  ASSERT_EQ(a.size(), b.size());
+  for (const auto& [name, bytes] : a) {
+    auto it = b.find(name);
+    ASSERT_NE(it, b.end()) << name;
+    EXPECT_EQ(it->second, bytes) << name;
+  }
+  const std::string before = Bytes(first);
+  const auto written = fs::last_write_time(first);
+  ReadXlsxWorkbook(second)->SaveXlsx(first);
+  EXPECT_TRUE(Bytes(first) == before);
+  EXPECT_EQ(fs::last_write_time(first), written);
+}
+
 TEST_F(XlsxReaderTest, SecondReaderSeesWhatWasWritten) {
   // The Debian package, whichever python3 comes first on the path.
   const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
@@ -235,6 +284,17 @@ TEST_F(XlsxReaderTest, DamagedFilesAreRefusedWithTheirReason) {
        "odkaz na neexistující text"},
       {Zip("nexml.xlsx", Members("<row r=\"1\"><c r=\"A1\"><v>1</v></row>")), "není platné XML"},
       {Zip("bezsesitu.xlsx", noWorkbook), "chybí část \"xl/workbook.xml\""},
+      // Days and times that do not exist, never counted on into another day.
+      {Zip("unor.xlsx", Members("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2026-02-30</v></c></row>")),
+       "buňka A1: \"2026-02-30\" není datum"},
+      {Zip("prestupny.xlsx", Members("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2100-02-29</v></c></row>")),
+       "\"2100-02-29\" není datum"},
+      {Zip("hodina.xlsx", Members("<row r=\"1\"><c r=\"B1\" t=\"d\"><v>2026-12-16T25:00:00</v></c></row>")),
+       "buňka B1: \"2026-12-16T25:00:00\" není datum"},
+      {Zip("minuta.xlsx", Members("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2026-12-16T08:60</v></c></row>")),
+       "není datum"},
+      {Zip("sekunda.xlsx", Members("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2026-12-16T08:05:61</v></c></row>")),
+       "není datum"},
   };
   auto doctype = Members("");
   doctype["xl/worksheets/sheet1.xml"] =
@@ -350,7 +410,8 @@ TEST_F(XlsxReaderTest, AFileOfAnotherWriterReads) {
 // Formulas keep the kind of the value last computed (LibreOffice stores
 // them all); openpyxl stores none, and those cells hold no value. Written
 // again, numbers and texts keep theirs (the writer stores a truth value as
-// its number and an error as its text; the spreadsheet computes both anew).
+// its number and an error as its text; the spreadsheet computes both anew),
+// and a formula without a value stays without one: never a made-up 0.
 TEST_F(XlsxReaderTest, FormulaResultsKeepTheirKind) {
   using R = WorkbookCell::Result;
   struct Case {
@@ -369,8 +430,8 @@ TEST_F(XlsxReaderTest, FormulaResultsKeepTheirKind) {
       {"libreoffice-vzorce.xlsx", 6, WorkbookCell::Kind::Formula, R::Error, R::Text, 0, "#DIV/0!"},
       {"libreoffice-vzorce.xlsx", 7, WorkbookCell::Kind::Number, R::Number, R::Number, 46372, ""},
       {"libreoffice-vzorce.xlsx", 10, WorkbookCell::Kind::Formula, R::Boolean, R::Number, 1, ""},
-      {"openpyxl-vzorce.xlsx", 2, WorkbookCell::Kind::Formula, R::None, R::Number, 0, ""},
-      {"openpyxl-vzorce.xlsx", 9, WorkbookCell::Kind::Formula, R::None, R::Number, 0, ""},
+      {"openpyxl-vzorce.xlsx", 2, WorkbookCell::Kind::Formula, R::None, R::None, 0, ""},
+      {"openpyxl-vzorce.xlsx", 9, WorkbookCell::Kind::Formula, R::None, R::None, 0, ""},
       {"openpyxl-vzorce.xlsx", 10, WorkbookCell::Kind::Number, R::Number, R::Number, 1, ""},
   };
   const std::string saved = (dir / "znovu.xlsx").string();
@@ -382,8 +443,8 @@ TEST_F(XlsxReaderTest, FormulaResultsKeepTheirKind) {
         books[file]->SaveXlsx(saved);
         const int without = books[file]->FormulasWithoutValue;
         books[file] = ReadXlsxWorkbook(saved);
-        // The spreadsheet computes them on opening; the file holds 0 meanwhile.
-        EXPECT_EQ(books[file]->FormulasWithoutValue, 0) << without;
+        // The reading program computes them on opening; the file holds none.
+        EXPECT_EQ(books[file]->FormulasWithoutValue, without);
       }
     }
     if (!again) {
@@ -402,6 +463,77 @@ TEST_F(XlsxReaderTest, FormulaResultsKeepTheirKind) {
       EXPECT_DOUBLE_EQ(cell->number, c.number);
     }
   }
+}
+
+// Dates that exist read as their day and time, leap days included.
+TEST_F(XlsxReaderTest, DatesThatExistReadAsTheirDay) {
+  struct Case {
+    const char* value;
+    double serial;
+  };
+  const Case cases[] = {{"2024-02-29", 45351}, {"2000-02-29", 36585}, {"2026-12-16T08:05:00", 46372 + 485.0 / 1440},
+                        {"2026-12-16T23:59:59.5Z", 46372 + 86399.5 / 86400}, {"2026-12-31T00:00", 46387}};
+  std::string rows;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    rows += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"A" + std::to_string(i + 1) + "\" t=\"d\"><v>" +
+            cases[i].value + "</v></c></row>";
+  auto wb = ReadXlsxWorkbook(Zip("data.xlsx", Members(rows)));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const WorkbookCell* c = wb->WorksheetAt(0).Cell(int(i) + 1, 1);
+    ASSERT_NE(c, nullptr) << cases[i].value;
+    EXPECT_NEAR(c->number, cases[i].serial, 1e-9) << cases[i].value;
+  }
+}
+
+// A truth value stays one through the file, and a formula whose value is
+// not known goes into the file with none, so that the reading program
+// computes it instead of showing a stored 0.
+TEST_F(XlsxReaderTest, TruthValuesAndFormulasWithoutValueGoRound) {
+  auto wb = ReadXlsxWorkbook(Zip("pravda.xlsx", Members(
+      "<row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c><c r=\"B1\" t=\"b\"><v>0</v></c><c r=\"C1\"><v>3.25</v></c>"
+      "<c r=\"D1\"><v>0.75</v></c><c r=\"E1\"><f>SUM(C1:D1)</f></c></row>")));
+  wb->ActiveWorksheet()->SetFormulaToCompute(2, 1, "=C1*2");
+  const std::string path = Path("znovu.xlsx");
+  wb->SaveXlsx(path);
+  auto back = ReadXlsxWorkbook(path);
+  const TWorksheet& s = back->WorksheetAt(0);
+  struct Case {
+    int row, col;
+    WorkbookCell::Kind kind;
+    WorkbookCell::Result result;
+    double number;
+  };
+  using K = WorkbookCell::Kind;
+  using R = WorkbookCell::Result;
+  const Case cases[] = {{1, 1, K::Number, R::Boolean, 1}, {1, 2, K::Number, R::Boolean, 0}, {1, 3, K::Number, R::Number, 3.25},
+                        {1, 5, K::Formula, R::None, 0},   {2, 1, K::Formula, R::None, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WorkbookColumnLetters(c.col) + std::to_string(c.row));
+    const WorkbookCell* cell = s.Cell(c.row, c.col);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->kind, c.kind);
+    EXPECT_EQ(cell->result, c.result);
+    EXPECT_EQ(cell->number, c.number);
+  }
+  EXPECT_EQ(back->FormulasWithoutValue, 2);
+  // The sheet's own words: no value 0 stored for the formulas.
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  ASSERT_NE(zip, nullptr);
+  zip_stat_t st;
+  ASSERT_EQ(zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st), 0);
+  std::string xml(st.size, '\0');
+  zip_file_t* f = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(zip_fread(f, xml.data(), st.size), zip_int64_t(st.size));
+  zip_fclose(f);
+  zip_close(zip);
+  size_t zeros = 0;
+  for (size_t at = xml.find("<v>0</v>"); at != std::string::npos; at = xml.find("<v>0</v>", at + 1)) ++zeros;
+  EXPECT_EQ(zeros, 1u) << "only the truth value false: " << xml;
+  EXPECT_NE(xml.find("<c r=\"B1\" t=\"b\"><v>0</v></c>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<c r=\"A1\" t=\"b\"><v>1</v></c>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<f>SUM(C1:D1)</f><v></v>"), std::string::npos) << xml;
 }
 
 TEST(WorkbookDates, DateFormatsAndTheirText) {

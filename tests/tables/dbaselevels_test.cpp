@@ -245,35 +245,168 @@ TEST(DbaseLevels, TheEngineRefusesFieldsNoLayoutHolds) {
   }
 }
 
-// A number other writers have no value for is a field of asterisks: it reads
-// as empty, as a field of blanks does, through the file and the engine.
-TEST(DbaseLevels, NumbersOfAsterisksReadAsEmpty) {
-  const std::string path = std::string(SULKA_TEST_DATA_DIR) + "/peer/nulls.dbf";
-  DbfTable t;
-  std::string error;
-  ASSERT_TRUE(t.Load(path, error)) << error;
+// A number other writers have no value for is a field of asterisks, a date
+// one of eight zeros (GDAL's NULL): each reads as empty, as a field of blanks
+// does, through the file and the engine.
+TEST(DbaseLevels, FieldsOtherWritersLeaveWithoutAValueReadAsEmpty) {
   struct Case {
+    const char* file;
     int rec;
     const char* field;
     const char* text;
   };
   const Case cases[] = {
-      {1, "KOD", "1"}, {1, "PLOCHA", "2.50"}, {1, "NAZEV", "Smrk"},
-      {2, "KOD", ""},  {2, "PLOCHA", ""},     {2, "NAZEV", "Buk"},
+      {"nulls.dbf", 1, "KOD", "1"},        {"nulls.dbf", 1, "PLOCHA", "2.50"}, {"nulls.dbf", 1, "NAZEV", "Smrk"},
+      {"nulls.dbf", 2, "KOD", ""},         {"nulls.dbf", 2, "PLOCHA", ""},     {"nulls.dbf", 2, "NAZEV", "Buk"},
+      {"nulldate.dbf", 1, "DATUM", "20261216"}, {"nulldate.dbf", 2, "DATUM", ""}, {"nulldate.dbf", 2, "NAZEV", "Buk"},
   };
   TempFolder folder;
-  const std::string copy = folder.File("nulls.dbf");
-  std::filesystem::copy_file(path, copy);
-  Table engine;
-  engine.SetTableName(copy);
-  engine.ReadOnly = true;
-  engine.Open();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.field) + " of row " + std::to_string(c.rec));
+    SCOPED_TRACE(std::string(c.file) + " " + c.field + " of row " + std::to_string(c.rec));
+    const std::string path = std::string(SULKA_TEST_DATA_DIR) + "/peer/" + c.file;
+    DbfTable t;
+    std::string error;
+    ASSERT_TRUE(t.Load(path, error)) << error;
     EXPECT_EQ(t.GetText(c.rec, t.FieldIndex(c.field)), c.text);
+    const std::string copy = folder.File(c.file);
+    if (!std::filesystem::exists(copy)) std::filesystem::copy_file(path, copy);
+    Table engine;
+    engine.SetTableName(copy);
+    engine.ReadOnly = true;
+    engine.Open();
     engine.SetRecNo(c.rec);
     EXPECT_EQ(engine.FieldByName(c.field).IsNull(), std::string(c.text).empty());
+    if (std::string(c.field) == "DATUM" && c.rec == 1) {
+      const TableDate d = engine.FieldByName(c.field).AsDate();
+      EXPECT_EQ(d.Year * 10000 + d.Month * 100 + d.Day, 20261216);
+    }
+    engine.Close();
   }
+}
+
+// A level-7 table as dBASE 7 and the engine write it: the given fields and
+// rows of raw bytes.
+std::string Level7File(const std::vector<DbfField>& fields, const std::vector<std::string>& rows) {
+  size_t length = 1;
+  for (const DbfField& f : fields) length += f.Width;
+  std::string b(68 + 48 * fields.size() + 1, '\0');
+  b[0] = 0x04;
+  b[4] = char(rows.size());
+  b[8] = char(b.size() & 0xFF), b[9] = char(b.size() >> 8);
+  b[10] = char(length & 0xFF), b[11] = char(length >> 8);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const size_t at = 68 + 48 * i;
+    std::memcpy(&b[at], fields[i].Name.data(), fields[i].Name.size());
+    b[at + 32] = fields[i].Type;
+    b[at + 33] = char(fields[i].Width);
+  }
+  b.back() = '\x0D';
+  for (const std::string& r : rows) b += " " + r;
+  return b + "\x1A";
+}
+
+std::string BigEndian(uint64_t v, int bytes) {
+  std::string b(size_t(bytes), '\0');
+  for (int i = bytes - 1; i >= 0; --i, v >>= 8) b[size_t(i)] = char(v & 0xFF);
+  return b;
+}
+
+// The bytes dBASE 7 keeps a double in: big-endian, the sign bit flipped when
+// positive, every bit when negative.
+std::string SortableDouble(double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, 8);
+  return BigEndian(bits >> 63 ? ~bits : bits ^ (uint64_t(1) << 63), 8);
+}
+
+// A time stamp: a plain big-endian double of milliseconds, day 1 being
+// 1 January of year 1 (693594 days before 30 December 1899).
+std::string TimeStamp(int serialDay, int seconds) {
+  const double ms = (693594.0 + serialDay) * 86400000.0 + seconds * 1000.0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &ms, 8);
+  return BigEndian(bits, 8);
+}
+
+// The binary number fields of level 7 read as the numbers and time stamps
+// they hold (not as letters of the code page), a field of zero bytes as
+// empty, and go back into the file as the same bytes, through the file and
+// through the engine; a binary field of the wrong width is a damaged table.
+TEST(DbaseLevels, BinaryNumberFieldsOfLevel7ReadAsTheirValues) {
+  const std::vector<DbfField> fields = {
+      {"CELE", 'I', 4, 0}, {"PORADI", '+', 4, 0}, {"CISLO", 'O', 8, 0}, {"ZMENENO", '@', 8, 0}, {"NAZEV", 'C', 6, 0}};
+  const std::string zeros8(8, '\0');
+  const std::vector<std::string> raw = {
+      BigEndian(0x80000001, 4) + BigEndian(0x80000001, 4) + SortableDouble(2.5) + TimeStamp(46372, 8 * 3600 + 5 * 60) +
+          "Smrk  ",
+      BigEndian(0x7FFFFFF9, 4) + BigEndian(0x80000002, 4) + SortableDouble(-0.125) + zeros8 + "Buk   ",
+      std::string(4, '\0') + BigEndian(0x80000003, 4) + zeros8 + TimeStamp(2, 0) + "      ",
+  };
+  struct Cell {
+    int rec;
+    const char* field;
+    const char* text;
+  };
+  const Cell cells[] = {
+      {1, "CELE", "1"},     {1, "PORADI", "1"}, {1, "CISLO", "2.5"}, {1, "ZMENENO", "2026-12-16 08:05:00"},
+      {2, "CELE", "-7"},    {2, "PORADI", "2"}, {2, "CISLO", "-0.125"}, {2, "ZMENENO", ""},
+      {3, "CELE", ""},      {3, "PORADI", "3"}, {3, "CISLO", ""},    {3, "ZMENENO", "1900-01-01 00:00:00"},
+  };
+  TempFolder folder;
+  const std::string path = folder.File("binarni.dbf");
+  const std::string bytes = Level7File(fields, raw);
+  { std::ofstream(path, std::ios::binary) << bytes; }
+  DbfTable t;
+  std::string error;
+  ASSERT_TRUE(t.Load(path, error)) << error;
+  DbfTable again;
+  again.SetFields(fields);
+  for (size_t i = 0; i < raw.size(); ++i) again.AppendRecord();
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(std::string(c.field) + " of row " + std::to_string(c.rec));
+    EXPECT_EQ(t.GetText(c.rec, t.FieldIndex(c.field)), c.text);
+    EXPECT_TRUE(again.SetText(c.rec, again.FieldIndex(c.field), c.text));
+  }
+  for (int rec = 1; rec <= 3; ++rec) {
+    again.SetText(rec, again.FieldIndex("NAZEV"), t.GetText(rec, t.FieldIndex("NAZEV")));
+    EXPECT_EQ(again.RowBytes(rec), t.RowBytes(rec)) << "row " << rec << " written back as read";
+  }
+  EXPECT_FALSE(again.SetText(1, again.FieldIndex("CELE"), "1.5"));
+  EXPECT_FALSE(again.SetText(1, again.FieldIndex("CELE"), "3000000000"));
+  EXPECT_FALSE(again.SetText(1, again.FieldIndex("ZMENENO"), "2026-02-30 08:00:00"));
+
+  {
+    Table engine;
+    engine.SetTableName(path);
+    engine.Open();
+    engine.SetRecNo(1);
+    EXPECT_EQ(engine.FieldByName("CELE").AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(engine.FieldByName("CISLO").AsFloat(), 2.5);
+    const TableDate d = engine.FieldByName("ZMENENO").AsDate();
+    EXPECT_EQ(d.Year * 10000 + d.Month * 100 + d.Day, 20261216);
+    engine.SetRecNo(2);
+    EXPECT_EQ(engine.FieldByName("CELE").AsInteger(), -7);
+    EXPECT_TRUE(engine.FieldByName("ZMENENO").IsNull());
+    // A row changed through the engine keeps the bytes of its other fields.
+    engine.SetRecNo(1);
+    engine.Edit();
+    engine.FieldByName("NAZEV").SetAsString("Jedle");
+    engine.Post();
+    engine.Close();
+  }
+  const std::string written = Bytes(path);
+  std::string want = bytes;
+  want.replace(68 + 48 * fields.size() + 1 + 1 + 24, 6, "Jedle ");
+  EXPECT_EQ(written, want);
+
+  // A binary field whose width is not its type's is no table we can read.
+  std::vector<DbfField> wrong = fields;
+  wrong[0].Width = 5;
+  const std::string bad = folder.File("spatna.dbf");
+  { std::ofstream(bad, std::ios::binary) << Level7File(wrong, {std::string(5, '\0') + raw[0].substr(4)}); }
+  DbfTable refused;
+  EXPECT_FALSE(refused.Load(bad, error));
+  EXPECT_NE(error.find("pole CELE typu I má šířku 5 místo 4"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
+#include <map>
 
 #include "core/base/exceptions.h"
 #include "core/base/fileio.h"
@@ -156,6 +158,45 @@ lxw_error WriteRichText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const W
   return worksheet_write_rich_string(ws, row, col, list.data(), format);
 }
 
+// The parts of an .xlsx file (name → bytes), the times of the document
+// properties left out: they tell when the file was written, not what it
+// holds. False when the file cannot be read whole.
+bool XlsxParts(const std::string& path, std::map<std::string, std::string>& parts) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!zip) return false;
+  bool ok = true;
+  const zip_int64_t n = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; ok && i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    ok = zip_stat_index(zip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_NAME) &&
+         st.size < (zip_uint64_t(1) << 30);
+    if (!ok) break;
+    std::string bytes(st.size, '\0');
+    zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+    ok = file && zip_fread(file, bytes.data(), st.size) == zip_int64_t(st.size);
+    if (file) zip_fclose(file);
+    if (std::string_view(st.name) == "docProps/core.xml")
+      for (const std::string element : {"dcterms:created", "dcterms:modified"}) {
+        const size_t from = bytes.find("<" + element);
+        const size_t to = from == std::string::npos ? from : bytes.find("</" + element + ">", from);
+        if (to != std::string::npos) bytes.erase(from, to + element.size() + 3 - from);
+      }
+    parts[st.name] = std::move(bytes);
+  }
+  zip_discard(zip);
+  return ok;
+}
+
+// Whether the new file holds what the old one holds.
+bool SameXlsxContent(const std::string& fresh, const std::string& old) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(old, ec)) return false;
+  std::map<std::string, std::string> a, b;
+  return XlsxParts(fresh, a) && XlsxParts(old, b) && a == b;
+}
+
 }  // namespace
 
 int WorkbookColumnFromLetters(std::string_view letters) {
@@ -273,6 +314,7 @@ void TWorksheet::SetText(int row, int col, std::string_view text) {
   c.text = std::string(text);
   c.runs.clear();
   c.number = 0;
+  c.result = WorkbookCell::Result::Number;
 }
 
 void TWorksheet::SetNumber(int row, int col, double value) {
@@ -281,6 +323,7 @@ void TWorksheet::SetNumber(int row, int col, double value) {
   c.text.clear();
   c.runs.clear();
   c.number = value;
+  c.result = WorkbookCell::Result::Number;
 }
 
 void TWorksheet::SetFormula(int row, int col, std::string_view formula, double cachedValue) {
@@ -559,15 +602,22 @@ void TWorkbook::SaveXlsx(const std::string& path) const {
                                    : worksheet_write_string(ws, row, col, cell.text.c_str(), format);
           break;
         case WorkbookCell::Kind::Formula:
-          // A value not known yet is left for the spreadsheet to compute.
+          // A value not known yet is left for the reading program to
+          // compute: an empty result, where the writer's plain formula
+          // would store 0, which programs that do not compute on opening
+          // show as if it were the value.
           if (cell.result == WorkbookCell::Result::None)
-            e = worksheet_write_formula(ws, row, col, cell.text.c_str(), format);
+            e = worksheet_write_formula_str(ws, row, col, cell.text.c_str(), format, "");
           else if (cell.result == WorkbookCell::Result::Text || cell.result == WorkbookCell::Result::Error)
             e = worksheet_write_formula_str(ws, row, col, cell.text.c_str(), format, cell.resultText.c_str());
           else
             e = worksheet_write_formula_num(ws, row, col, cell.text.c_str(), format, cell.number);
           break;
-        case WorkbookCell::Kind::Number: e = worksheet_write_number(ws, row, col, cell.number, format); break;
+        case WorkbookCell::Kind::Number:
+          e = cell.result == WorkbookCell::Result::Boolean
+                  ? worksheet_write_boolean(ws, row, col, cell.number != 0, format)
+                  : worksheet_write_number(ws, row, col, cell.number, format);
+          break;
         case WorkbookCell::Kind::Empty:
           if (format) e = worksheet_write_blank(ws, row, col, format);
           break;
@@ -590,6 +640,12 @@ void TWorkbook::SaveXlsx(const std::string& path) const {
   if (failure != LXW_NO_ERROR) {
     fs::remove(temp, ec);  // what is left of it is of no use; a failure here changes nothing
     throw Exception(fmt::format("Sešit nelze zapsat ({}): {}", failureWhere, lxw_strerror(failure)));
+  }
+  // Unchanged content is not rewritten: a report made again from the same
+  // data leaves the file as it was.
+  if (SameXlsxContent(temp.string(), target.string())) {
+    fs::remove(temp, ec);
+    return;
   }
   fs::rename(temp, target, ec);
   if (ec) {

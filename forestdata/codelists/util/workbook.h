@@ -83,7 +83,10 @@ struct WorkbookCell {
   // A formula keeps its text (with the leading "=") in text and the value
   // it was last known to give: a number (a truth value as 1 or 0) in
   // number, a text or an error ("#DIV/0!") in resultText; the spreadsheet
-  // computes it anew. A file may hold a formula without any value (None).
+  // computes it anew. A file may hold a formula without any value (None),
+  // and it is written without one, never with a made-up 0. A number cell
+  // whose result is Boolean is a truth value (number 1 or 0) the file
+  // holds as one.
   enum class Kind { Empty, Text, Number, Formula };
   enum class Result { Number, Text, Boolean, Error, None };
   Kind kind = Kind::Empty;
@@ -207,8 +210,9 @@ class TWorkbook {
 
   // Writes the workbook as .xlsx. The file is written beside the target under
   // a temporary name and renamed over it only when it is whole, so an older
-  // file stays as it was when writing fails. The folder must exist. Failure
-  // raises Exception with the writer's reason.
+  // file stays as it was when writing fails. An older file that holds the
+  // same (apart from when it was written) stays as it is. The folder must
+  // exist. Failure raises Exception with the writer's reason.
   void SaveXlsx(const std::string& path) const;
 
   // Opened by the report layer (which may close it); workbooks opened

@@ -515,21 +515,37 @@ double CharacterWidth(double fileWidth) {
   return std::round(fileWidth * 7 - 5) / 7;
 }
 
+int DaysInMonth(int64_t y, int64_t m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // An ISO 8601 date cell ("2026-12-16", "2026-12-16T08:05:00") as the
-// number of days since 30 December 1899; false for anything else.
+// number of days since 30 December 1899; false for anything else, a day
+// or a time that does not exist (30 February, hour 25) among it: it would
+// otherwise count on into another real day.
 bool ParseIsoDate(std::string_view v, double& serial) {
   int64_t y = 0, m = 0, d = 0, hh = 0, mm = 0;
   double ss = 0;
-  if (v.size() < 10 || v[4] != '-' || v[7] != '-' || !ParseInt(v.substr(0, 4), y) || !ParseInt(v.substr(5, 2), m) ||
-      !ParseInt(v.substr(8, 2), d) || m < 1 || m > 12 || d < 1 || d > 31)
+  if (v.size() < 10 || v[4] != '-' || v[7] != '-' || !AllDigits(v.substr(0, 4)) || !AllDigits(v.substr(5, 2)) ||
+      !AllDigits(v.substr(8, 2)) || !ParseInt(v.substr(0, 4), y) || !ParseInt(v.substr(5, 2), m) ||
+      !ParseInt(v.substr(8, 2), d) || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m))
     return false;
   if (v.size() > 10) {
-    if (v.size() < 16 || v[10] != 'T' || v[13] != ':' || !ParseInt(v.substr(11, 2), hh) || !ParseInt(v.substr(14, 2), mm))
+    if (v.size() < 16 || v[10] != 'T' || v[13] != ':' || !AllDigits(v.substr(11, 2)) || !AllDigits(v.substr(14, 2)) ||
+        !ParseInt(v.substr(11, 2), hh) || !ParseInt(v.substr(14, 2), mm) || hh > 23 || mm > 59)
       return false;
-    if (v.size() > 17 && v[16] == ':') {
-      std::string_view sec = v.substr(17);
-      while (!sec.empty() && (sec.back() == 'Z')) sec.remove_suffix(1);
-      if (!ParseDouble(sec, ss)) return false;
+    std::string_view rest = v.substr(16);
+    while (!rest.empty() && rest.back() == 'Z') rest.remove_suffix(1);
+    if (!rest.empty()) {
+      if (rest[0] != ':' || rest.size() < 3 || !AllDigits(rest.substr(1, 2)) || !ParseDouble(rest.substr(1), ss) ||
+          ss < 0 || ss >= 60)
+        return false;
     }
   }
   // Days from 1 March of year 0 (400-year eras), less those to 30 December 1899.
@@ -637,7 +653,9 @@ void ReadSheet(PartReader& r, TWorksheet& sheet, const SharedStrings& strings, c
         cell.number = 0;
         cell.resultText.clear();
         double v = 0;
-        if (!hasValue) {
+        // An empty value is none: it is how a writer that does not compute
+        // leaves the value to the reading program.
+        if (!hasValue || value.empty()) {
           cell.result = WorkbookCell::Result::None;
           ++formulasWithoutValue;
         } else if (type == "str" || type == "inlineStr") {
@@ -666,9 +684,11 @@ void ReadSheet(PartReader& r, TWorksheet& sheet, const SharedStrings& strings, c
           if (cell.result == WorkbookCell::Result::None) ++formulasWithoutValue;
         }
       } else if (type == "b" && hasValue) {
-        // A truth value is the number the spreadsheet computes with.
+        // A truth value is the number the spreadsheet computes with, and
+        // stays a truth value when it is shown or written.
         cell.kind = WorkbookCell::Kind::Number;
         cell.number = IsTrue(value) && !value.empty() ? 1 : 0;
+        cell.result = WorkbookCell::Result::Boolean;
       } else if (type == "s" && hasValue) {
         int64_t index = -1;
         if (!ParseInt(value, index) || index < 0 || index >= strings.Count())
