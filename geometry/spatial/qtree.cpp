@@ -1531,10 +1531,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       TQTree* cell = made[i];
       if (c.divided) {
         // As Split places them, into a list made once at its size.
-        const double h = static_cast<double>(cell->side_ / 2);
         cell->children_.reserve(4);
+        const std::array<TQTree*, 4> quarters = cell->CreateChildren();
         for (int k = 0; k < 4; ++k) {
-          TQTree* quarter = cell->NewQuarter(k & 1 ? cell->qx_ + h : cell->qx_, k & 2 ? cell->qy_ + h : cell->qy_);
+          TQTree* quarter = quarters[static_cast<size_t>(k)];
           made[static_cast<size_t>(c.quarters[k])] = quarter;
           cell->TRectEntity::SetNextElement(quarter);
           cell->quarters_[k] = quarter;
@@ -1792,11 +1792,14 @@ TQTree* TQTree::NewQuarter(double x, double y) const {
   return q;
 }
 
+std::array<TQTree*, 4> TQTree::CreateChildren() const {
+  const double h = static_cast<double>(side_ / 2);
+  return {NewQuarter(qx_, qy_), NewQuarter(qx_ + h, qy_), NewQuarter(qx_, qy_ + h), NewQuarter(qx_ + h, qy_ + h)};
+}
+
 void TQTree::Split() {
   if (divided_ || side_ <= 1) return;
-  const double h = static_cast<double>(side_ / 2);
-  TQTree* q[4] = {NewQuarter(qx_, qy_), NewQuarter(qx_ + h, qy_), NewQuarter(qx_, qy_ + h),
-                  NewQuarter(qx_ + h, qy_ + h)};
+  const std::array<TQTree*, 4> q = CreateChildren();
   const bool stored = StoredBoxesDecide();
   InStep();
   std::vector<TElement*> old;
@@ -2167,9 +2170,7 @@ void TQTree::Grow(const TRectRec& b) {
   SetCell(static_cast<double>(nx), static_cast<double>(ny), newSide);
   TQTree* cur = this;
   while (cur->side_ > oldSide) {
-    const double h = static_cast<double>(cur->side_ / 2);
-    TQTree* q[4] = {cur->NewQuarter(cur->qx_, cur->qy_), cur->NewQuarter(cur->qx_ + h, cur->qy_),
-                    cur->NewQuarter(cur->qx_, cur->qy_ + h), cur->NewQuarter(cur->qx_ + h, cur->qy_ + h)};
+    const std::array<TQTree*, 4> q = cur->CreateChildren();
     TQTree* pick = nullptr;
     for (TQTree* quarter : q)
       if (quarter->CellContainsSquare(static_cast<double>(oldX), static_cast<double>(oldY),

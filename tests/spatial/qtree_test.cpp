@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <random>
@@ -108,6 +109,35 @@ TEST(QTreeTest, FullLeafDividesOnceEvenWhenEveryBoxLandsEverywhere) {
   EXPECT_EQ(boxes[0]->GetOwnersCount(), 5);
   t->Free();
   for (TRectEntity* b : boxes) EXPECT_EQ(b->GetOwnersCount(), 1);
+}
+
+// The cells a division makes: of the dividing cell's class, half its side,
+// one level deeper, its capacity, at the corners of the child order, and
+// no one's children until the cell takes them.
+TEST(QTreeTest, CreateChildrenMakesTheFourQuartersInChildOrder) {
+  Owned<TRectEntityQTree> cell(new TRectEntityQTree());
+  cell->SetQXMin(-8);
+  cell->SetQYMin(16);
+  cell->SetQWidth(16);
+  cell->Level = 2;
+  cell->MaxLeafCount = 7;
+  const std::array<TQTree*, 4> q = cell->CreateChildren();
+  const double corners[4][2] = {{-8, 16}, {0, 16}, {-8, 24}, {0, 24}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    Owned<TQTree> quarter(q[static_cast<size_t>(i)]);
+    EXPECT_EQ(&quarter->ClassType(), &TRectEntityQTree::StaticClass());
+    EXPECT_EQ(quarter->GetQXMin(), corners[i][0]);
+    EXPECT_EQ(quarter->GetQYMin(), corners[i][1]);
+    EXPECT_EQ(quarter->GetQWidth(), 8);
+    EXPECT_EQ(quarter->GetMaxX(), corners[i][0] + 8);
+    EXPECT_EQ(quarter->Level, 3);
+    EXPECT_EQ(quarter->MaxLeafCount, 7);
+    EXPECT_TRUE(quarter->GetIsLeaf());
+    EXPECT_EQ(quarter->GetOwnersCount(), 0);
+  }
+  EXPECT_TRUE(cell->GetIsLeaf());
+  EXPECT_EQ(cell->GetCount(), 0);
 }
 
 // Freeing a tree lets each element go as emptying its cells one by one
