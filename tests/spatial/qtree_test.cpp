@@ -1345,6 +1345,53 @@ TEST(QTreeTest, LayerFilledAtOnceAnswersAsOneFilledElementByElement) {
   RemoveFromQTreeCells(far);
 }
 
+// Random layers of boxes, points and lines on whole numbers, indexed at
+// once by the tool and element by element: a pick with or without a
+// tolerance gives, from either tree, the first element of the layer it
+// hits, though the two trees cut their leaves differently.
+TEST(QTreeTest, APickIsTheSameWhicheverWayTheLayerWasIndexed) {
+  ScopedHeadlessServices services;
+  int differentCuts = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> at(0, 60), size(0, 6), kind(0, 2), count(80, 260);
+    Owned<TEntity> layer(new TOwnerEntity());
+    for (int i = 0, n = count(rng); i < n; ++i) {
+      const double x = at(rng), y = at(rng), w = size(rng), h = size(rng);
+      switch (kind(rng)) {
+        case 0: layer->SetNextElement(Box(x, y, x + w, y + h)); break;
+        case 1: {
+          auto* point = new TPointElement();
+          point->SetBounds(TRectRec{x, y, x, y});
+          layer->SetNextElement(point);
+          break;
+        }
+        default: layer->SetNextElement(testing::MakeFrom<TPolyLineElement>({{x, y}, {x + w, y + h}, {x + w, y}})); break;
+      }
+    }
+    Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
+    Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+    differentCuts += filled->GetLeavesCount() != oneByOne->GetLeavesCount() ||
+                     filled->GetQWidth() != oneByOne->GetQWidth();
+    std::uniform_int_distribution<int> place(-4, 132);
+    for (int k = 0; k < 150; ++k) {
+      const double x = place(rng) / 2.0, y = place(rng) / 2.0;
+      for (double tolerance : {0.0, 1.0}) {
+        TElement* first = nullptr;
+        for (TElement* e : layer->Children())
+          if (e->As<TRectEntity>()->IsHit(x, y, tolerance)) {
+            first = e;
+            break;
+          }
+        ASSERT_EQ(filled->PickAt(x, y, tolerance), first) << x << ", " << y << " within " << tolerance;
+        ASSERT_EQ(oneByOne->PickAt(x, y, tolerance), first) << x << ", " << y << " within " << tolerance;
+      }
+    }
+  }
+  EXPECT_GT(differentCuts, 10) << "the two ways must cut the leaves differently";
+}
+
 // What an editor does to a layer's index after the layer was filled: an
 // element added inside the extent and far outside it (the root grows), a
 // box and a line moved (taken out of the cells and indexed again at the new
