@@ -627,6 +627,12 @@ TCoordinate* TPolyElement::CreateCoord(int index) const {
   return MakeVertex(static_cast<size_t>(index));
 }
 
+Owned<TCoordinate> TPolyElement::GetCoordDirected(int index, bool forward) const {
+  const int n = GetCoordsCount();
+  if (index < 0 || index >= n) return nullptr;
+  return Owned<TCoordinate>(CreateCoord(forward ? index : n - 1 - index));
+}
+
 void TPolyElement::AppendCoords(TPolyElement* source, bool forward) {
   if (!source || source == this) return;
   AdoptVertexChildren();
@@ -882,7 +888,7 @@ BlockPool& VertexPool(size_t bytes) {
 }  // namespace
 
 void* TakeVertexBlock(size_t bytes) {
-  if (kPooledElements && bytes > 0 && bytes <= kPooledVertexBytes) return VertexPool((bytes + 15) & ~size_t(15)).Take();
+  if (kPooledElements && bytes > 0 && bytes <= kPooledVertexBytes) return VertexPool((bytes + 15) & ~size_t(15)).Take(bytes);
   return ::operator new(bytes);
 }
 

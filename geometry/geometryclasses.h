@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/elements/owned.h"
 #include "geometry/rectentity.h"
 
 namespace sulka {
@@ -232,6 +233,9 @@ class TPolyElement : public TGeometry {
   // A coordinate element holding vertex Index (tag and Z included), owned by
   // the caller; nil outside the range.
   TCoordinate* CreateCoord(int index) const;
+  // The same for vertex Index counted from the last vertex when not
+  // forward (the store holds records, not elements: each call makes one).
+  Owned<TCoordinate> GetCoordDirected(int index, bool forward) const;
   // The own vertex store as plain records (empty for composites, whose
   // chain GetPoints gathers). The noding reads a line's vertices this way
   // tens of millions of times: the usual store answers without a call.

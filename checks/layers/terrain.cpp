@@ -11,6 +11,7 @@
 #include "core/elements/owned.h"
 #include "geometry/spatial/pump.h"
 #include "geometry/spatial/qtree.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -58,6 +59,21 @@ TRectEntity* TCreate_TIN::GetRealEdges() const {
 TRectEntityQTree* TCreate_TIN::GetRealEdgesQTree() const {
   TElement* e = FindElementByName("RealEdgesQTree");
   return e ? e->As<TRectEntityQTree>() : nullptr;
+}
+
+namespace {
+// A feature the network refuses, as the user finds it: its number in the
+// layer, its name when it has one, and the layer.
+std::string FeatureInLayer(const char* kind, size_t index, const TElement* feature, const TEntity* layer) {
+  std::string text = std::string(kind) + " č. " + std::to_string(index + 1);
+  if (const std::string name = feature->GetName(); !name.empty()) text += " (" + name + ")";
+  if (const std::string name = layer->GetName(); !name.empty()) text += " ve vrstvě " + name;
+  return text;
+}
+}  // namespace
+
+std::string TCreate_TIN::Who() const {
+  return Comment.empty() ? "Síť terénu" : Comment;
 }
 
 bool TCreate_TIN::InFilter(double x, double y) const {
@@ -128,8 +144,20 @@ void TCreate_TIN::DoIt() {
     line->GetPoints(pts);
     const size_t n = pts.size();
     int32_t first = -1, prev = -1;
+    bool told = false;
     for (size_t k = 0; k < n; ++k) {
       const TPointRec& p = pts[k];
+      // A place that is no number would lie on every side of every edge:
+      // the vertex is left out, as one outside the filter.
+      if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
+        if (!told)
+          Report(Who() + ": " + FeatureInLayer("Linie", i, feature, lines) +
+                     " má vrchol, jehož souřadnice není konečné číslo; vrchol je vynechán.",
+                 MsgKind::Warning);
+        told = true;
+        prev = -1;
+        continue;
+      }
       if (UseRectFilter && !InFilter(p.X, p.Y)) {
         prev = -1;
         continue;
@@ -161,6 +189,12 @@ void TCreate_TIN::DoIt() {
       const double z = StrToFloatAny(feature->GetPropertyText(Z_PNT));
       if (z < MinZ) continue;
       const double x = g->GetX(), y = g->GetY();
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        Report(Who() + ": " + FeatureInLayer("Bod", i, feature, points) +
+                   " má souřadnici, která není konečné číslo; bod je vynechán.",
+               MsgKind::Warning);
+        continue;
+      }
       if (UseRectFilter && !InFilter(x, y)) continue;
       addVertex(x, y, z, false, feature);
     }

@@ -85,6 +85,8 @@ class TCreate_TIN : public TTool {
 
  private:
   bool InFilter(double x, double y) const;
+  // The run's name in progress and reports.
+  std::string Who() const;
   ElementRef<TEntity> lines_;
   ElementRef<TEntity> points_;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <stdexcept>
 #include <array>
 #include <memory>
 
@@ -217,6 +218,7 @@ class Node {
   uint32_t version = 0;
   uint32_t built = UINT32_MAX;
   bool closed = false;
+  bool twin = false;  // joined to a vertex at the same place
   // Of the first 64 wedges, which rims have been looked up since the star
   // last changed, and which of those are accepted edges: a wedge's rim is
   // asked for again and again, and the answer lies with its two far ends.
@@ -776,9 +778,25 @@ class Builder {
     return na.size() <= nb.size() ? na.Contains(b) : nb.Contains(a);
   }
 
+  // The crossing test of the candidate a-b against the accepted edge p-q,
+  // every time with the same arguments whichever way it is reached (each
+  // segment from its lower-numbered end), so that the rim of a star and
+  // the full search answer alike where the segments only touch.
   bool SegmentCrosses(int32_t a, int32_t b, int32_t p, int32_t q) const {
+    if (a > b) std::swap(a, b);
+    if (p > q) std::swap(p, q);
     if (p == a || p == b || q == a || q == b) return false;
-    return Intersect(V(a).x, V(a).y, V(b).x, V(b).y, V(p).x, V(p).y, V(q).x, V(q).y);
+    const TinVertex &va = V(a), &vb = V(b), &vp = V(p), &vq = V(q);
+    return Intersect(va.x, va.y, vb.x, vb.y, vp.x, vp.y, vq.x, vq.y) && !Meet(va, vb, vp.x, vp.y, vq.x, vq.y);
+  }
+
+  // Whether an end of the edge lies where an end of the candidate lies: an
+  // edge from the same vertex, or from another at the same place (the end
+  // a contour split into two features shares, a spot height on a contour
+  // vertex). Such an edge only touches the candidate there.
+  static bool Meet(const TinVertex& a, const TinVertex& b, double px, double py, double qx, double qy) {
+    return (px == a.x && py == a.y) || (px == b.x && py == b.y) || (qx == a.x && qy == a.y) ||
+           (qx == b.x && qy == b.y);
   }
 
   // The segment test, after the one question it always asks: whether a
@@ -797,12 +815,13 @@ class Builder {
   // each: a second test of the places the cell lists costs less than
   // remembering, in a table as large as the network, which were tested.
   bool Crosses(int32_t a, int32_t b) const {
+    if (a > b) std::swap(a, b);
     const TinVertex &va = V(a), &vb = V(b);
     bool crossing = false;
     grid_.ForCellsAlong(va.x, va.y, vb.x, vb.y, [&](int32_t cell) {
       for (const CellEdge& x : grid_.EdgesIn(cell)) {
         if (x.a == a || x.a == b || x.b == a || x.b == b) continue;
-        if (Intersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy)) {
+        if (Intersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy) && !Meet(va, vb, x.px, x.py, x.qx, x.qy)) {
           crossing = true;
           return false;
         }
@@ -821,7 +840,9 @@ class Builder {
     s.rimKnown = s.rimJoined = 0;
     const size_t n = s.size();
     const double* angles = s.Angles();
-    s.closed = n >= 3;
+    // A neighbour at the vertex's own place has no direction to close a
+    // wedge with: such a star is never taken as closed.
+    s.closed = n >= 3 && !s.twin;
     for (size_t i = 0; s.closed && i < n; ++i) {
       const size_t j = (i + 1) % n;
       double w = angles[j] - angles[i];
@@ -871,8 +892,10 @@ class Builder {
   void Accept(int32_t a, int32_t b, double d, bool sameOrigin) {
     if (Joined(a, b)) return;
     result_.push_back({a, b, d, sameOrigin});
-    grid_.ForCellsAlong(V(a).x, V(a).y, V(b).x, V(b).y, [&](int32_t cell) {
-      grid_.EdgesIn(cell).push_back({V(a).x, V(a).y, V(b).x, V(b).y, a, b});
+    // Filed from its lower-numbered end, as the crossing test reads it.
+    const int32_t lo = std::min(a, b), hi = std::max(a, b);
+    grid_.ForCellsAlong(V(lo).x, V(lo).y, V(hi).x, V(hi).y, [&](int32_t cell) {
+      grid_.EdgesIn(cell).push_back({V(lo).x, V(lo).y, V(hi).x, V(hi).y, lo, hi});
       return true;
     });
     // Stars that see the new edge at their centre or on their rim.
@@ -889,6 +912,7 @@ class Builder {
 
   void Join(Node& node, int32_t a, int32_t b, double d) {
     node.Insert(Angle(V(a), V(b)), b);
+    if (V(a).x == V(b).x && V(a).y == V(b).y) node.twin = true;
     node.radius = std::max(node.radius, d);
     node.x0 = std::min(node.x0, V(b).x);
     node.y0 = std::min(node.y0, V(b).y);
@@ -911,6 +935,11 @@ class Builder {
 std::vector<TinEdge> BuildTinNetwork(const std::vector<TinVertex>& vertices, const std::vector<TinEdge>& fixed,
                                      const TinSettings& settings, TinStats& stats, const TinProgress& progress) {
   stats = {};
+  // The grid, the angles and the crossing test all assume places that are
+  // numbers: a vertex elsewhere lies on every side of every edge.
+  for (const TinVertex& v : vertices)
+    if (!std::isfinite(v.x) || !std::isfinite(v.y))
+      throw std::invalid_argument("terrain network: a vertex whose place is not a finite number");
   Builder b(vertices, settings, stats, progress);
   return b.Run(fixed);
 }

@@ -66,6 +66,7 @@ struct TinProgress {
 
 // The fixed edges first (in the given order), then the accepted edges in the
 // order of acceptance. An edge joining a vertex to itself is left out.
+// Every vertex must lie at finite X and Y (std::invalid_argument otherwise).
 std::vector<TinEdge> BuildTinNetwork(const std::vector<TinVertex>& vertices,
                                      const std::vector<TinEdge>& fixed, const TinSettings& settings,
                                      TinStats& stats, const TinProgress& progress = {});

@@ -6,6 +6,17 @@
 #include <new>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SULKA_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SULKA_POOL_ASAN 1
+#endif
+#endif
+#ifdef SULKA_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace sulka {
 
 // A slab begins with this header; its blocks follow. Blocks never handed
@@ -24,6 +35,18 @@ struct BlockPool::Slab {
 
 namespace {
 constexpr size_t kHeader = (sizeof(void*) * 5 + 16 + 63) & ~size_t(63);
+
+// What the address checker is told: bytes no caller may touch, and bytes
+// handed out.
+#ifdef SULKA_POOL_ASAN
+constexpr size_t kGuard = 16;
+void Forbid(void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void Allow(void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+constexpr size_t kGuard = 0;
+void Forbid(void*, size_t) {}
+void Allow(void*, size_t) {}
+#endif
 
 // A run of slabs cut from one heap block; its slabs are handed out in
 // address order, those given back again before the untouched rest.
@@ -60,12 +83,14 @@ class SlabSource {
         delete p;
         throw;
       }
+      Forbid(p->first, BlockPool::kSlabsPerPiece * BlockPool::kSlabBytes);
       ++pieces_;
       Open(p);
     }
     void* slab;
     if (p->free) {
       slab = p->free;
+      Allow(slab, sizeof(void*));
       p->free = *static_cast<void**>(slab);
     } else {
       slab = p->first + size_t(p->used) * BlockPool::kSlabBytes;
@@ -74,15 +99,21 @@ class SlabSource {
     ++p->out;
     if (!p->free && p->used == BlockPool::kSlabsPerPiece) Close(p);
     piece = p;
+    // The header is the pool's; its blocks stay forbidden till handed out.
+    Allow(slab, kHeader);
     return slab;
   }
   void Give(void* slab, void* piece) {
     auto* p = static_cast<Piece*>(piece);
     std::lock_guard hold(lock_);
+    Forbid(slab, BlockPool::kSlabBytes);
+    Allow(slab, sizeof(void*));
     *static_cast<void**>(slab) = p->free;
+    Forbid(slab, sizeof(void*));
     p->free = slab;
     if (--p->out == 0) {
       if (p->open) Close(p);
+      Allow(p->first, BlockPool::kSlabsPerPiece * BlockPool::kSlabBytes);
       ::operator delete(p->block);
       delete p;
       --pieces_;
@@ -126,7 +157,8 @@ size_t BlockPool::PieceCount() { return Slabs().Pieces(); }
 
 BlockPool::BlockPool(size_t size)
     : size_((std::max<size_t>(size, sizeof(void*)) + 15) & ~size_t(15)),
-      capacity_(uint32_t((kSlabBytes - kHeader) / size_)) {
+      stride_(size_ + kGuard),
+      capacity_(uint32_t((kSlabBytes - kHeader) / stride_)) {
   static_assert(sizeof(Slab) <= kHeader);
 }
 
@@ -173,7 +205,7 @@ void BlockPool::Unlink(Slab* s) {
   s->open = false;
 }
 
-void* BlockPool::Take() {
+void* BlockPool::Take(size_t used) {
   Lock();
   Slab* s = open_;
   if (!s) {
@@ -189,13 +221,16 @@ void* BlockPool::Take() {
   void* block;
   if (s->free) {
     block = s->free;
+    Allow(block, sizeof(void*));
     s->free = *static_cast<void**>(block);
   } else {
-    block = reinterpret_cast<char*>(s) + kHeader + size_t(s->used) * size_;
+    block = reinterpret_cast<char*>(s) + kHeader + size_t(s->used) * stride_;
     ++s->used;
   }
   ++s->live;
   if (!s->free && s->used == capacity_) Unlink(s);
+  Forbid(block, size_);
+  Allow(block, used == 0 || used > size_ ? size_ : used);
   Unlock();
   return block;
 }
@@ -204,7 +239,12 @@ void BlockPool::Give(void* block) {
   if (!block) return;
   auto* s = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kSlabBytes - 1));
   Lock();
+  Forbid(block, size_);
+  Allow(block, sizeof(void*));
   *static_cast<void**>(block) = s->free;
+  // The link too: a block read after it came back is reported from its
+  // first byte.
+  Forbid(block, sizeof(void*));
   s->free = block;
   if (--s->live == 0) {
     if (s->open) Unlink(s);

@@ -5,8 +5,10 @@
 // each: taking and giving back a block costs a few instructions and no
 // bookkeeping word beside it, where the heap's own search and merging cost
 // a read and a free as much as building the objects. A slab whose blocks
-// have all come back is given up (one stays at hand), so a model that is
-// freed leaves nothing held here.
+// have all come back is given up, all but one a pool keeps at hand for the
+// next block: a model that is freed leaves each pool it used one empty
+// slab, and that slab keeps its piece (below) from the heap, so up to one
+// piece, about a megabyte, a pool stays held until the program ends.
 //
 // Slabs are cut from pieces of kSlabsPerPiece slabs that every pool shares:
 // a slab must start at a multiple of its size (a block finds its slab's
@@ -17,6 +19,13 @@
 // slabs, and goes back to the heap once all its slabs are back.
 //
 // Safe from any thread: elements are made and freed on worker threads too.
+//
+// Under the address checker the pools stay on, so that what runs under the
+// tests is what runs for the user, and the checker is told which bytes are
+// out: a block is poisoned when it comes back and unpoisoned, as far as it
+// was asked for, when it goes out, and every block is followed by a guard
+// that is never handed out. A block used after it came back, or read past
+// its end, is then reported as a heap block would be ("use-after-poison").
 
 #include <atomic>
 #include <cstddef>
@@ -34,8 +43,12 @@ class BlockPool {
   BlockPool& operator=(const BlockPool&) = delete;
 
   size_t BlockSize() const { return size_; }
+  // From one block to the next in a slab: the size, and the guard after it
+  // under the address checker.
+  size_t BlockStride() const { return stride_; }
   size_t BlocksPerSlab() const { return capacity_; }
-  void* Take();
+  // A block; of its bytes the first used (all when 0) may be touched.
+  void* Take(size_t used = 0);
   // A block this pool gave, never given back before.
   void Give(void* block);
   // Slabs held, the one at hand included.
@@ -54,6 +67,7 @@ class BlockPool {
   void Unlock() const;
 
   size_t size_;
+  size_t stride_;
   uint32_t capacity_;     // blocks in a slab
   Slab* open_ = nullptr;  // slabs with room, the one to take from first
   Slab* spare_ = nullptr; // an empty slab kept back from the heap
@@ -61,20 +75,10 @@ class BlockPool {
   mutable std::atomic<bool> taken_{false};
 };
 
-// Whether element classes take their blocks from pools: not under the
-// address checker, which must see every object as a heap block of its own
-// to find one used after it was freed.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kPooledElements = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kPooledElements = false;
-#else
+// Whether element classes take their blocks from pools: always, the
+// sanitized build too (see above), but kept as the one switch to turn them
+// off when a pool itself is in doubt.
 inline constexpr bool kPooledElements = true;
-#endif
-#else
-inline constexpr bool kPooledElements = true;
-#endif
 
 // What a pooled class's own operator new and delete do: a block of the
 // pool's size from the pool, a larger one (a class derived later) from the
@@ -90,7 +94,7 @@ BlockPool& PoolOf() {
 }
 
 inline void* TakeBlock(BlockPool& pool, size_t size) {
-  if (kPooledElements && size <= pool.BlockSize()) return pool.Take();
+  if (kPooledElements && size <= pool.BlockSize()) return pool.Take(size);
   return ::operator new(size);
 }
 inline void GiveBlock(BlockPool& pool, void* p, size_t size) {

@@ -149,6 +149,10 @@ class TSerialPort : public TOwnerEntity {
   bool GetSendInProgress() const;
   uint32_t GetWrittenBytes() const { return writtenBytes_; }
   uint32_t GetCommError() const { return commError_; }
+  // The held and sent states of the flow control (waiting for CTS, DSR,
+  // RLSD or XON, XOFF sent, end of file, a character put first): a Linux
+  // serial driver reports none of them, so none is ever set. The pins
+  // themselves are GetCTSState and the others below.
   uint32_t GetCommStateFlags() const { return 0; }
   uint32_t GetCommStateInQueue() const { return inQueue_; }
   uint32_t GetCommStateOutQueue() const { return outQueue_; }

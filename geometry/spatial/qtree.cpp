@@ -1531,10 +1531,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       TQTree* cell = made[i];
       if (c.divided) {
         // As Split places them, into a list made once at its size.
-        const double h = static_cast<double>(cell->side_ / 2);
         cell->children_.reserve(4);
+        const std::array<TQTree*, 4> quarters = cell->CreateChildren();
         for (int k = 0; k < 4; ++k) {
-          TQTree* quarter = cell->NewQuarter(k & 1 ? cell->qx_ + h : cell->qx_, k & 2 ? cell->qy_ + h : cell->qy_);
+          TQTree* quarter = quarters[static_cast<size_t>(k)];
           made[static_cast<size_t>(c.quarters[k])] = quarter;
           cell->TRectEntity::SetNextElement(quarter);
           cell->quarters_[k] = quarter;
@@ -1792,11 +1792,14 @@ TQTree* TQTree::NewQuarter(double x, double y) const {
   return q;
 }
 
+std::array<TQTree*, 4> TQTree::CreateChildren() const {
+  const double h = static_cast<double>(side_ / 2);
+  return {NewQuarter(qx_, qy_), NewQuarter(qx_ + h, qy_), NewQuarter(qx_, qy_ + h), NewQuarter(qx_ + h, qy_ + h)};
+}
+
 void TQTree::Split() {
   if (divided_ || side_ <= 1) return;
-  const double h = static_cast<double>(side_ / 2);
-  TQTree* q[4] = {NewQuarter(qx_, qy_), NewQuarter(qx_ + h, qy_), NewQuarter(qx_, qy_ + h),
-                  NewQuarter(qx_ + h, qy_ + h)};
+  const std::array<TQTree*, 4> q = CreateChildren();
   const bool stored = StoredBoxesDecide();
   InStep();
   std::vector<TElement*> old;
@@ -2167,9 +2170,7 @@ void TQTree::Grow(const TRectRec& b) {
   SetCell(static_cast<double>(nx), static_cast<double>(ny), newSide);
   TQTree* cur = this;
   while (cur->side_ > oldSide) {
-    const double h = static_cast<double>(cur->side_ / 2);
-    TQTree* q[4] = {cur->NewQuarter(cur->qx_, cur->qy_), cur->NewQuarter(cur->qx_ + h, cur->qy_),
-                    cur->NewQuarter(cur->qx_, cur->qy_ + h), cur->NewQuarter(cur->qx_ + h, cur->qy_ + h)};
+    const std::array<TQTree*, 4> q = cur->CreateChildren();
     TQTree* pick = nullptr;
     for (TQTree* quarter : q)
       if (quarter->CellContainsSquare(static_cast<double>(oldX), static_cast<double>(oldY),
@@ -2332,37 +2333,75 @@ const TQTree* TQTree::LeafAt(double x, double y, bool onLowX, bool onLowY) const
   return cell;
 }
 
-TElement* TQTree::FirstHitInLeaf(const TQTree* leaf, double x, double y, double tolerance) const {
-  for (TElement* e : leaf->children_) {
-    auto* re = e ? e->As<TRectEntity>() : nullptr;
-    if (re && re->IsHit(x, y, tolerance)) return e;
-  }
-  return nullptr;
-}
-
-TElement* TQTree::FirstHitNear(const TQTree* skip, const TRectRec& sq, double x, double y,
-                               double tolerance) const {
-  if (!CellMeetsRect(sq.MinX, sq.MinY, sq.MaxX, sq.MaxY)) return nullptr;
-  if (divided_) {
-    for (int i = 0; i < 4; ++i)
-      if (TElement* e = Quarter(i)->FirstHitNear(skip, sq, x, y, tolerance)) return e;
-    return nullptr;
-  }
-  return this == skip ? nullptr : FirstHitInLeaf(this, x, y, tolerance);
-}
-
 TElement* TQTree::PickAt(double x, double y, double tolerance) {
   if (side_ <= 0) return nullptr;
-  const double q = static_cast<double>(side_);
-  const TQTree* leaf = nullptr;
-  if (qx_ <= x && x <= qx_ + q && qy_ <= y && y <= qy_ + q) {
-    leaf = LeafAt(x, y, x == qx_, y == qy_);
-    if (leaf)
-      if (TElement* e = FirstHitInLeaf(leaf, x, y, tolerance)) return e;
-  }
-  // An element within the tolerance may be kept only by a neighbouring leaf.
+  // The element picked is the one the tree took first of all those hit,
+  // whichever leaves hold them: a tree built at once and one grown element
+  // by element cut their leaves differently, and the leaf holding the point
+  // may lack an element within the tolerance that another holds. Every
+  // leaf lists its children in the order the tree took them, so the first
+  // hit of each leaf is a candidate, and one that another leaf lists after
+  // that leaf's first hit came later. What the leaves cannot order (hits
+  // no leaf holds together) goes by the places the elements have in the
+  // layer that holds them, the order a layer is indexed in.
   const double t = std::fabs(tolerance);
-  return FirstHitNear(leaf, TRectRec{x - t, y - t, x + t, y + t}, x, y, tolerance);
+  const TRectRec sq{x - t, y - t, x + t, y + t};
+  std::vector<const TQTree*> leaves;
+  std::vector<const TQTree*> open{this};
+  while (!open.empty()) {
+    const TQTree* cell = open.back();
+    open.pop_back();
+    if (!cell->CellMeetsRect(sq.MinX, sq.MinY, sq.MaxX, sq.MaxY)) continue;
+    if (cell->divided_) {
+      for (int i = 3; i >= 0; --i) open.push_back(cell->Quarter(i));
+    } else if (!cell->children_.empty()) {
+      leaves.push_back(cell);
+    }
+  }
+  std::vector<std::pair<TElement*, bool>> tested;
+  const auto hit = [&](TElement* e) {
+    for (const auto& [seen, was] : tested)
+      if (seen == e) return was;
+    auto* re = e ? e->As<TRectEntity>() : nullptr;
+    const bool is = re && re->IsHit(x, y, tolerance);
+    tested.emplace_back(e, is);
+    return is;
+  };
+  std::vector<TElement*> firsts(leaves.size(), nullptr);
+  for (size_t i = 0; i < leaves.size(); ++i)
+    for (TElement* e : leaves[i]->children_)
+      if (hit(e)) {
+        firsts[i] = e;
+        break;
+      }
+  std::vector<TElement*> unbeaten;
+  for (TElement* c : firsts) {
+    if (!c || std::find(unbeaten.begin(), unbeaten.end(), c) != unbeaten.end()) continue;
+    bool beaten = false;
+    for (size_t i = 0; i < leaves.size() && !beaten; ++i) {
+      const auto& kids = leaves[i]->children_;
+      beaten = firsts[i] != c && std::find(kids.begin(), kids.end(), c) != kids.end();
+    }
+    if (!beaten) unbeaten.push_back(c);
+  }
+  if (unbeaten.size() <= 1) return unbeaten.empty() ? nullptr : unbeaten.front();
+  const auto layerOf = [](TElement* e) -> TEntity* {
+    for (int i = 0, n = e->GetOwnersCount(); i < n; ++i)
+      if (TElement* o = e->GetOwner(i); o && !o->Is<TQTree>()) return o->AsEntity();
+    return nullptr;
+  };
+  TEntity* layer = layerOf(unbeaten.front());
+  TElement* best = nullptr;
+  int bestAt = INT32_MAX;
+  for (TElement* c : unbeaten) {
+    const int at = layer && layerOf(c) == layer ? layer->IndexOf(c) : -1;
+    if (at < 0) return unbeaten.front();
+    if (at < bestAt) {
+      best = c;
+      bestAt = at;
+    }
+  }
+  return best;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 // virtual operations, which mark the records stale; they are made again
 // from the children on the next use.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -114,6 +115,11 @@ class TQTree : public TRectEntity {
   // after it, which a build placing them at once does from what it knows.
   void Fill(const std::vector<TElement*>& elements, bool prepareWalks = false);
   void InsertBox(TElement* e, const TRectRec& box);
+  // The four cells a division of this cell makes, in child order (lower
+  // left, lower right, upper left, upper right): of this cell's class, half
+  // its side, one level deeper, with its leaf capacity; not yet anyone's
+  // children.
+  std::array<TQTree*, 4> CreateChildren() const;
   // Sizes an empty root so that it covers the box.
   void SetRootForBox(double minX, double minY, double maxX, double maxY);
   // Makes now what window walks of a whole tree read instead of the cells,

@@ -136,4 +136,42 @@ inline ContourSet LongSegmentLines(unsigned seed, int lines, int perLine, double
   return s;
 }
 
+// The places real data shares that random data never does: contours split
+// into two features at a vertex that both keep as their end (two vertices
+// at one place), spot heights on contour vertices (of another height or of
+// the contour's own) and on the middle of contour segments. The places are
+// first rounded to quarters, so that a middle lies exactly on its segment.
+inline ContourSet WithSharedPlaces(ContourSet s, unsigned seed, int splits, int onVertices, int onSegments) {
+  std::mt19937 rng(seed);
+  for (TinVertex& v : s.vertices) {
+    v.x = std::round(v.x * 4) / 4;
+    v.y = std::round(v.y * 4) / 4;
+  }
+  if (s.segments.empty()) return s;
+  std::uniform_int_distribution<size_t> segment(0, s.segments.size() - 1);
+  std::uniform_int_distribution<int> coin(0, 1);
+  for (int i = 0; i < splits; ++i) {
+    TinEdge& e = s.segments[segment(rng)];
+    TinVertex& at = s.vertices[static_cast<size_t>(e.a)];
+    at.end = true;
+    TinVertex copy = at;
+    s.vertices.push_back(copy);
+    e.a = static_cast<int32_t>(s.vertices.size() - 1);
+  }
+  for (int i = 0; i < onVertices; ++i) {
+    const TinVertex v = s.vertices[static_cast<size_t>(s.segments[segment(rng)].b)];
+    s.vertices.push_back({v.x, v.y, v.z + 5.0 * coin(rng), false});
+  }
+  for (int i = 0; i < onSegments; ++i) {
+    const TinEdge& e = s.segments[segment(rng)];
+    const TinVertex &a = s.vertices[static_cast<size_t>(e.a)], &b = s.vertices[static_cast<size_t>(e.b)];
+    s.vertices.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, a.z + 5.0 * coin(rng), false});
+  }
+  for (TinEdge& e : s.segments) {
+    const TinVertex &a = s.vertices[static_cast<size_t>(e.a)], &b = s.vertices[static_cast<size_t>(e.b)];
+    e.length = std::hypot(b.x - a.x, b.y - a.y);
+  }
+  return s;
+}
+
 }  // namespace sulka::testing_terrain

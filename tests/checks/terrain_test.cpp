@@ -8,6 +8,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "core/elements/owned.h"
 #include "geometry/geomath.h"
 #include "geometry/spatial/qtree.h"
+#include "platform/ui.h"
 #include "terrain_fixture.h"
 
 namespace sulka {
@@ -101,12 +103,15 @@ struct Layers {
 
 std::pair<double, double> At(TPoint3DElement* p) { return {p->GetX(), p->GetY()}; }
 
+// Edges meeting at a place (one vertex, or two at the same place) only
+// touch there.
 bool AnyTwoCross(const std::vector<TEdge3DElement*>& edges) {
   for (size_t i = 0; i < edges.size(); ++i)
     for (size_t j = i + 1; j < edges.size(); ++j) {
       TPoint3DElement *a = edges[i]->Vertex(0), *b = edges[i]->Vertex(1);
       TPoint3DElement *c = edges[j]->Vertex(0), *d = edges[j]->Vertex(1);
-      if (a == c || a == d || b == c || b == d) continue;
+      auto meet = [](TPoint3DElement* p, TPoint3DElement* q) { return At(p) == At(q); };
+      if (meet(a, c) || meet(a, d) || meet(b, c) || meet(b, d)) continue;
       if (GeoMath::SegmentsIntersect(a->GetX(), a->GetY(), b->GetX(), b->GetY(), c->GetX(), c->GetY(), d->GetX(),
                                      d->GetY()))
         return true;
@@ -297,6 +302,9 @@ TEST(CreateTin, LineEndsOfOneHeightAreLinkedWhenNear) {
   }
 }
 
+std::set<std::pair<int32_t, int32_t>> PlainGreedy(const ContourSet& s, const TinSettings& st);
+ContourSet TinLayout(std::vector<TinVertex> vertices, const std::vector<std::pair<int32_t, int32_t>>& segments);
+
 TEST(CreateTin, BadVerticesNeitherCrashNorLoop) {
   Layers w;
   AddContour(w.lines.get(), "400", {{5, 5}});                      // one vertex
@@ -309,6 +317,97 @@ TEST(CreateTin, BadVerticesNeitherCrashNorLoop) {
   EXPECT_EQ(w.tin->Error, 0);
   EXPECT_GT(w.tin->NRealEdges, 0);
   EXPECT_FALSE(AnyTwoCross(w.Edges()));
+  // The vertices as the tool takes them (a line closing on itself takes
+  // its first vertex again, a repeated vertex is a vertex of its own).
+  const ContourSet s = TinLayout({{5, 5, 400, true},
+                                  {0, 0, 400, true},
+                                  {0, 0, 410, true},
+                                  {0, 0, 410, false},
+                                  {10, 0, 410, true},
+                                  {0, 20, 420, true},
+                                  {10, 20, 420, false},
+                                  {20, 20, 420, true},
+                                  {10, 0, 415, false}},
+                                 {{2, 3}, {3, 4}, {5, 6}, {6, 7}});
+  ASSERT_EQ(w.tin->NVertexes, static_cast<int>(s.vertices.size()));
+  std::set<std::pair<int32_t, int32_t>> got;
+  auto index = [&](TPoint3DElement* p) {
+    for (size_t i = 0; i < s.vertices.size(); ++i) {
+      const TinVertex& v = s.vertices[i];
+      if (v.x == p->GetX() && v.y == p->GetY() && v.z == p->Z && v.end == p->End) return static_cast<int32_t>(i);
+    }
+    return int32_t{-1};
+  };
+  for (TEdge3DElement* e : w.Edges()) {
+    const int32_t a = index(e->Vertex(0)), b = index(e->Vertex(1));
+    got.insert({std::min(a, b), std::max(a, b)});
+  }
+  EXPECT_EQ(got, PlainGreedy(s, TinSettings{w.tin->Tolerance, w.tin->EdgeTolerance}));
+}
+
+// A place that is no number is left out with a word naming its feature:
+// the network is the one without it, not every vertex joined to it.
+TEST(CreateTin, VerticesWithoutAFinitePlaceAreLeftOutAndNamed) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double x, y;
+    bool spot;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a contour vertex whose X is not a number", kNaN, 5, false,
+       "Síť terénu: Linie č. 2 (VADNA) ve vrstvě VRSTEVNICE má vrchol, jehož souřadnice není konečné číslo; "
+       "vrchol je vynechán."},
+      {"a contour vertex at infinite X", kInf, 5, false,
+       "Síť terénu: Linie č. 2 (VADNA) ve vrstvě VRSTEVNICE má vrchol, jehož souřadnice není konečné číslo; "
+       "vrchol je vynechán."},
+      {"a contour vertex at minus infinite Y", 5, -kInf, false,
+       "Síť terénu: Linie č. 2 (VADNA) ve vrstvě VRSTEVNICE má vrchol, jehož souřadnice není konečné číslo; "
+       "vrchol je vynechán."},
+      {"a spot height whose Y is not a number", 5, kNaN, true,
+       "Síť terénu: Bod č. 2 (VADNA) ve vrstvě KOTY má souřadnici, která není konečné číslo; bod je vynechán."},
+      {"a spot height at infinite X", kInf, 5, true,
+       "Síť terénu: Bod č. 2 (VADNA) ve vrstvě KOTY má souřadnici, která není konečné číslo; bod je vynechán."},
+  };
+  // Without the bad place: a contour broken where it was, no spot height.
+  auto build = [](Layers& w, const Case& c, bool bad) {
+    w.lines->SetName("VRSTEVNICE");
+    w.points->SetName("KOTY");
+    AddContour(w.lines.get(), "400", {{0, 0}, {10, 0}, {20, 0}});
+    if (c.spot) {
+      AddContour(w.lines.get(), "410", {{0, 10}, {20, 10}})->SetName("VADNA");
+    } else if (bad) {
+      AddContour(w.lines.get(), "410", {{0, 10}, {c.x, c.y}, {20, 10}})->SetName("VADNA");
+    } else {
+      AddContour(w.lines.get(), "410", {{0, 10}});
+      AddContour(w.lines.get(), "410", {{20, 10}});
+    }
+    AddSpot(w.points.get(), "405", 7, 4);
+    if (c.spot && bad) AddSpot(w.points.get(), "407", c.x, c.y)->SetName("VADNA");
+    w.tin->SetPoints(w.points.get());
+  };
+  auto network = [](const Layers& w) {
+    std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> out;
+    for (TEdge3DElement* e : w.Edges()) out.insert(std::minmax(At(e->Vertex(0)), At(e->Vertex(1))));
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Layers clean;
+    build(clean, c, false);
+    clean.tin->DoIt();
+    Layers w;
+    build(w, c, true);
+    ReportScope scope;
+    w.tin->DoIt();
+    EXPECT_EQ(w.tin->Error, 0);
+    EXPECT_EQ(w.tin->NVertexes, clean.tin->NVertexes);
+    ASSERT_EQ(scope.Reports().size(), 1u);
+    EXPECT_EQ(scope.Reports()[0].text, c.report);
+    EXPECT_EQ(network(w), network(clean));
+  }
 }
 
 TEST(CreateTin, SecondRunReplacesTheNetwork) {
@@ -343,13 +442,17 @@ TEST(CreateTin, ReachableByName) {
 // The lazy network against the plain greedy order
 
 // Every pair in the square a candidate, each class sorted by length, each
-// accepted when it crosses no accepted edge.
+// accepted when it crosses no accepted edge. An edge does not count against
+// a candidate when an end of it lies where an end of the candidate lies (the
+// same vertex, or another at its place); both are tested from their
+// lower-numbered ends.
 std::set<std::pair<int32_t, int32_t>> PlainGreedy(const ContourSet& s, const TinSettings& st) {
   std::vector<TinEdge> accepted;
   std::set<std::pair<int32_t, int32_t>> joined;
   auto key = [](int32_t a, int32_t b) { return std::make_pair(std::min(a, b), std::max(a, b)); };
   for (const TinEdge& e : s.segments)
-    if (joined.insert(key(e.a, e.b)).second) accepted.push_back(e);
+    if (e.a != e.b && joined.insert(key(e.a, e.b)).second)
+      accepted.push_back({std::min(e.a, e.b), std::max(e.a, e.b), e.length, false});
   std::vector<TinEdge> between, along;
   const auto& v = s.vertices;
   for (int32_t a = 0; a < static_cast<int32_t>(v.size()); ++a)
@@ -368,9 +471,10 @@ std::set<std::pair<int32_t, int32_t>> PlainGreedy(const ContourSet& s, const Tin
     for (const TinEdge& c : *list) {
       bool crosses = false;
       const TinVertex &a = v[static_cast<size_t>(c.a)], &b = v[static_cast<size_t>(c.b)];
+      auto at = [](const TinVertex& x, const TinVertex& y) { return x.x == y.x && x.y == y.y; };
       for (const TinEdge& e : accepted) {
-        if (e.a == c.a || e.a == c.b || e.b == c.a || e.b == c.b) continue;
         const TinVertex &p = v[static_cast<size_t>(e.a)], &q = v[static_cast<size_t>(e.b)];
+        if (at(p, a) || at(p, b) || at(q, a) || at(q, b)) continue;
         if (GeoMath::SegmentsIntersect(a.x, a.y, b.x, b.y, p.x, p.y, q.x, q.y)) {
           crosses = true;
           break;
@@ -538,6 +642,82 @@ TEST(TinNetwork, EqualLengthsGoByTheirEndsNumbers) {
         if (c.contours && col > 0) segments.push_back({number[static_cast<size_t>(row * c.side + col - 1)], i});
       }
     ExpectThePlainGreedyNetwork(TinLayout(std::move(vertices), segments), TinSettings{1000, 5});
+  }
+}
+
+// Vertices at one place (the end a contour split into two features shares,
+// a spot height on a contour vertex) and spot heights on contour segments:
+// the network is the plain greedy one, with no hole where they lie.
+TEST(TinNetwork, SharedPlacesGiveThePlainGreedyNetwork) {
+  // A line end, the shared end of a split contour twice, and a vertex of
+  // another height: the hull side from the line end to the shared end
+  // crosses nothing, to either of the two vertices there.
+  const ContourSet split = TinLayout({{104.38, 124.55, 100, true},
+                                      {120.25, 92.55, 100, true},
+                                      {120.25, 92.55, 100, true},
+                                      {107.68, 121.79, 120, false}},
+                                     {});
+  for (double edgeTolerance : {5.0, 100.0}) {
+    SCOPED_TRACE(edgeTolerance);
+    ExpectThePlainGreedyNetwork(split, TinSettings{1000, edgeTolerance});
+    TinStats stats;
+    std::set<std::pair<int32_t, int32_t>> got;
+    for (const TinEdge& e : BuildTinNetwork(split.vertices, split.segments, TinSettings{1000, edgeTolerance}, stats))
+      got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
+    EXPECT_TRUE(got.count({0, 1}) && got.count({0, 2}));
+  }
+  struct Case {
+    const char* what;
+    int splits, onVertices, onSegments;
+  };
+  const Case cases[] = {
+      {"split contours", 6, 0, 0},
+      {"spot heights on contour vertices", 0, 6, 0},
+      {"spot heights on contour segments", 0, 0, 6},
+      {"all together", 4, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(seed);
+      const bool closed = seed % 2 == 0;
+      ExpectThePlainGreedyNetwork(
+          WithSharedPlaces(RandomRings(seed, 3, 14, 4, closed), seed, c.splits, c.onVertices, c.onSegments),
+          TinSettings{seed % 3 ? 1000.0 : 20.0, 5});
+      ExpectThePlainGreedyNetwork(
+          WithSharedPlaces(RandomHills(seed, 2, 130, 2, 10, 2, closed), seed, c.splits, c.onVertices, c.onSegments),
+          TinSettings{1000, 5});
+      ExpectThePlainGreedyNetwork(
+          WithSharedPlaces(LongSegmentLines(seed, 4, 4, 100, 25, 10), seed, c.splits, c.onVertices, c.onSegments),
+          TinSettings{1000, 5});
+    }
+  }
+  // A grid of contour rows, split, with spot heights on its vertices and
+  // on the middles of its sides.
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    const int side = 6;
+    std::vector<TinVertex> vertices;
+    std::vector<std::pair<int32_t, int32_t>> segments;
+    for (int row = 0; row < side; ++row)
+      for (int col = 0; col < side; ++col) {
+        vertices.push_back({10.0 * col, 10.0 * row, 100.0 + 10 * row, col == 0 || col == side - 1});
+        if (col > 0) segments.push_back({row * side + col - 1, row * side + col});
+      }
+    ExpectThePlainGreedyNetwork(WithSharedPlaces(TinLayout(vertices, segments), seed, 3, 4, 4), TinSettings{1000, 5});
+  }
+}
+
+// A vertex whose place is no number would lie on every side of every edge
+// (joined to all others, or no grid at all): the network refuses it.
+TEST(TinNetwork, AVertexWithoutAFinitePlaceIsRefused) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (const auto& [x, y] : {std::pair{kNaN, 0.0}, std::pair{0.0, kNaN}, std::pair{kInf, 0.0}, std::pair{0.0, -kInf}}) {
+    SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y));
+    const std::vector<TinVertex> v = {{0, 0, 100, true}, {10, 0, 110, true}, {x, y, 120, false}, {0, 10, 130, false}};
+    TinStats stats;
+    EXPECT_THROW(BuildTinNetwork(v, {}, TinSettings{1000, 5}, stats), std::invalid_argument);
   }
 }
 

@@ -367,6 +367,28 @@ TEST(GeoClasses, VertexTagsAndZTravelWithTheVertices) {
   EXPECT_EQ(w->CS, 7);
   EXPECT_EQ(g->CreateCoord(4), nullptr);
 
+  // Counted from either end, each vertex as an element of its own kind.
+  struct Directed {
+    int index;
+    bool forward;
+    double x, z;  // x < -1e9: none
+  };
+  for (const Directed d : {Directed{0, true, -1, -1}, Directed{2, true, 1, 250.5}, Directed{0, false, 2, -1},
+                           Directed{2, false, 0, -1}, Directed{1, false, 1, 250.5}, Directed{3, false, -1, -1},
+                           Directed{4, true, -2e9, 0}, Directed{4, false, -2e9, 0}, Directed{-1, true, -2e9, 0},
+                           Directed{-1, false, -2e9, 0}}) {
+    SCOPED_TRACE(std::to_string(d.index) + (d.forward ? " forward" : " backward"));
+    Owned<TCoordinate> c = g->GetCoordDirected(d.index, d.forward);
+    if (d.x < -1e9) {
+      EXPECT_EQ(c, nullptr);
+      continue;
+    }
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetX(), d.x);
+    EXPECT_EQ(c->GetY(), d.x);
+    EXPECT_EQ(c->GetZ(), d.z);
+  }
+
   // A vertex element given to the geometry joins its vertices.
   auto* extra = new T2DCoordinate(9, 9);
   extra->CS = 3;

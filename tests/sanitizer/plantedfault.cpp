@@ -9,6 +9,8 @@
 namespace sanitizercheck {
 int ReadPastTheEnd(int count);
 int32_t AddPastTheTop(int32_t a, int32_t b);
+int ReadPooledAfterFree(int count);
+int ReadPooledPastTheEnd(int count);
 }  // namespace sanitizercheck
 
 int main(int argc, char** argv) {
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
   volatile int count = 7;
   if (std::strcmp(argv[1], "heap") == 0)
     std::printf("%d\n", sanitizercheck::ReadPastTheEnd(count));
+  else if (std::strcmp(argv[1], "pooled") == 0)
+    std::printf("%d\n", sanitizercheck::ReadPooledAfterFree(count));
+  else if (std::strcmp(argv[1], "pooledend") == 0)
+    std::printf("%d\n", sanitizercheck::ReadPooledPastTheEnd(count));
   else if (std::strcmp(argv[1], "overflow") == 0)
     std::printf("%d\n", sanitizercheck::AddPastTheTop(std::numeric_limits<int32_t>::max(), count));
   else

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <random>
@@ -108,6 +109,35 @@ TEST(QTreeTest, FullLeafDividesOnceEvenWhenEveryBoxLandsEverywhere) {
   EXPECT_EQ(boxes[0]->GetOwnersCount(), 5);
   t->Free();
   for (TRectEntity* b : boxes) EXPECT_EQ(b->GetOwnersCount(), 1);
+}
+
+// The cells a division makes: of the dividing cell's class, half its side,
+// one level deeper, its capacity, at the corners of the child order, and
+// no one's children until the cell takes them.
+TEST(QTreeTest, CreateChildrenMakesTheFourQuartersInChildOrder) {
+  Owned<TRectEntityQTree> cell(new TRectEntityQTree());
+  cell->SetQXMin(-8);
+  cell->SetQYMin(16);
+  cell->SetQWidth(16);
+  cell->Level = 2;
+  cell->MaxLeafCount = 7;
+  const std::array<TQTree*, 4> q = cell->CreateChildren();
+  const double corners[4][2] = {{-8, 16}, {0, 16}, {-8, 24}, {0, 24}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    Owned<TQTree> quarter(q[static_cast<size_t>(i)]);
+    EXPECT_EQ(&quarter->ClassType(), &TRectEntityQTree::StaticClass());
+    EXPECT_EQ(quarter->GetQXMin(), corners[i][0]);
+    EXPECT_EQ(quarter->GetQYMin(), corners[i][1]);
+    EXPECT_EQ(quarter->GetQWidth(), 8);
+    EXPECT_EQ(quarter->GetMaxX(), corners[i][0] + 8);
+    EXPECT_EQ(quarter->Level, 3);
+    EXPECT_EQ(quarter->MaxLeafCount, 7);
+    EXPECT_TRUE(quarter->GetIsLeaf());
+    EXPECT_EQ(quarter->GetOwnersCount(), 0);
+  }
+  EXPECT_TRUE(cell->GetIsLeaf());
+  EXPECT_EQ(cell->GetCount(), 0);
 }
 
 // Freeing a tree lets each element go as emptying its cells one by one
@@ -1313,6 +1343,53 @@ TEST(QTreeTest, LayerFilledAtOnceAnswersAsOneFilledElementByElement) {
   EXPECT_EQ(WalkSet(filled.get(), 8990, 8990, 9000, 9000), std::set<TElement*>{far});
   EXPECT_EQ(Answer(filled.get(), l.layer.get(), queries[0].w), std::vector<int>{});
   RemoveFromQTreeCells(far);
+}
+
+// Random layers of boxes, points and lines on whole numbers, indexed at
+// once by the tool and element by element: a pick with or without a
+// tolerance gives, from either tree, the first element of the layer it
+// hits, though the two trees cut their leaves differently.
+TEST(QTreeTest, APickIsTheSameWhicheverWayTheLayerWasIndexed) {
+  ScopedHeadlessServices services;
+  int differentCuts = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> at(0, 60), size(0, 6), kind(0, 2), count(80, 260);
+    Owned<TEntity> layer(new TOwnerEntity());
+    for (int i = 0, n = count(rng); i < n; ++i) {
+      const double x = at(rng), y = at(rng), w = size(rng), h = size(rng);
+      switch (kind(rng)) {
+        case 0: layer->SetNextElement(Box(x, y, x + w, y + h)); break;
+        case 1: {
+          auto* point = new TPointElement();
+          point->SetBounds(TRectRec{x, y, x, y});
+          layer->SetNextElement(point);
+          break;
+        }
+        default: layer->SetNextElement(testing::MakeFrom<TPolyLineElement>({{x, y}, {x + w, y + h}, {x + w, y}})); break;
+      }
+    }
+    Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
+    Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+    differentCuts += filled->GetLeavesCount() != oneByOne->GetLeavesCount() ||
+                     filled->GetQWidth() != oneByOne->GetQWidth();
+    std::uniform_int_distribution<int> place(-4, 132);
+    for (int k = 0; k < 150; ++k) {
+      const double x = place(rng) / 2.0, y = place(rng) / 2.0;
+      for (double tolerance : {0.0, 1.0}) {
+        TElement* first = nullptr;
+        for (TElement* e : layer->Children())
+          if (e->As<TRectEntity>()->IsHit(x, y, tolerance)) {
+            first = e;
+            break;
+          }
+        ASSERT_EQ(filled->PickAt(x, y, tolerance), first) << x << ", " << y << " within " << tolerance;
+        ASSERT_EQ(oneByOne->PickAt(x, y, tolerance), first) << x << ", " << y << " within " << tolerance;
+      }
+    }
+  }
+  EXPECT_GT(differentCuts, 10) << "the two ways must cut the leaves differently";
 }
 
 // What an editor does to a layer's index after the layer was filled: an

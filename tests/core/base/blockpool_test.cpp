@@ -69,7 +69,7 @@ TEST(BlockPool, EveryBlockIsItsOwnAndAllSlabsButOneGoWhenAllAreBack) {
     for (size_t i = 0; i < c.count; ++i)
       EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[pool.BlockSize() - 1], i & 0x7f);
     const size_t perSlab = pool.BlocksPerSlab();
-    ASSERT_GE(perSlab * pool.BlockSize(), BlockPool::kSlabBytes / 2);
+    ASSERT_GE(perSlab * pool.BlockStride(), BlockPool::kSlabBytes / 2);
     EXPECT_EQ(pool.SlabCount(), (c.count + perSlab - 1) / perSlab);
     for (void* b : Ordered(blocks, c.order)) pool.Give(b);
     EXPECT_LE(pool.SlabCount(), 1u);
@@ -98,7 +98,7 @@ TEST(BlockPool, BlocksGivenBackAreTakenBeforeANewSlab) {
   ASSERT_EQ(pool.SlabCount(), 1u);
   void* first = pool.Take();
   void* second = pool.Take();
-  EXPECT_EQ(static_cast<char*>(second) - static_cast<char*>(first), ptrdiff_t(pool.BlockSize()));
+  EXPECT_EQ(static_cast<char*>(second) - static_cast<char*>(first), ptrdiff_t(pool.BlockStride()));
   pool.Give(first);
   pool.Give(second);
 }
