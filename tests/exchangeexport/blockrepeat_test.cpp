@@ -16,6 +16,7 @@
 #include "core/base/fileio.h"
 #include "core/base/paths.h"
 #include "core/base/text.h"
+#include "core/elements/messagecodes.h"
 #include "core/elements/owned.h"
 #include "core/tools/world.h"
 #include "exchange/block/blockelements.h"
@@ -172,6 +173,14 @@ class BlockRepeatTest : public ExchangeTest {
     for (TMaveLElement* m : features) block->RegisterElement(m);
   }
 
+  // How often the project was told it has changed.
+  int Modified() {
+    Deliver();
+    int n = 0;
+    for (int32_t code : main->codes) n += code == CodeOf(MessageCode::ProjectModified) ? 1 : 0;
+    return n;
+  }
+
   // The first feature of the layer of that kind.
   static TMaveLElement* OfKind(TEntity* layer, int kind) {
     for (TElement* c : layer->Children())
@@ -206,13 +215,20 @@ TEST_F(BlockRepeatTest, TheSecondExportWritesWhatTheFirstWrote) {
     const std::string target = c.intoOwn ? from : Folder("pripad" + std::to_string(run) + "/vystup/VRANOV.BLK");
     const Layers l = Read(from);
     main->protocol.clear();
+    main->codes.clear();
     Export(l, target);
     const Written first = WrittenIn(target);
-    // The first export keeps every value; only the numbers are new.
+    // The first export keeps every value; only the numbers are new, and
+    // over the block the layers came from the features take them (the
+    // project has changed then).
     for (const auto& [table, rows] : original.tables) EXPECT_EQ(Values(first, table), Values(original, table)) << table;
     EXPECT_EQ(ProtocolCount("Export atributů"), 0) << Protocol();
+    EXPECT_EQ(Modified() > 0, c.intoOwn);
+    EXPECT_EQ(OfKind(l.lines, 31)->Cislo, c.intoOwn ? 22 : 31);
     if (c.reopened) Reopen(l, from);
+    main->codes.clear();
     Export(l, target);
+    EXPECT_EQ(Modified(), 0) << "the numbers are those of the block already";
     const Written second = WrittenIn(target);
     EXPECT_EQ(second.tables.size(), first.tables.size());
     for (const auto& [table, rows] : first.tables) {
