@@ -100,6 +100,8 @@ class BlockWriter {
 
   const std::vector<std::string>& Errors() const { return errors_; }
   const BlockInfo& Info() const { return info_; }
+  // The kinds whose files this writer starts anew.
+  BlockKinds NewKinds() const { return newFiles_; }
 
  private:
   struct File {

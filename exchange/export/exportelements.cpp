@@ -1,5 +1,6 @@
 #include "exchange/export/exportelements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -10,8 +11,11 @@
 #include "core/base/fileio.h"
 #include "core/base/paths.h"
 #include "core/base/roundtodigit.h"
+#include "core/base/text.h"
 #include "core/elements/attributes.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
 #include "core/elements/valueelements.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/readers.h"
@@ -48,6 +52,46 @@ std::string DescribeAt(const TElement* e) {
 bool FileExists(const std::string& name) {
   std::error_code ec;
   return !name.empty() && std::filesystem::is_regular_file(ResolvePath(name), ec);
+}
+
+// The type letters of the files a writer starts anew.
+std::set<char> RewrittenLetters(const BlockWriter* writer) {
+  std::set<char> letters;
+  if (!writer) return letters;
+  const BlockKinds kinds = writer->NewKinds();
+  if (HasKind(kinds, BlockKinds::Lines)) letters.insert('L');
+  if (HasKind(kinds, BlockKinds::Areas)) letters.insert('P');
+  if (HasKind(kinds, BlockKinds::Points)) letters.insert('B');
+  if (HasKind(kinds, BlockKinds::Texts)) letters.insert('T');
+  return letters;
+}
+
+// The type letter of an attribute table's file name ("B0005.DBF", any
+// case), 0 for a file of any other name.
+char TableLetter(const std::string& fileName) {
+  const std::string name = UpperCase(fileName);
+  if (name.size() != 9 || name.substr(5) != ".DBF" || !IsTableLetter(name[0])) return 0;
+  for (size_t i = 1; i < 5; ++i)
+    if (name[i] < '0' || name[i] > '9') return 0;
+  return name[0];
+}
+
+// "1 řádek", "3 řádky", "7 řádků".
+std::string Rows(int32_t n) {
+  const char* word = n == 1 ? "řádek" : (n >= 2 && n <= 4) ? "řádky" : "řádků";
+  return fmt::format("{} {}", n, word);
+}
+
+// The block registers of that folder, whatever form of its name they
+// were made with.
+std::vector<TBlockRegister*> RegistersOfFolder(const std::string& folder) {
+  std::vector<TBlockRegister*> found;
+  TRegister* reg = FindObjectModelRegister(false);
+  if (!reg) return found;
+  for (TElement* c : reg->Children())
+    if (auto* block = c ? c->As<TBlockRegister>() : nullptr)
+      if (SameBlockFolder(block->GetName(), folder)) found.push_back(block);
+  return found;
 }
 }  // namespace
 
@@ -188,11 +232,22 @@ void TExportMavelElements::ExportObject(TElement* element) {
   if (!ExportDBF || !element) return;
   try {
     ExportDBFRecord(element);
-    if (RegisterObject)
-      if (TBlockRegister* reg = GetRegister()) reg->RegisterElementAs(element, element->ID);
+    if (RegisterObject) FileWhenDone(element->As<TMaveLElement>());
   } catch (const std::exception& ex) {
     log_.Add(kExportFailed, DescribeAt(element) + ": " + ex.what());
   }
+}
+
+void TExportMavelElements::FileWhenDone(TMaveLElement* element) {
+  if (element) filed_.push_back({ElementRef<TMaveLElement>(element), element->ID});
+}
+
+void TExportMavelElements::NoteWritten(TMaveLElement* element, int32_t kind) {
+  if (!element) return;
+  if (!inRun_) BeginExportRun();
+  written_.push_back({ElementRef<TMaveLElement>(element), element->ID});
+  const char letter = element->GetObjectType();
+  if (IsTableLetter(letter) && IsTableKind(kind)) writtenTables_.insert(UpperCase(AttributeTableName(letter, kind)));
 }
 
 void TExportMavelElements::DoOnExportObject(TElement* element) {
@@ -221,6 +276,9 @@ void TExportMavelElements::BeginExportRun() {
   DropStagedTables();
   for (TExportDBFClass* c : TableChildren()) c->NewRun();
   log_.Clear();
+  written_.clear();
+  filed_.clear();
+  writtenTables_.clear();
   inRun_ = true;
 }
 
@@ -244,10 +302,15 @@ bool TExportMavelElements::FinishRun(const std::function<void()>& commitBlock, B
   std::vector<StagedTable> staged;
   std::string error;
   bool ok = true;
+  // What the run wrote, for the protocol: each table with its rows.
+  std::vector<std::string> tables;
   for (TExportDBFClass* t : TableChildren()) {
     if (!t->GetTable()) continue;
     staged.push_back(t->Staged());
     if (ok) ok = t->WriteStaged(error);
+    if (DbfTable* rows = t->GetTable()->Table())
+      tables.push_back(fmt::format("{} ({})", std::filesystem::path(t->Staged().target).filename().string(),
+                                   Rows(rows->RecordCount())));
   }
   if (ok && (commitBlock || writer)) {
     try {
@@ -268,14 +331,35 @@ bool TExportMavelElements::FinishRun(const std::function<void()>& commitBlock, B
     RemoveStagedTables(staged);
   for (TExportDBFClass* t : TableChildren()) t->ForgetTable();
   if (ok) {
-    // Attribute tables read from this block before the run are gone from
-    // the disk now; they are read again when next asked for.
-    TRegister* reg = FindObjectModelRegister(false);
-    if (TBlockRegister* block = reg ? reg->FindBlockRegister(blockName_) : nullptr)
-      for (TElement* c : block->Children())
-        if (auto* objects = c ? c->As<TObjectRegister>() : nullptr)
-          if (auto* table = objects->GetDBF() ? objects->GetDBF()->As<TMavelDBFTable>() : nullptr)
-            table->SetTableName("");
+    const std::set<char> rewritten = RewrittenLetters(writer);
+    std::vector<std::string> removed;
+    for (const std::string& name : StaleTables(rewritten)) {
+      std::error_code ec;
+      const std::filesystem::path table = std::filesystem::path(ResolvePath(blockName_)) / name;
+      std::filesystem::remove(table, ec);
+      if (ec) {
+        log_.Message("Tabulku " + table.string() + " nelze odstranit: " + ec.message());
+        continue;
+      }
+      // Its index goes with it, whichever program made it.
+      std::filesystem::path index = table;
+      for (const char* ext : {".IND", ".ind"}) std::filesystem::remove(index.replace_extension(ext), ec);
+      removed.push_back(name);
+    }
+    FollowNewNumbers(rewritten);
+    // A run that writes no attribute tables (ExportDBF off) has none to tell.
+    if (!tables.empty() || !removed.empty()) {
+      std::string text = "Export do bloku " + blockName_ + ":";
+      if (!tables.empty()) {
+        text += " zapsané tabulky atributů";
+        for (size_t i = 0; i < tables.size(); ++i) text += (i ? ", " : " ") + tables[i];
+      }
+      if (!removed.empty()) {
+        text += std::string(tables.empty() ? "" : ";") + " odstraněné tabulky druhů, které v bloku už nemají žádný objekt:";
+        for (size_t i = 0; i < removed.size(); ++i) text += (i ? ", " : " ") + removed[i];
+      }
+      PostText(this, MessageCode::ProtocolText, text + ".");
+    }
   } else {
     log_.Message(error + (writer ? "\nBlok a jeho tabulky atributů zůstaly beze změny."
                                  : "\nTabulky atributů bloku zůstaly beze změny."));
@@ -284,6 +368,91 @@ bool TExportMavelElements::FinishRun(const std::function<void()>& commitBlock, B
   }
   log_.Flush(RunTitle(), !ok);
   return ok;
+}
+
+std::vector<std::string> TExportMavelElements::StaleTables(const std::set<char>& rewritten) const {
+  std::vector<std::string> stale;
+  if (rewritten.empty() || blockName_.empty()) return stale;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(ResolvePath(blockName_), ec)) {
+    const std::string name = entry.path().filename().string();
+    const char letter = TableLetter(name);
+    if (!letter || !rewritten.count(letter) || writtenTables_.count(UpperCase(name))) continue;
+    if (entry.is_regular_file(ec)) stale.push_back(name);
+  }
+  std::sort(stale.begin(), stale.end());
+  return stale;
+}
+
+void TExportMavelElements::FollowNewNumbers(const std::set<char>& rewritten) {
+  const std::vector<TBlockRegister*> here = RegistersOfFolder(blockName_);
+  // Each feature read from this block leaves every number it was filed
+  // under here, then goes under its new one in its own register.
+  std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>> moved;
+  std::set<const TElement*> movedSet;
+  auto take = [&](const Noted& n) {
+    TMaveLElement* e = n.feature.get();
+    TBlockRegister* own = e ? e->GetBlockRegister() : nullptr;
+    if (!own || std::find(here.begin(), here.end(), own) == here.end()) return false;
+    if (movedSet.insert(e).second) moved.emplace_back(ElementRef<TMaveLElement>(e), n.number);
+    return true;
+  };
+  for (const Noted& n : written_) take(n);
+  std::vector<Noted> others;
+  for (const Noted& n : filed_)
+    if (!take(n)) others.push_back(n);
+  std::vector<std::pair<ElementRef<TMaveLElement>, TBlockRegister*>> homes;
+  for (const auto& [ref, number] : moved) {
+    TMaveLElement* e = ref.get();
+    homes.emplace_back(ref, e->GetBlockRegister());
+    for (int i = e->GetOwnersCount() - 1; i >= 0; --i) {
+      auto* owner = e->GetOwner(i) ? e->GetOwner(i)->As<TObjectOwner>() : nullptr;
+      TElement* objects = owner ? owner->FindOwnerByClass(TObjectRegister::StaticClass()) : nullptr;
+      TElement* block = objects ? objects->FindOwnerByClass(TBlockRegister::StaticClass()) : nullptr;
+      if (block && std::find(here.begin(), here.end(), block) != here.end()) owner->SetElementToRemove(e);
+    }
+  }
+  // What is still filed here under the letters written anew was not in the
+  // run: its number belongs to another feature now, or to none.
+  for (TBlockRegister* block : here)
+    for (TElement* c : block->Children()) {
+      auto* objects = c ? c->As<TObjectRegister>() : nullptr;
+      if (!objects || objects->GetName().size() != 1 || !rewritten.count(objects->GetName()[0])) continue;
+      for (TElement* o : objects->Children())
+        if (auto* owner = o ? o->As<TObjectOwner>() : nullptr)
+          for (int i = owner->GetCount() - 1; i >= 0; --i) {
+            TElement* e = owner->GetElement(i);
+            if (movedSet.count(e)) continue;
+            owner->DeleteElement(i);
+            // Held by the register alone, it is reached by nothing now.
+            if (e->HasNoOwner()) e->Free();
+          }
+    }
+  bool renumbered = false;
+  for (size_t i = 0; i < moved.size(); ++i) {
+    TMaveLElement* e = moved[i].first.get();
+    TBlockRegister* home = homes[i].second;
+    if (!e || !home) continue;
+    home->RegisterElementAs(e, moved[i].second);
+    if (e->Cislo != moved[i].second) renumbered = true;
+    e->Cislo = moved[i].second;
+  }
+  if (!others.empty())
+    if (TBlockRegister* target = GetRegister())
+      for (const Noted& n : others)
+        if (TMaveLElement* e = n.feature.get()) target->RegisterElementAs(e, n.number);
+  // Attribute tables read from this block before the run are gone from the
+  // disk now; they are read again when next asked for.
+  for (TBlockRegister* block : here)
+    for (TElement* c : block->Children())
+      if (auto* objects = c ? c->As<TObjectRegister>() : nullptr)
+        if (auto* table = objects->GetDBF() ? objects->GetDBF()->As<TMavelDBFTable>() : nullptr)
+          table->SetTableName("");
+  written_.clear();
+  filed_.clear();
+  // The project's features carry the block's new numbers: saved, it finds
+  // their rows when opened again.
+  if (renumbered) PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
 }
 
 void TExportMavelElements::AbandonExportRun() {
@@ -525,6 +694,14 @@ bool WriteNamedValue(TElement* target, std::string_view name, std::string_view t
   if (!feature->GetProperties()) feature->SetProperties(new TDynamicProperties());
   feature->GetProperties()->SetPropertyText(name, text);
   return true;
+}
+
+bool SameBlockFolder(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  const std::string pa = std::filesystem::weakly_canonical(ResolvePath(a), ec).string();
+  const std::string pb = std::filesystem::weakly_canonical(ResolvePath(b), ec).string();
+  return UpperCase(pa) == UpperCase(pb);
 }
 
 bool TransferScriptReadable(const std::string& path, std::string& why) {

@@ -73,8 +73,9 @@ class TExportMavelElements : public TExportElements {
   // The row of a block feature in the table of its type and kind.
   virtual void ExportDBFRecord(TElement* element);
   // With ExportDBF: the row, then with RegisterObject the feature filed in
-  // the block register under the number it was exported with (its ID). A
-  // failure is counted for the run's report and the run goes on.
+  // the block register under the number it was exported with (its ID), when
+  // the run has ended well. A failure is counted for the run's report and
+  // the run goes on.
   virtual void ExportObject(TElement* element);
   virtual void DoOnExportObject(TElement* element);
 
@@ -102,18 +103,44 @@ class TExportMavelElements : public TExportElements {
   // The table child of that name ("L0005"), nil when there is none.
   TExportDBFClass* FindTableChild(std::string_view name) const;
 
+  // A feature the run wrote into the block under its ID, with the kind of
+  // its attribute table: the exporters tell each one. When the run has put
+  // the block in place, a feature read from this very block is filed in
+  // its register under the new number and takes it as its Cislo (the old
+  // numbers name other rows now, or none), and the tables of the kinds of
+  // the files written anew that no feature has any more are removed.
+  void NoteWritten(TMaveLElement* element, int32_t kind);
+
  protected:
   void Destroying() override;
+  // With RegisterObject: the feature filed in the block register under the
+  // number it was exported with (its ID), once the run has put the block in
+  // place; until then the register's numbers are those of the old block.
+  void FileWhenDone(TMaveLElement* element);
 
  private:
+  struct Noted {
+    ElementRef<TMaveLElement> feature;
+    int32_t number = 0;
+  };
   std::vector<TExportDBFClass*> TableChildren() const;
   void DropStagedTables();
   bool FinishRun(const std::function<void()>& commitBlock, BlockWriter* writer);
+  // After a run that put its files in place: the features filed under
+  // their new numbers, the registers of this block reading its new tables.
+  void FollowNewNumbers(const std::set<char>& rewritten);
+  // The attribute tables of the rewritten type letters whose kinds the run
+  // did not write: their rows name numbers the block gives others now.
+  std::vector<std::string> StaleTables(const std::set<char>& rewritten) const;
   std::string blockName_;
   ElementRef<TDynamicProperties> dynamicProps_;
   ElementRef<TBlockRegister> register_;
   ExportLog log_;
   bool inRun_ = false;
+  // What the run wrote, and what it files in the block register once done.
+  std::vector<Noted> written_;
+  std::vector<Noted> filed_;
+  std::set<std::string> writtenTables_;
 };
 
 // One attribute table of an export run: its Input is the feature whose row
@@ -202,6 +229,10 @@ class TExpBlockName : public TNameElement {
 // element: only a plain value property that names no file, folder or block,
 // or else the feature's attribute bag; false for anything else.
 bool WriteNamedValue(TElement* target, std::string_view name, std::string_view text);
+
+// Whether two names give the same block folder (the case of the names and
+// the form of the path set aside).
+bool SameBlockFolder(const std::string& a, const std::string& b);
 
 // Whether a transfer script file can be used: false, with the reason, for a
 // file that is there but cannot be read or holds what no text holds.

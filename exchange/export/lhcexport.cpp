@@ -145,19 +145,14 @@ std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>> Numbers(TEntity* laye
 // read from (a project saved with the export's numbers would read another
 // feature's row, or none, when opened again).
 // A feature exported into the very block it was read from keeps the
-// export's number: that block's rows are numbered so now.
-bool SameBlock(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code ec;
-  const std::string pa = std::filesystem::weakly_canonical(ResolvePath(a), ec).string();
-  const std::string pb = std::filesystem::weakly_canonical(ResolvePath(b), ec).string();
-  return UpperCase(pa) == UpperCase(pb);
-}
-
+// export's number once the block is in place (the exporter filed it so):
+// that block's rows are numbered so now. A run that failed left the block
+// as it was, and every feature gets its number back.
 void RestoreNumbers(const std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>>& before,
-                    const std::string& blockName) {
+                    const std::string& blockName, bool written) {
   for (const auto& [ref, cislo] : before)
-    if (TMaveLElement* m = ref.get(); m && !SameBlock(m->GetBlockName(), blockName)) m->Cislo = cislo;
+    if (TMaveLElement* m = ref.get(); m && !(written && SameBlockFolder(m->GetBlockName(), blockName)))
+      m->Cislo = cislo;
 }
 
 }  // namespace
@@ -226,7 +221,7 @@ void TExportLHCLines::DoIt() {
   if (!self) return;
   // A script (and a batch run) sees the block left unwritten.
   Error = innerError;
-  if (AllInOriginal) RestoreNumbers(before, BlockName);
+  if (AllInOriginal) RestoreNumbers(before, BlockName, innerError == 0);
   EndProgress();
   FreeRegisterIfAllowed();
 }
@@ -470,7 +465,7 @@ void TExportLHCLinesAndAreas::DoIt() {
   if (!self) return;
   // A script (and a batch run) sees the block left unwritten.
   Error = innerError;
-  if (AllInOriginal) RestoreNumbers(before, BlockName);
+  if (AllInOriginal) RestoreNumbers(before, BlockName, innerError == 0);
   ProgressText("Hotovo!");
   EndProgress();
   FreeRegisterIfAllowed();
@@ -780,7 +775,7 @@ void TExportLHCTexts::DoIt() {
   }
   if (!self) return;
   Error = failed ? 1 : 0;
-  RestoreNumbers(before, BlockName);
+  RestoreNumbers(before, BlockName, !failed);
   EndProgress();
   FreeRegisterIfAllowed();
 }

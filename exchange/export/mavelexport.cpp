@@ -283,6 +283,7 @@ void TExportLinesToMavel::DoIt() {
                             TMavelLineElement* line = BlockLine(child);
                             if (!line) return;
                             if (!writer.WriteLine(line)) return LogNotWritten(this, writer);
+                            NoteWritten(line, JedenDruh > 0 ? JedenDruh : line->Druh);
                             ExportObject(line);
                           });
 }
@@ -462,6 +463,7 @@ void TExportAreasToMavel::ExportLines() {
       LogNotWritten(this, *writer);
       continue;
     }
+    NoteWritten(line, DruhLinii > 0 ? DruhLinii : line->Druh);
     // The lines' rows go by the line settings; the tool's own come back
     // whatever happens.
     struct Restore {
@@ -515,6 +517,7 @@ void TExportAreasToMavel::ExportAreas() {
       LogNotWritten(this, *writer);
       continue;
     }
+    NoteWritten(area, JedenDruh > 0 ? JedenDruh : area->Druh);
     ExportObject(area);
   }
   ProgressText("OK");
@@ -545,8 +548,7 @@ void TExportAreasToMavelPropsFromAreaQTree::ExportObject(TElement* element) {
     }
     if (ExportDBF) {
       ExportDBFRecord(e);
-      if (RegisterObject)
-        if (TBlockRegister* reg = GetRegister()) reg->RegisterElementAs(e, e->ID);
+      if (RegisterObject) FileWhenDone(e);
     } else {
       for (TElement* p : props->Children())
         if (p && !p->GetName().empty()) WriteNamedValue(e, p->GetName(), props->GetPropertyText(p->GetName()));
@@ -602,6 +604,7 @@ void TExportPointsToMavel::ExportPoints() {
     point->ID = i + 1;
     DoOnExportObject(point);
     if (!writer.WritePoint(point)) return LogNotWritten(this, writer);
+    NoteWritten(point, JedenDruh > 0 ? JedenDruh : point->Druh);
     ExportObject(point);
   });
 }

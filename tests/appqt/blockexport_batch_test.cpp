@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "blocksummary.h"
+#include "core/base/text.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
 #include "geometry/wcs.h"
 #include "support/platform/headlessservices.h"
+#include "tables/dbase/dbffile.h"
 #include "source_data.h"
 
 namespace sulka {
@@ -61,11 +63,13 @@ class BlockExportBatch : public ::testing::Test {
   }
   // Runs the program in batch on the sample project with the script;
   // answers its exit status and puts what it printed into output. Each run
-  // starts from the shipped project: a batch run that changed the project
-  // saves it when it ends.
-  int Batch(const fs::path& script, std::string& output) const {
-    for (const char* file : {"VRANOV.FPR", "VRANOV.fnr"})
-      fs::copy_file(kSourceData / "samples" / file, program / "samples" / file, fs::copy_options::overwrite_existing);
+  // starts from the shipped project (a batch run that changed the project
+  // saves it when it ends) unless it goes on with the project as the last
+  // run left it.
+  int Batch(const fs::path& script, std::string& output, bool goOn = false) const {
+    if (!goOn)
+      for (const char* file : {"VRANOV.FPR", "VRANOV.fnr"})
+        fs::copy_file(kSourceData / "samples" / file, program / "samples" / file, fs::copy_options::overwrite_existing);
     const fs::path out = program / "vystup.txt";
     const std::string command = "cd '" + program.string() + "' && HOME='" + program.string() +
                                 "' XDG_CONFIG_HOME='" + (program / "config").string() +
@@ -82,8 +86,11 @@ class BlockExportBatch : public ::testing::Test {
 };
 
 // What a batch script does instead of the dialog: the target, the control
-// folder and the block's layers of the project, handed to the writing script.
-std::string ExportScript(const fs::path& target) {
+// folder and the block's layers of the project, handed to the writing script
+// (as many times as asked).
+std::string ExportScript(const fs::path& target, int times = 1) {
+  std::string runs;
+  for (int i = 0; i < times; ++i) runs += "ACTIVEELEMENT = cil\nCALL(Blok_Zapis.zof)\n";
   return "cil : TExportLHCDialog\n"
          "vrstvy : TOwnerEntity\n"
          "cil = CREATE(ExportLHCDialog, Davka)\n"
@@ -103,11 +110,34 @@ std::string ExportScript(const fs::path& target) {
          "cil.BlockName = '" +
          target.string() +
          "'\n"
-         "cil.ControlDirectory = 'QAR'\n"
-         "ACTIVEELEMENT = cil\n"
-         "CALL(Blok_Zapis.zof)\n"
+         "cil.ControlDirectory = 'QAR'\n" +
+         runs +
          "cil.FREE()\n"
          "CLOSE()\n";
+}
+
+// Every attribute table of a block folder, its rows in file order with
+// their numbers: what a second export must write again as it stands.
+std::map<std::string, std::vector<std::string>> TablesOf(const fs::path& block) {
+  std::map<std::string, std::vector<std::string>> tables;
+  for (const auto& entry : fs::directory_iterator(block)) {
+    const std::string name = UpperCase(entry.path().filename().string());
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".DBF") continue;
+    DbfTable table;
+    std::string error;
+    std::vector<std::string>& rows = tables[name];
+    if (!table.Load(entry.path().string(), error)) {
+      rows.push_back("nečitelná: " + error);
+      continue;
+    }
+    for (int r = 1; r <= table.RecordCount(); ++r) {
+      std::string row = table.IsDeleted(r) ? "*" : "";
+      for (size_t f = 0; f < table.Fields().size(); ++f)
+        row += table.Fields()[f].Name + "=" + table.GetText(r, static_cast<int>(f)) + "|";
+      rows.push_back(row);
+    }
+  }
+  return tables;
 }
 
 TEST_F(BlockExportBatch, TheWritingScriptWritesTheBlockOrFails) {
@@ -142,6 +172,57 @@ TEST_F(BlockExportBatch, TheWritingScriptWritesTheBlockOrFails) {
   }
   // The project's own block is left as it was.
   EXPECT_EQ(SummaryOfBlock(original), expected);
+}
+
+// The block written over the project's own block twice, in one run or in
+// two with the project saved and opened again between them: the second
+// export writes every table as the first wrote it, row by row, and the
+// first keeps every value of the sample block.
+TEST_F(BlockExportBatch, ASecondExportOverTheProjectsBlockWritesTheSameTables) {
+  const fs::path own = program / "samples" / "VRANOV.BLK";
+  const testing::BlockSummary sample = SummaryOfBlock(own);
+  const fs::path shipped = program / "puvodni.BLK";
+  fs::copy(own, shipped);
+  struct Case {
+    const char* name;
+    bool oneRun;
+  };
+  const Case cases[] = {{"both in one run", true}, {"one run each, the project saved between", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(own);
+    fs::copy(shipped, own);
+    std::map<std::string, std::vector<std::string>> first, second;
+    std::string output;
+    const fs::path script = program / "davka.zof";
+    if (c.oneRun) {
+      // The tables as the first export left them, kept by the script itself.
+      std::ofstream(script) << ExportScript(own, 1);
+      ASSERT_EQ(Batch(script, output), 0) << output;
+      first = TablesOf(own);
+      fs::remove_all(own);
+      fs::copy(shipped, own);
+      std::ofstream(script) << ExportScript(own, 2);
+      ASSERT_EQ(Batch(script, output), 0) << output;
+      second = TablesOf(own);
+    } else {
+      std::ofstream(script) << ExportScript(own, 1);
+      ASSERT_EQ(Batch(script, output), 0) << output;
+      first = TablesOf(own);
+      ASSERT_EQ(Batch(script, output, true), 0) << output;
+      second = TablesOf(own);
+    }
+    EXPECT_EQ(output.find("nenalezen"), std::string::npos) << output;
+    EXPECT_NE(output.find("P0110.DBF (5 řádků)"), std::string::npos) << output;
+    ASSERT_EQ(second.size(), first.size());
+    for (const auto& [table, rows] : first) {
+      SCOPED_TRACE(table);
+      ASSERT_EQ(second.count(table), 1u);
+      ASSERT_EQ(second.at(table).size(), rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(second.at(table)[i], rows[i]) << "row " << i;
+    }
+    testing::ExpectLikeTheSample(SummaryOfBlock(own), sample);
+  }
 }
 
 TEST_F(BlockExportBatch, TheShippedScriptsRunInBatch) {
