@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <span>
 #include <ostream>
 #include <tuple>
@@ -845,6 +846,48 @@ TEST_F(ShapeReadTest, DamagedFilesNeverCrashTheReader) {
       EXPECT_EQ(ProtocolCount(row.report), 1) << Protocol();
       EXPECT_EQ(ProtocolCount("vadny.shp"), 1) << Protocol();
     }
+  }
+}
+
+// A coordinate that is no finite number is refused with its record: the
+// other records are read, the file and the record named.
+TEST_F(ShapeReadTest, NonFiniteCoordinatesAreRefusedWithTheirRecord) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  std::string nanBox = PolyContent(3, {{{0, 0}, {1, 1}}});
+  nanBox.replace(4, 8, LittleDouble(nan));
+  struct Row {
+    const char* name;
+    int32_t type;  // of the file: 1 points, 3 lines, 5 areas
+    std::string good, bad;
+  };
+  const Row rows[] = {
+      {"area vertex X not a number", 5, PolyContent(5, {Square(0, 0, 1, true)}),
+       PolyContent(5, {{{0, 0}, {0, 1}, {nan, 1}, {1, 0}, {0, 0}}})},
+      {"line vertex Y infinite", 3, PolyContent(3, {{{0, 0}, {1, 1}}}), PolyContent(3, {{{0, 0}, {1, inf}}})},
+      {"line box not a number", 3, PolyContent(3, {{{0, 0}, {1, 1}}}), nanBox},
+      {"point X minus infinity", 1, PointContent(1, 1, 2), PointContent(1, -inf, 2)},
+      {"multipoint Y not a number", 1, PointContent(1, 1, 2), MultiPointContent(8, {{1, 1}, {2, nan}})},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShapeFileBuilder b;
+    b.Type = row.type;
+    b.Add(row.good);
+    b.Add(row.bad);
+    b.Add(row.good);
+    const std::string file = b.Write(Dir("nf" + std::to_string(n++)) + "/nekonecne");
+    main->protocol.clear();
+    TShapeFileImport* reader = Reader(file);
+    TGeometryElementCollection* layer = row.type == 5   ? Keep(reader->ReadAreas())
+                                        : row.type == 3 ? static_cast<TGeometryElementCollection*>(Keep(reader->ReadLines()))
+                                                        : Keep(reader->ReadPoints());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetCount(), 2);
+    EXPECT_EQ(ProtocolCount("nekonecne.shp: záznam 2"), 1) << Protocol();
+    EXPECT_EQ(ProtocolCount("konečnými čísly"), 1) << Protocol();
+    EXPECT_TRUE(std::isfinite(layer->GetMinX()) && std::isfinite(layer->GetMinY()) &&
+                std::isfinite(layer->GetMaxX()) && std::isfinite(layer->GetMaxY()));
   }
 }
 
