@@ -774,6 +774,11 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
         }
       }
     }
+    // Every record was whole, but the header counts more bytes than the
+    // file has: it was cut between two records.
+    if (opened && pos >= end && end < uint64_t(fileLength_))
+      diagnostics_.Damaged(fmt::format("SHP import {}: soubor končí na pozici {}, hlavička udává {} B; je useknutý",
+                                       fileName_, end, fileLength_));
   } catch (const std::exception& ex) {
     diagnostics_.Damaged(ex.what());
   }

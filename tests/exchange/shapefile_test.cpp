@@ -907,7 +907,7 @@ TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
     const char* name;
     std::string bytes;
     int features;  // -1: no layer at all
-    const char* report;
+    std::string report;
   };
   const Row rows[] = {
       {"whole", whole, 2, ""},
@@ -915,7 +915,8 @@ TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
       {"cut inside a record header", whole.substr(0, rec2 + 5), 1, "uprostřed hlavičky"},
       {"record length past the end", lengthPast, 1, "záznam 2"},
       {"negative record length", lengthNegative, 1, "záznam 2"},
-      {"header promises more", headerLies, 2, ""},
+      {"header promises more", headerLies, 2, "je useknutý"},
+      {"cut between records 1 and 2", whole.substr(0, rec2), 1, "soubor končí na pozici " + std::to_string(rec2)},
       {"header only", whole.substr(0, 100), 0, ""},
       {"no header", whole.substr(0, 60), -1, ""},
       {"empty file", std::string(), -1, ""},
@@ -928,7 +929,7 @@ TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
     main->protocol.clear();
     TAreaCollection* layer = Keep(Reader(file)->ReadAreas());
     EXPECT_EQ(layer ? int(layer->GetCount()) : -1, row.features);
-    if (*row.report) {
+    if (!row.report.empty()) {
       EXPECT_EQ(ProtocolCount(row.report), 1) << Protocol();
     }
     EXPECT_EQ(ProtocolCount("XXXX"), 0);
