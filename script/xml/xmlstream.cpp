@@ -600,11 +600,14 @@ namespace {
 struct ValidityFaults {
   std::vector<std::string> faults;
   size_t max = 0;
+  // The encoding's converter failed: its own text has no line of the file.
+  bool undecodable = false;
 };
 
 void OnValidityFault(void* user, xmlErrorPtr e) {
   auto* v = static_cast<ValidityFaults*>(user);
-  if (!e || e->level < XML_ERR_ERROR || v->faults.size() >= v->max) return;
+  if (e && e->domain == XML_FROM_I18N) v->undecodable = true;
+  if (!e || e->domain == XML_FROM_I18N || e->level < XML_ERR_ERROR || v->faults.size() >= v->max) return;
   v->faults.push_back(fmt::format("řádek {}: {}", e->line > 0 ? e->line : 1, Trimmed(e->message)));
 }
 
@@ -729,7 +732,8 @@ struct StreamedCheck {
 
 void OnStreamedFault(void* user, xmlErrorPtr e) {
   auto* c = static_cast<StreamedCheck*>(user);
-  if (!e || e->level < XML_ERR_ERROR) return;
+  if (e && e->domain == XML_FROM_I18N) c->v->undecodable = true;
+  if (!e || e->domain == XML_FROM_I18N || e->level < XML_ERR_ERROR) return;
   c->Keep(fmt::format("řádek {}: {}", e->line > 0 ? e->line : 1, Trimmed(e->message)));
 }
 
@@ -794,6 +798,12 @@ std::vector<std::string> ValidateStreamed(const std::string& file, ValidityFault
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(parser->myDoc, xmlFreeDoc);
   parser->myDoc = nullptr;
   if (!ok) return {"soubor " + file + " nelze přečíst"};
+  // A byte its encoding does not define halts the parser without a fault:
+  // the document read so far is no verdict on the file.
+  if (parser->wellFormed && parser->disableSAX) {
+    v.undecodable = true;
+    return {};
+  }
   // A file that is not well formed: its reading faults, as a reading of the
   // whole text tells them (a reader fed piece by piece stops at the first).
   if (!parser->wellFormed || !doc) {
@@ -837,8 +847,18 @@ std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const st
   }
   // Identifiers are unique across the document: such a DTD is checked over
   // the whole of it; any other element by element as the file is read.
-  if (DeclaresIdentifiers(dtd.get())) return ValidateWholeDocument(file, v, dtd.get(), names);
-  return ValidateStreamed(file, v, dtd.get(), names);
+  std::vector<std::string> faults = DeclaresIdentifiers(dtd.get()) ? ValidateWholeDocument(file, v, dtd.get(), names)
+                                                                    : ValidateStreamed(file, v, dtd.get(), names);
+  if (!v.undecodable) return faults;
+  // A byte the encoding does not define: the fault, placed as the reader
+  // places it, whichever way the file was checked.
+  struct Nothing : XmlStreamHandler {
+    void StartElement(std::string_view, const std::vector<XmlAttribute>&) override {}
+    void EndElement(std::string_view) override {}
+  } nothing;
+  const XmlStreamResult read = ReadXmlStream(file, nothing);
+  if (read.wellFormed) return faults.empty() ? std::vector<std::string>{"soubor nelze dočíst"} : faults;
+  return {fmt::format("řádek {}: {}", read.errorLine, read.error)};
 }
 
 }  // namespace sulka

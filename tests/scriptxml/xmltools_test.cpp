@@ -659,6 +659,19 @@ TEST_F(XmlValidity, FaultsInTheDocumentsOrder) {
             std::vector<std::string>(cases[1].faults.begin(), cases[1].faults.begin() + 3));
 }
 
+// A byte the file's encoding does not define: no verdict of valid, whichever
+// way the file is checked.
+TEST_F(XmlValidity, AByteTheEncodingLacksIsAFaultBothWays) {
+  const std::string plain = Write("p.dtd", "<!ELEMENT A (B*)>\n<!ATTLIST A K CDATA #IMPLIED>\n<!ELEMENT B EMPTY>\n");
+  const std::string identifiers = Write("i.dtd", "<!ELEMENT A (B*)>\n<!ATTLIST A K ID #IMPLIED>\n<!ELEMENT B EMPTY>\n");
+  const std::string file =
+      Write("b.xml", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<A>\n<B/>\n<!-- \x81 -->\n<B/>\n</A>\n");
+  const std::vector<std::string> streamed = ValidateXmlAgainstDtd(file, plain, 20);
+  ASSERT_FALSE(streamed.empty());
+  EXPECT_EQ(streamed.front().rfind("řádek 4: znaky neodpovídají kódování souboru", 0), 0u) << streamed.front();
+  EXPECT_EQ(ValidateXmlAgainstDtd(file, identifiers, 20), streamed);
+}
+
 // Elements that an internal entity brings are checked as those written in
 // the file: the check element by element and the one over the whole
 // document (a DTD with identifiers) give one verdict.
