@@ -191,6 +191,7 @@ bool TDxfImport::Next() {
   int v = -1;
   pair_.code = TryStrToInt(code, v) ? v : -1;
   if (pair_.code == 0) pair_.value = Upper(std::move(pair_.value));
+  if (pair_.code == 0 && pair_.value == "EOF") endSeen_ = true;
   if (bytes_ >= reported_ + step_) {
     reported_ = bytes_;
     SetProgress(static_cast<int32_t>(std::min<uint64_t>(bytes_, INT32_MAX)));
@@ -240,7 +241,7 @@ void TDxfImport::DoIt() {
   bytes_ = reported_ = 0;
   step_ = std::max<uint64_t>(1, size_ / 50);
   lineNumber_ = 0;
-  eof_ = again_ = false;
+  eof_ = again_ = endSeen_ = false;
   protocol_.clear();
   catalogued_.clear();
   finished_.clear();
@@ -278,6 +279,10 @@ void TDxfImport::DoIt() {
     while (tAlive && Next()) {
       if (pair_.code == 0 && pair_.value == "SECTION") Section();
     }
+    // What a cut drawing held up to its cut is read; the cut is told.
+    if (tAlive && !endSeen_)
+      Damaged(lineNumber_ == 0 ? std::string("soubor je prázdný")
+                               : std::string("soubor končí bez závěrečného EOF, je useknutý"));
     if (tAlive) diagnostics_.End();
   } catch (const std::exception&) {
     if (ElementByHandle(self) == this) {

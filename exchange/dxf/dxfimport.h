@@ -135,6 +135,8 @@ class TDxfImport : public TTool {
   Pair pair_;
   bool eof_ = false;
   bool again_ = false;
+  // The closing (0, EOF) pair was read: a file without it was cut short.
+  bool endSeen_ = false;
   int64_t lineNumber_ = 0;
   uint64_t bytes_ = 0, size_ = 0, step_ = 1, reported_ = 0;
   TEntity* target_ = nullptr;

@@ -486,6 +486,27 @@ size_t ShapeRecordView::PartEnd(size_t p) const {
   return p + 1 < Parts.size() ? size_t(Parts[p + 1]) : PointCount();
 }
 
+namespace {
+// A coordinate that is no finite number would spread through every box,
+// index and sum the feature takes part in: the record is damaged.
+bool FiniteCoordinates(const ShapeRecordView& rec, std::string& reason) {
+  for (size_t i = 0; i < rec.PointCount(); ++i) {
+    const double x = rec.X(i), y = rec.Y(i);
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      reason = fmt::format("bod {} nemá souřadnice konečnými čísly ({}, {})", i + 1, x, y);
+      return false;
+    }
+  }
+  for (const double v : {rec.Box.MinX, rec.Box.MinY, rec.Box.MaxX, rec.Box.MaxY})
+    if (!std::isfinite(v)) {
+      reason = fmt::format("rámec tvaru nemá souřadnice konečnými čísly ({}, {}, {}, {})", rec.Box.MinX, rec.Box.MinY,
+                           rec.Box.MaxX, rec.Box.MaxY);
+      return false;
+    }
+  return true;
+}
+}  // namespace
+
 bool ParseShapeContent(std::span<const uint8_t> c, ShapeRecordView& rec, std::string& reason) {
   rec.Parts.clear();
   rec.Points = {};
@@ -507,7 +528,7 @@ bool ParseShapeContent(std::span<const uint8_t> c, ShapeRecordView& rec, std::st
       }
       rec.Points = c.subspan(4, 16);
       rec.Box = {rec.X(0), rec.Y(0), rec.X(0), rec.Y(0)};
-      return true;
+      return FiniteCoordinates(rec, reason);
     case shptype::MultiPoint:
     case shptype::MultiPointZ:
     case shptype::MultiPointM: {
@@ -523,7 +544,7 @@ bool ParseShapeContent(std::span<const uint8_t> c, ShapeRecordView& rec, std::st
       rec.Box = {shpbytes::GetDouble(p), shpbytes::GetDouble(p + 8), shpbytes::GetDouble(p + 16),
                  shpbytes::GetDouble(p + 24)};
       rec.Points = c.subspan(40, size_t(n) * 16);
-      return true;
+      return FiniteCoordinates(rec, reason);
     }
     case shptype::PolyLine:
     case shptype::PolyLineZ:
@@ -559,7 +580,7 @@ bool ParseShapeContent(std::span<const uint8_t> c, ShapeRecordView& rec, std::st
       // A record without parts holds its points as one part.
       if (rec.Parts.empty() && points > 0) rec.Parts.push_back(0);
       rec.Points = c.subspan(4 + head.Bytes.size() + size_t(parts) * 4, size_t(points) * 16);
-      return true;
+      return FiniteCoordinates(rec, reason);
     }
     default:
       return true;  // a type no reader takes: passed over by the caller
@@ -753,6 +774,11 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
         }
       }
     }
+    // Every record was whole, but the header counts more bytes than the
+    // file has: it was cut between two records.
+    if (opened && pos >= end && end < uint64_t(fileLength_))
+      diagnostics_.Damaged(fmt::format("SHP import {}: soubor končí na pozici {}, hlavička udává {} B; je useknutý",
+                                       fileName_, end, fileLength_));
   } catch (const std::exception& ex) {
     diagnostics_.Damaged(ex.what());
   }

@@ -45,6 +45,7 @@ bool VfkFile::ReadLine(std::string& line, bool& tooLong) {
       bufferAt_ = 0;
       if (bufferUsed_ == 0) {
         if (any) ++lineNumber_;
+        lineEnded_ = false;
         return any;
       }
     }
@@ -60,6 +61,7 @@ bool VfkFile::ReadLine(std::string& line, bool& tooLong) {
     position_ += take + (end ? 1 : 0);
     if (end) {
       ++lineNumber_;
+      lineEnded_ = true;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return true;
     }
@@ -129,6 +131,18 @@ void VfkFile::TakeCodePage(const VfkRecord& record) {
   }
 }
 
+void VfkFile::EndOfFile() {
+  if (endTold_) return;
+  endTold_ = true;
+  if (endSeen_ || cutShort_) return;
+  cutShort_ = true;
+  if (lineNumber_ == 0) {
+    Damaged(1, "soubor je prázdný");
+    return;
+  }
+  Damaged(lineNumber_, "soubor končí bez závěrečného záznamu &K, je useknutý");
+}
+
 bool VfkFile::Next(VfkRecord& record) {
   std::string& line = line_;
   bool tooLong = false;
@@ -140,9 +154,13 @@ bool VfkFile::Next(VfkRecord& record) {
     // Continuation lines; a record that will not end is cut at the limit
     // and its remaining lines are passed over with it.
     bool cut = tooLong;
+    bool continuationMissing = false;
     while (!text_.empty() && text_.back() == kGoesOn) {
       text_.pop_back();
-      if (!ReadLine(line, tooLong)) break;
+      if (!ReadLine(line, tooLong)) {
+        continuationMissing = true;
+        break;
+      }
       if (text_.size() + line.size() > kMaxRecordBytes || tooLong) {
         cut = true;
         text_.clear();
@@ -150,6 +168,20 @@ bool VfkFile::Next(VfkRecord& record) {
         continue;
       }
       text_ += line;
+    }
+    // A file cut short: what its last record holds may be any part of it.
+    // Past the "&K" nothing belongs to the data any more.
+    if (continuationMissing && !endSeen_) {
+      cutShort_ = true;
+      Damaged(lineNumber_, fmt::format("soubor končí uprostřed pokračujícího řádku záznamu z řádku {}, je useknutý; "
+                                       "záznam se vynechává",
+                                       first));
+      continue;
+    }
+    if (!lineEnded_ && !endSeen_ && text_.rfind("&K", 0) != 0) {
+      cutShort_ = true;
+      Damaged(lineNumber_, "soubor končí uprostřed řádku, je useknutý; řádek se vynechává");
+      continue;
     }
     if (cut || text_.size() > kMaxRecordBytes) {
       Damaged(first, fmt::format("záznam delší než {} bajtů", kMaxRecordBytes));
@@ -166,7 +198,10 @@ bool VfkFile::Next(VfkRecord& record) {
       case 'H': record.kind = VfkRecord::Kind::Header; break;
       case 'B': record.kind = VfkRecord::Kind::Definition; break;
       case 'D': record.kind = VfkRecord::Kind::Data; break;
-      case 'K': record.kind = VfkRecord::Kind::End; break;
+      case 'K':
+        record.kind = VfkRecord::Kind::End;
+        endSeen_ = true;
+        break;
       default: continue;
     }
     const std::string_view rest =
@@ -180,6 +215,7 @@ bool VfkFile::Next(VfkRecord& record) {
     if (record.kind == VfkRecord::Kind::Header && record.block == "CODEPAGE") TakeCodePage(record);
     return true;
   }
+  EndOfFile();
   return false;
 }
 

@@ -14,7 +14,10 @@
 //
 // Damaged records (wrong quoting, a record longer than any registry row, a
 // data row of a block not yet defined) go to the caller's diagnostics with
-// the file and the line, and are skipped.
+// the file and the line, and are skipped. So does the end of a file cut
+// short: a last line without its line end (a row cut in its middle), a
+// continued line whose continuation never comes, or a file without the "&K"
+// that ends every registry file.
 
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +66,9 @@ class VfkFile {
   // end of the file. Lines that are no records and damaged records are
   // passed over.
   bool Next(VfkRecord& record);
+  // The file ended before its "&K" or inside a line (known once Next has
+  // answered false).
+  bool CutShort() const { return cutShort_; }
 
   // Bytes read so far and the file's size, for progress.
   uint64_t Position() const { return position_; }
@@ -77,8 +83,10 @@ class VfkFile {
  private:
   // The next physical line without its end; false at the end of the file.
   // A line longer than the record limit is read to its end and comes back
-  // cut, with `tooLong` set.
+  // cut, with `tooLong` set. `lineEnded_` tells whether it had its line end.
   bool ReadLine(std::string& line, bool& tooLong);
+  // At the end of the file: a file cut short is reported once.
+  void EndOfFile();
   void Damaged(int64_t line, const std::string& what);
   void TakeCodePage(const VfkRecord& record);
 
@@ -89,6 +97,10 @@ class VfkFile {
   size_t bufferUsed_ = 0, bufferAt_ = 0;
   uint64_t position_ = 0, size_ = 0;
   int64_t lineNumber_ = 0;
+  bool lineEnded_ = false;
+  bool endSeen_ = false;    // the "&K" record
+  bool endTold_ = false;    // the end of the file looked at
+  bool cutShort_ = false;
   CodePage codePage_ = CodePage::Iso88592;
   std::string text_, line_;
 };

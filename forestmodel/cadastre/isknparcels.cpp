@@ -13,6 +13,7 @@
 #include "core/base/strutil.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
 #include "core/elements/valueelements.h"
 #include "exchange/tmptext.h"
 #include "exchange/vfk/vfkfile.h"
@@ -186,6 +187,7 @@ SULKA_DEFINE_CLASS(TCreateParcelModelFromISKN, kUnit) {
   b.Boolean<&C::NoPar, &C::NoPar>("NoPar");
   b.Integer<&C::TXNopar, &C::TXNopar>("TXNopar");
   b.Integer<&C::TXNobod, &C::TXNobod>("TXNobod");
+  b.Integer<&C::TXNogeom, &C::TXNogeom>("TXNogeom");
   b.Boolean<&C::NoMaj, &C::NoMaj>("NoMaj");
   b.Boolean<&C::TestFile, &C::TestFile>("TestFile");
   b.Boolean<&C::TestFile1, &C::TestFile1>("TestFile1");
@@ -240,6 +242,7 @@ void TCreateParcelModelFromISKN::LoadFile() {
   MakeContainers();
   TXNopar = 0;
   TXNobod = 0;
+  TXNogeom = 0;
   NoPar = false;
   TCreateParcelModelFromDKM::LoadFile();
   if (ElementByHandle(self) != this || Error > 0) return;
@@ -800,6 +803,26 @@ void TCreateParcelModelFromISKN::CreateParcels() {
     if (largest) GiveArea(part, largest);
   }
   if (auto* are = GetARE_PAR() ? GetARE_PAR()->As<TRectEntity>() : nullptr) are->ExtendByChildren();
+  TellParcelsWithoutArea();
+}
+
+void TCreateParcelModelFromISKN::TellParcelsWithoutArea() {
+  TXNogeom = 0;
+  TEntity* pars = Container("PARs");
+  if (!pars) return;
+  // A file cut short, or a register without its map, leaves parcels the
+  // map does not show: the user learns which.
+  constexpr int32_t kNamed = 20;
+  std::string names;
+  for (TElement* entry : pars->Children()) {
+    TEntity* e = entry ? entry->AsEntity() : nullptr;
+    auto* part = e && e->GetCount() > 0 ? e->GetElement(0)->As<Tgis_ParcelaCast>() : nullptr;
+    if (!part || part->GetGeometry()) continue;
+    if (++TXNogeom <= kNamed) names += (names.empty() ? "" : ", ") + part->GetName();
+  }
+  if (TXNogeom == 0) return;
+  PostText(this, MessageCode::ProtocolText,
+           fmt::format("{}: parcel bez geometrie {}: {}{}", source_, TXNogeom, names, TXNogeom > kNamed ? ", …" : ""));
 }
 
 void TCreateParcelModelFromISKN::AddParcelPart(const std::string& text, int32_t parcis, int32_t parpod,

@@ -56,6 +56,9 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   int32_t TXNopar = 0;
   // Boundary-point rows naming a survey point the file does not hold.
   int32_t TXNobod = 0;
+  // Parcels of the register that got no area in the map (no map text and
+  // no boundary lines closing one); the protocol names them.
+  int32_t TXNogeom = 0;
   bool NoMaj = false;
   bool TestFile = false, TestFile1 = false;
 
@@ -112,6 +115,8 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   void BuildLines(TEntity* sequences, const char* shortName, TEntity* target, bool kindRule, int32_t group,
                   int32_t colour, int32_t symbol);
   void Link();
+  // Counts the parcels left without an area and names them in the protocol.
+  void TellParcelsWithoutArea();
 
   ElementRef<Tgis_Majitele> majitele_;
   std::unique_ptr<VfkBlocks> blocks_;

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
+#include <libxml/encoding.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <libxml/xmlerror.h>
@@ -249,10 +250,14 @@ struct CtxtFree {
   }
 };
 
-// Feeds the bytes that next() hands out, piece by piece.
+// Feeds the bytes that next() hands out, piece by piece. `undecodable` tells
+// that the parser stopped without a fault of its own: a byte the declared
+// encoding does not define ends libxml2's conversion, and the parser halts
+// with the document well formed so far and the cause told only on standard
+// error.
 template <class Next>
 XmlStreamResult Stream(XmlStreamHandler& handler, uint64_t size, std::string_view first, Next next,
-                       int* errorColumn) {
+                       int* errorColumn, bool* undecodable) {
   PrepareXmlLibrary();
   XmlStreamResult result;
   result.size = size;
@@ -274,17 +279,25 @@ XmlStreamResult Stream(XmlStreamHandler& handler, uint64_t size, std::string_vie
   xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOCDATA);
   uint64_t position = 0;
   std::string_view piece = first;
+  // Halted: SAX switched off though no fault was met.
+  auto halted = [&] { return !st.faultSeen && ctxt->wellFormed && ctxt->disableSAX; };
+  *undecodable = false;
   for (;;) {
     if (!piece.empty()) {
       position += piece.size();
       xmlParseChunk(ctxt.get(), piece.data(), static_cast<int>(piece.size()), 0);
-      if (st.faultSeen || !ctxt->wellFormed) break;
+      if (st.faultSeen || !ctxt->wellFormed || halted()) break;
       handler.Progress(position, size);
     }
     if (!next(piece)) break;
   }
-  if (!st.faultSeen && ctxt->wellFormed) xmlParseChunk(ctxt.get(), nullptr, 0, 1);
-  if (!ctxt->wellFormed && !st.faultSeen) {
+  if (!st.faultSeen && ctxt->wellFormed && !halted()) xmlParseChunk(ctxt.get(), nullptr, 0, 1);
+  if (halted()) {
+    result.wellFormed = false;
+    result.errorLine = ctxt->input && ctxt->input->line > 0 ? ctxt->input->line : 1;
+    result.error = "znaky neodpovídají kódování souboru";
+    *undecodable = true;
+  } else if (!ctxt->wellFormed && !st.faultSeen) {
     result.wellFormed = false;
     result.errorLine = ctxt->input ? ctxt->input->line : 1;
     result.error = "chybný zápis XML";
@@ -305,6 +318,71 @@ void RecountLine(XmlStreamResult& r, int column, Reread reread) {
 }
 
 constexpr size_t kPiece = 256 * 1024;
+
+// The place of the first byte sequence the encoding does not define, found
+// by libxml2's own converter for that encoding over the file's bytes again
+// (reread hands them out piece by piece). Nothing found: the fault keeps the
+// line where the parser stopped.
+template <class Reread>
+void PlaceUndecodable(XmlStreamResult& r, Reread reread) {
+  const std::string encoding = XmlDeclaredEncoding(r.header);
+  if (encoding.empty()) return;
+  xmlCharEncodingHandlerPtr converter = xmlFindCharEncodingHandler(encoding.c_str());
+  if (!converter) return;
+  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> in(xmlBufferCreate(), xmlBufferFree);
+  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> out(xmlBufferCreate(), xmlBufferFree);
+  // The converter tells its failure on libxml2's error channel: not ours.
+  const xmlStructuredErrorFunc ownFunc = xmlStructuredError;
+  void* const ownContext = xmlStructuredErrorContext;
+  xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+  uint64_t consumed = 0;
+  bool found = false;
+  unsigned char badByte = 0;
+  if (in && out) {
+    reread([&](std::string_view piece) {
+      xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(piece.data()), static_cast<int>(piece.size()));
+      while (xmlBufferLength(in.get()) > 0) {
+        const int before = xmlBufferLength(in.get());
+        const int converted = xmlCharEncInFunc(converter, out.get(), in.get());
+        consumed += static_cast<uint64_t>(before - xmlBufferLength(in.get()));
+        xmlBufferEmpty(out.get());
+        if (converted == -2) {
+          found = true;
+          badByte = xmlBufferContent(in.get())[0];
+          return false;
+        }
+        // A character cut by the piece's end waits for the next piece.
+        if (xmlBufferLength(in.get()) == before) break;
+      }
+      return true;
+    });
+  }
+  const bool cutCharacter = !found && in && xmlBufferLength(in.get()) > 0;
+  xmlSetStructuredErrorFunc(ownContext, ownFunc);
+  xmlCharEncCloseFunc(converter);
+  if (!found && !cutCharacter) return;
+  r.error = found ? fmt::format("znaky neodpovídají kódování souboru (bajt 0x{:02X} nemá v kódování {} žádný znak)",
+                                badByte, encoding)
+                  : fmt::format("soubor končí uprostřed znaku kódování {} (je useknutý)", encoding);
+  // Every kind of line end counts, as for the parser's faults.
+  int line = 1;
+  uint64_t at = 0;
+  bool cr = false;
+  reread([&](std::string_view piece) {
+    for (const char c : piece) {
+      if (at++ >= consumed) return false;
+      if (c == '\n') {
+        if (!cr) ++line;
+        cr = false;
+      } else {
+        cr = c == '\r';
+        if (cr) ++line;
+      }
+    }
+    return true;
+  });
+  r.errorLine = line;
+}
 
 bool ValidUtf8(std::string_view s) {
   size_t i = 0;
@@ -381,6 +459,7 @@ XmlStreamResult ReadXmlStream(const std::string& path, XmlStreamHandler& handler
   std::string_view first(buffer.data(), got);
   // Each piece has been parsed before the next is read into the same buffer.
   int column = 0;
+  bool undecodable = false;
   XmlStreamResult r = Stream(
       handler, size, first,
       [&](std::string_view& piece) {
@@ -389,20 +468,23 @@ XmlStreamResult ReadXmlStream(const std::string& path, XmlStreamHandler& handler
         piece = std::string_view(buffer.data(), n);
         return n > 0;
       },
-      &column);
-  RecountLine(r, column, [&](const auto& feed) {
+      &column, &undecodable);
+  auto reread = [&](const auto& feed) {
     std::fseek(f, 0, SEEK_SET);
     for (;;) {
       const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
       if (n == 0 || !feed(std::string_view(buffer.data(), n))) return;
     }
-  });
+  };
+  if (undecodable) PlaceUndecodable(r, reread);
+  else RecountLine(r, column, reread);
   return r;
 }
 
 XmlStreamResult ReadXmlStreamFromMemory(std::string_view bytes, XmlStreamHandler& handler) {
   size_t at = std::min(bytes.size(), kPiece);
   int column = 0;
+  bool undecodable = false;
   XmlStreamResult r = Stream(
       handler, bytes.size(), bytes.substr(0, at),
       [&](std::string_view& piece) {
@@ -412,8 +494,10 @@ XmlStreamResult ReadXmlStreamFromMemory(std::string_view bytes, XmlStreamHandler
         at += n;
         return true;
       },
-      &column);
-  RecountLine(r, column, [&](const auto& feed) { feed(bytes); });
+      &column, &undecodable);
+  auto reread = [&](const auto& feed) { feed(bytes); };
+  if (undecodable) PlaceUndecodable(r, reread);
+  else RecountLine(r, column, reread);
   return r;
 }
 
@@ -516,11 +600,14 @@ namespace {
 struct ValidityFaults {
   std::vector<std::string> faults;
   size_t max = 0;
+  // The encoding's converter failed: its own text has no line of the file.
+  bool undecodable = false;
 };
 
 void OnValidityFault(void* user, xmlErrorPtr e) {
   auto* v = static_cast<ValidityFaults*>(user);
-  if (!e || e->level < XML_ERR_ERROR || v->faults.size() >= v->max) return;
+  if (e && e->domain == XML_FROM_I18N) v->undecodable = true;
+  if (!e || e->domain == XML_FROM_I18N || e->level < XML_ERR_ERROR || v->faults.size() >= v->max) return;
   v->faults.push_back(fmt::format("řádek {}: {}", e->line > 0 ? e->line : 1, Trimmed(e->message)));
 }
 
@@ -544,6 +631,12 @@ std::vector<std::string> RootFault(xmlDocPtr doc, const std::string& file, xmlDt
   return {};
 }
 
+// Both ways of the check read the file alike: what an internal entity holds
+// is checked where the entity is used, as if it were written there (the
+// library's check of a tree skips the inside of an entity reference).
+// External entities stay unread: the loader refuses them.
+constexpr int kValidityParse = XML_PARSE_NONET | XML_PARSE_NOENT;
+
 std::vector<std::string> ValidateWholeDocument(const std::string& file, ValidityFaults& v, xmlDtdPtr dtd,
                                                XmlDocumentNames* names) {
   std::string text;
@@ -551,7 +644,7 @@ std::vector<std::string> ValidateWholeDocument(const std::string& file, Validity
   // Without DTDLOAD the DOCTYPE's system name stays unread.
   if (text.size() > static_cast<size_t>(INT32_MAX)) return {"soubor " + file + " je pro kontrolu příliš velký"};
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
-      xmlReadMemory(text.data(), static_cast<int>(text.size()), file.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+      xmlReadMemory(text.data(), static_cast<int>(text.size()), file.c_str(), nullptr, kValidityParse), xmlFreeDoc);
   if (!doc) {
     if (v.faults.empty()) v.faults.push_back("soubor " + file + " nelze přečíst jako XML");
     return v.faults;
@@ -639,7 +732,8 @@ struct StreamedCheck {
 
 void OnStreamedFault(void* user, xmlErrorPtr e) {
   auto* c = static_cast<StreamedCheck*>(user);
-  if (!e || e->level < XML_ERR_ERROR) return;
+  if (e && e->domain == XML_FROM_I18N) c->v->undecodable = true;
+  if (!e || e->domain == XML_FROM_I18N || e->level < XML_ERR_ERROR) return;
   c->Keep(fmt::format("řádek {}: {}", e->line > 0 ? e->line : 1, Trimmed(e->message)));
 }
 
@@ -684,7 +778,7 @@ std::vector<std::string> ValidateStreamed(const std::string& file, ValidityFault
   std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser(
       xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, file.c_str()), xmlFreeParserCtxt);
   if (!parser) throw Exception("Nedostatek paměti pro kontrolu XML");
-  xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET);
+  xmlCtxtUseOptions(parser.get(), kValidityParse);
   parser->_private = &c;
   c.start = parser->sax->startElementNs;
   c.end = parser->sax->endElementNs;
@@ -704,6 +798,12 @@ std::vector<std::string> ValidateStreamed(const std::string& file, ValidityFault
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(parser->myDoc, xmlFreeDoc);
   parser->myDoc = nullptr;
   if (!ok) return {"soubor " + file + " nelze přečíst"};
+  // A byte its encoding does not define halts the parser without a fault:
+  // the document read so far is no verdict on the file.
+  if (parser->wellFormed && parser->disableSAX) {
+    v.undecodable = true;
+    return {};
+  }
   // A file that is not well formed: its reading faults, as a reading of the
   // whole text tells them (a reader fed piece by piece stops at the first).
   if (!parser->wellFormed || !doc) {
@@ -747,8 +847,18 @@ std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const st
   }
   // Identifiers are unique across the document: such a DTD is checked over
   // the whole of it; any other element by element as the file is read.
-  if (DeclaresIdentifiers(dtd.get())) return ValidateWholeDocument(file, v, dtd.get(), names);
-  return ValidateStreamed(file, v, dtd.get(), names);
+  std::vector<std::string> faults = DeclaresIdentifiers(dtd.get()) ? ValidateWholeDocument(file, v, dtd.get(), names)
+                                                                    : ValidateStreamed(file, v, dtd.get(), names);
+  if (!v.undecodable) return faults;
+  // A byte the encoding does not define: the fault, placed as the reader
+  // places it, whichever way the file was checked.
+  struct Nothing : XmlStreamHandler {
+    void StartElement(std::string_view, const std::vector<XmlAttribute>&) override {}
+    void EndElement(std::string_view) override {}
+  } nothing;
+  const XmlStreamResult read = ReadXmlStream(file, nothing);
+  if (read.wellFormed) return faults.empty() ? std::vector<std::string>{"soubor nelze dočíst"} : faults;
+  return {fmt::format("řádek {}: {}", read.errorLine, read.error)};
 }
 
 }  // namespace sulka

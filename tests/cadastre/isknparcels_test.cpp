@@ -10,12 +10,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
+#include "core/elements/message.h"
 #include "core/elements/valueelements.h"
 #include "core/tools/world.h"
 #include "exchange/block/blockelements.h"
@@ -418,6 +421,77 @@ TEST_F(CadastreVfkTest, DamagedRows) {
   EXPECT_NE(report.find("řádek 2"), std::string::npos) << report;
   EXPECT_EQ(report.find("Tajn"), std::string::npos) << report;
   EXPECT_EQ(tool->Diagnostics().Total(), 2u);
+}
+
+// Receives the protocol lines the readers post to the main tool.
+class ProtocolLines : public TTechnology {
+  SULKA_CLASS(ProtocolLines, TTechnology)
+ public:
+  ProtocolLines() = default;
+  std::string lines;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    if (auto* t = msg->As<TFenraTextMessage>(); t && msg->Message == 8) lines += t->Text + "\n";
+    TTechnology::HandleMessage(msg, handled);
+  }
+};
+SULKA_DEFINE_CLASS(ProtocolLines, "CadastreTests") {}
+
+// GDAL's sample cut at a few places: the one report names the line where
+// the file ends, and the parcel the map then lacks is counted and named.
+TEST_F(CadastreVfkTest, ASampleCutShortSaysWhereAndWhichParcelsLackAnArea) {
+  std::string whole;
+  {
+    std::ifstream in(SULKA_TEST_DATA_DIR "/vfk/bylany.vfk", std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(whole.size(), 10000u);
+  auto lineStart = [&](const char* text) { return whole.find(std::string("\n") + text) + 1; };
+  struct Row {
+    const char* name;
+    size_t cut;
+    const char* damage;  // empty: none
+    int32_t withoutArea;
+  };
+  const Row rows[] = {
+      {"whole", whole.size(), "", 0},
+      {"inside a definition", 3000, "soubor končí uprostřed řádku", 1},
+      {"after the survey points", lineStart("&BSBP"), "soubor končí bez závěrečného záznamu &K", 1},
+      {"inside a boundary row", lineStart("&DHP;156044708") + 30, "soubor končí uprostřed řádku", 1},
+  };
+  auto* protocol = new ProtocolLines();
+  world->SetMainTool(protocol);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string cut = whole.substr(0, row.cut);
+    const std::string path = (tmp / "bylany-cut.vfk").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << cut;
+    services.ui.shown.clear();
+    protocol->lines.clear();
+    model.reset(new Tgis_ParcelModel());
+    tool.reset(new TCreateParcelModelFromISKN());
+    Wire(tool.get());
+    tool->FileName = path;
+    tool->DoIt();
+    services.pump.ProcessMessages();
+    EXPECT_EQ(tool->Error, 0);
+    EXPECT_EQ(ParcelCount(), 1);
+    EXPECT_EQ(tool->GetPropertyText("TXNogeom"), std::to_string(row.withoutArea));
+    if (row.withoutArea > 0)
+      EXPECT_NE(protocol->lines.find(path + ": parcel bez geometrie 1: "), std::string::npos) << protocol->lines;
+    // The sample's one arc of three points in a line has a box of its own.
+    std::vector<std::string> damage;
+    for (const std::string& t : services.ui.Texts())
+      if (t.find("počet chyb při čtení") != std::string::npos) damage.push_back(t);
+    if (!*row.damage) {
+      EXPECT_TRUE(damage.empty()) << ::testing::PrintToString(damage);
+      continue;
+    }
+    // The line the file ends in: the last one, whole or not.
+    const int64_t line = std::count(cut.begin(), cut.end(), '\n') + (cut.back() == '\n' ? 0 : 1);
+    ASSERT_EQ(damage.size(), 1u) << ::testing::PrintToString(services.ui.Texts());
+    EXPECT_NE(damage[0].find(path + ", řádek " + std::to_string(line) + ": " + row.damage), std::string::npos)
+        << damage[0];
+  }
 }
 
 // A read that fails leaves the model and the line containers as they were.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -295,10 +296,16 @@ TEST_F(DxfImportTest, FileEndingInsideAnEntityOrBlock) {
     lines->FreeAll();
     tool.reset(new TDxfImport());
     tool->SetLines(lines.get());
+    services.ui.Clear();
     Read(text);
     EXPECT_EQ(lines->GetCount(), 0);
     EXPECT_FALSE(tool->GetBusy());
     EXPECT_FALSE(tool->GetInProgress());
+    // One report, at the last line the file has.
+    ASSERT_EQ(services.ui.shown.size(), 1u);
+    const std::string where = ", řádek " + std::to_string(std::count(text.begin(), text.end(), '\n')) + ": ";
+    EXPECT_NE(services.ui.Texts()[0].find(where + "soubor končí bez závěrečného EOF"), std::string::npos)
+        << services.ui.Texts()[0];
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <span>
 #include <ostream>
 #include <tuple>
@@ -848,6 +849,48 @@ TEST_F(ShapeReadTest, DamagedFilesNeverCrashTheReader) {
   }
 }
 
+// A coordinate that is no finite number is refused with its record: the
+// other records are read, the file and the record named.
+TEST_F(ShapeReadTest, NonFiniteCoordinatesAreRefusedWithTheirRecord) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  std::string nanBox = PolyContent(3, {{{0, 0}, {1, 1}}});
+  nanBox.replace(4, 8, LittleDouble(nan));
+  struct Row {
+    const char* name;
+    int32_t type;  // of the file: 1 points, 3 lines, 5 areas
+    std::string good, bad;
+  };
+  const Row rows[] = {
+      {"area vertex X not a number", 5, PolyContent(5, {Square(0, 0, 1, true)}),
+       PolyContent(5, {{{0, 0}, {0, 1}, {nan, 1}, {1, 0}, {0, 0}}})},
+      {"line vertex Y infinite", 3, PolyContent(3, {{{0, 0}, {1, 1}}}), PolyContent(3, {{{0, 0}, {1, inf}}})},
+      {"line box not a number", 3, PolyContent(3, {{{0, 0}, {1, 1}}}), nanBox},
+      {"point X minus infinity", 1, PointContent(1, 1, 2), PointContent(1, -inf, 2)},
+      {"multipoint Y not a number", 1, PointContent(1, 1, 2), MultiPointContent(8, {{1, 1}, {2, nan}})},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShapeFileBuilder b;
+    b.Type = row.type;
+    b.Add(row.good);
+    b.Add(row.bad);
+    b.Add(row.good);
+    const std::string file = b.Write(Dir("nf" + std::to_string(n++)) + "/nekonecne");
+    main->protocol.clear();
+    TShapeFileImport* reader = Reader(file);
+    TGeometryElementCollection* layer = row.type == 5   ? Keep(reader->ReadAreas())
+                                        : row.type == 3 ? static_cast<TGeometryElementCollection*>(Keep(reader->ReadLines()))
+                                                        : Keep(reader->ReadPoints());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetCount(), 2);
+    EXPECT_EQ(ProtocolCount("nekonecne.shp: záznam 2"), 1) << Protocol();
+    EXPECT_EQ(ProtocolCount("konečnými čísly"), 1) << Protocol();
+    EXPECT_TRUE(std::isfinite(layer->GetMinX()) && std::isfinite(layer->GetMinY()) &&
+                std::isfinite(layer->GetMaxX()) && std::isfinite(layer->GetMaxY()));
+  }
+}
+
 TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
   ShapeFileBuilder b;
   b.Add(PolyContent(5, {Square(0, 0, 1, true)}));
@@ -864,7 +907,7 @@ TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
     const char* name;
     std::string bytes;
     int features;  // -1: no layer at all
-    const char* report;
+    std::string report;
   };
   const Row rows[] = {
       {"whole", whole, 2, ""},
@@ -872,7 +915,8 @@ TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
       {"cut inside a record header", whole.substr(0, rec2 + 5), 1, "uprostřed hlavičky"},
       {"record length past the end", lengthPast, 1, "záznam 2"},
       {"negative record length", lengthNegative, 1, "záznam 2"},
-      {"header promises more", headerLies, 2, ""},
+      {"header promises more", headerLies, 2, "je useknutý"},
+      {"cut between records 1 and 2", whole.substr(0, rec2), 1, "soubor končí na pozici " + std::to_string(rec2)},
       {"header only", whole.substr(0, 100), 0, ""},
       {"no header", whole.substr(0, 60), -1, ""},
       {"empty file", std::string(), -1, ""},
@@ -885,7 +929,7 @@ TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
     main->protocol.clear();
     TAreaCollection* layer = Keep(Reader(file)->ReadAreas());
     EXPECT_EQ(layer ? int(layer->GetCount()) : -1, row.features);
-    if (*row.report) {
+    if (!row.report.empty()) {
       EXPECT_EQ(ProtocolCount(row.report), 1) << Protocol();
     }
     EXPECT_EQ(ProtocolCount("XXXX"), 0);

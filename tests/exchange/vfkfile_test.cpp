@@ -195,7 +195,7 @@ TEST_F(VfkFileTest, DamagedRecordsAreSkippedAndReportedOnce) {
         "&DPAR;9;\"bez konce\r\n"                          // line 4: no closing quote
         + endless +                                        // line 5: longer than a record
         continued +                                        // lines 6..5007: continued beyond the limit
-        "&DPAR;10;\"dobrý\"\r\n");
+        "&DPAR;10;\"dobrý\"\r\n&K\r\n");
   std::vector<std::string> kept;
   std::vector<std::string> ids;
   {
@@ -218,6 +218,61 @@ TEST_F(VfkFileTest, DamagedRecordsAreSkippedAndReportedOnce) {
   EXPECT_NE(diagnostics.Kept()[3].find("řádek 6: záznam delší"), std::string::npos) << diagnostics.Kept()[3];
   ASSERT_EQ(services.ui.shown.size(), 1u);
   EXPECT_NE(services.ui.shown[0].text.find("počet chyb při čtení: 4"), std::string::npos);
+}
+
+// A file cut short is damaged where it ends: a row cut in its middle, a
+// continued line without its continuation, a file without its closing
+// "&K". The cut row is not read as a shorter row.
+TEST_F(VfkFileTest, AFileCutShortIsReportedWhereItEnds) {
+  const std::string head = "&HCODEPAGE;\"WE8ISO8859P2\"\r\n&BPAR;ID N30;NAZEV T20\r\n&DPAR;1;\"a\"\r\n";
+  struct Row {
+    const char* name;
+    std::string tail;  // after the three lines of the head
+    std::vector<std::string> ids;
+    const char* damage;  // the one text reported; empty: none
+  };
+  const Row rows[] = {
+      {"whole", "&DPAR;2;\"b\"\r\n&K\r\n", {"1", "2"}, ""},
+      {"the end without its line end", "&DPAR;2;\"b\"\r\n&K", {"1", "2"}, ""},
+      {"an end-of-file character after the end", "&K\r\n\x1a", {"1"}, ""},
+      {"cut inside a row", "&DPAR;22", {"1"}, "řádek 4: soubor končí uprostřed řádku"},
+      {"cut inside a quoted field", "&DPAR;2;\"b;c", {"1"}, "řádek 4: soubor končí uprostřed řádku"},
+      {"cut after a row", "&DPAR;2;\"b\"\r\n", {"1", "2"}, "řádek 4: soubor končí bez závěrečného záznamu &K"},
+      {"cut after a definition", "&BTEL;ID N30\r\n", {"1"}, "řádek 4: soubor končí bez závěrečného záznamu &K"},
+      {"cut in a continued line", "&DPAR;2;\"b\xA4\r\n", {"1"},
+       "řádek 4: soubor končí uprostřed pokračujícího řádku záznamu z řádku 4"},
+      {"cut in its continuation", "&DPAR;2;\"b\xA4\r\nc", {"1"}, "řádek 5: soubor končí uprostřed řádku"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ReaderDiagnostics d;
+    Write(head + row.tail);
+    VfkFile file(path, &d);
+    VfkBlocks blocks(&d);
+    std::vector<std::string> ids;
+    VfkRecord r;
+    while (file.Next(r)) {
+      if (r.kind == VfkRecord::Kind::Definition) blocks.Define(r);
+      if (r.kind == VfkRecord::Kind::Data && blocks.Take(r, path)) ids.push_back(blocks.Value("ID"));
+    }
+    EXPECT_FALSE(file.Next(r));
+    EXPECT_EQ(ids, row.ids);
+    EXPECT_EQ(file.CutShort(), *row.damage != '\0');
+    if (!*row.damage) {
+      EXPECT_EQ(d.Total(), 0u) << d.Kept().front();
+      continue;
+    }
+    ASSERT_EQ(d.Kept().size(), 1u) << ::testing::PrintToString(d.Kept());
+    EXPECT_NE(d.Kept()[0].find(path + ", " + row.damage), std::string::npos) << d.Kept()[0];
+  }
+  // An empty file is no registry file either.
+  ReaderDiagnostics d;
+  Write("");
+  VfkFile file(path, &d);
+  VfkRecord r;
+  EXPECT_FALSE(file.Next(r));
+  ASSERT_EQ(d.Kept().size(), 1u);
+  EXPECT_NE(d.Kept()[0].find("řádek 1: soubor je prázdný"), std::string::npos) << d.Kept()[0];
 }
 
 TEST_F(VfkFileTest, AMissingFileThrowsNamingIt) {

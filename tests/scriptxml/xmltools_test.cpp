@@ -278,6 +278,14 @@ TEST_P(XmlFaults, OneReportWithTheLineAndWhatWasReadStays) {
   EXPECT_NE(shown.find("in.xml"), std::string::npos) << shown;
 }
 
+// A document in the encoding named, a byte that encoding does not define on
+// the line after `lines` lines of rows; lone carriage returns end the rows.
+std::string UndefinedByteAfter(const char* encoding, int lines, char byte) {
+  std::string s = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n<R>\r";
+  for (int i = 2; i < lines; ++i) s += "<A>\xe8</A>\r";
+  return s + "<B>x" + byte + "y</B>\r\n<C/>\n</R>\n";
+}
+
 std::string Deep(int levels) {
   std::string s;
   for (int i = 0; i < levels; ++i) s += "<a>";
@@ -301,7 +309,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"AttributeWithoutQuotes", "<R>\n<A x=1/></R>", "atribut", 2},
         FaultCase{"Mismatch", "<R><A></B></R>", "neodpovídá", 1},
         FaultCase{"BadUtf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R a=\"\xe8\"/>", "kódování", 2},
-        FaultCase{"DeepNesting", Deep(300), "hluboko", 1}),
+        FaultCase{"DeepNesting", Deep(300), "hluboko", 1},
+        // A byte the declared encoding lacks ends libxml2's conversion with
+        // no fault of the parser's: the file is refused where the byte is.
+        FaultCase{"UndefinedByteInWindows1250", UndefinedByteAfter("windows-1250", 4, '\x81'), "0x81", 5},
+        FaultCase{"UndefinedByteInWindows1252", UndefinedByteAfter("Windows-1252", 2, '\x8d'), "0x8D", 3},
+        FaultCase{"UndefinedByteInWindows1251", UndefinedByteAfter("windows-1251", 3, '\x98'), "0x98", 4},
+        FaultCase{"UndefinedByteInAnAttribute",
+                  "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<R>\n<A x=\"\x83\"/>\n</R>\n", "0x83", 3},
+        FaultCase{"UndefinedByteBeyondTheFirstPiece", UndefinedByteAfter("windows-1250", 40000, '\x98'),
+                  "kódování windows-1250", 40001}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XmlToolsTest, CutFileKeepsWhatCameBefore) {
@@ -640,6 +657,55 @@ TEST_F(XmlValidity, FaultsInTheDocumentsOrder) {
   // The first faults only, as many as asked.
   EXPECT_EQ(ValidateXmlAgainstDtd(Write("h.xml", cases[1].text), plain, 3),
             std::vector<std::string>(cases[1].faults.begin(), cases[1].faults.begin() + 3));
+}
+
+// A byte the file's encoding does not define: no verdict of valid, whichever
+// way the file is checked.
+TEST_F(XmlValidity, AByteTheEncodingLacksIsAFaultBothWays) {
+  const std::string plain = Write("p.dtd", "<!ELEMENT A (B*)>\n<!ATTLIST A K CDATA #IMPLIED>\n<!ELEMENT B EMPTY>\n");
+  const std::string identifiers = Write("i.dtd", "<!ELEMENT A (B*)>\n<!ATTLIST A K ID #IMPLIED>\n<!ELEMENT B EMPTY>\n");
+  const std::string file =
+      Write("b.xml", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<A>\n<B/>\n<!-- \x81 -->\n<B/>\n</A>\n");
+  const std::vector<std::string> streamed = ValidateXmlAgainstDtd(file, plain, 20);
+  ASSERT_FALSE(streamed.empty());
+  EXPECT_EQ(streamed.front().rfind("řádek 4: znaky neodpovídají kódování souboru", 0), 0u) << streamed.front();
+  EXPECT_EQ(ValidateXmlAgainstDtd(file, identifiers, 20), streamed);
+}
+
+// Elements that an internal entity brings are checked as those written in
+// the file: the check element by element and the one over the whole
+// document (a DTD with identifiers) give one verdict.
+TEST_F(XmlValidity, ElementsOfAnEntityAreCheckedByBothWays) {
+  auto dtd = [&](const char* name, const char* typeOfK) {
+    return Write(name, std::string("<!ELEMENT A (B*)>\n<!ATTLIST A K ") + typeOfK +
+                           " #IMPLIED>\n<!ELEMENT B EMPTY>\n");
+  };
+  const std::string plain = dtd("p.dtd", "CDATA"), identifiers = dtd("i.dtd", "ID");
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* fault;  // the start of the first fault; nil: valid
+  };
+  const Case cases[] = {
+      {"undeclared element in an entity", "<!DOCTYPE A [\n<!ENTITY e \"<E/>\">\n]>\n<A K=\"a\">\n<B/>&e;\n</A>\n",
+       "řádek "},
+      {"declared element in an entity", "<!DOCTYPE A [\n<!ENTITY e \"<B/>\">\n]>\n<A K=\"a\">\n<B/>&e;\n</A>\n",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Write("e.xml", c.text);
+    const std::vector<std::string> streamed = ValidateXmlAgainstDtd(file, plain, 20);
+    const std::vector<std::string> whole = ValidateXmlAgainstDtd(file, identifiers, 20);
+    EXPECT_EQ(streamed, whole);
+    if (!c.fault) {
+      EXPECT_TRUE(streamed.empty()) << streamed.front();
+    } else {
+      ASSERT_FALSE(streamed.empty());
+      EXPECT_NE(streamed.front().find("E"), std::string::npos) << streamed.front();
+      ASSERT_FALSE(whole.empty());
+    }
+  }
 }
 
 }  // namespace
