@@ -11,5 +11,8 @@ namespace sulka {
 // must read before a window of theirs opens, which a scope would keep until
 // the work around it ends, after the window.
 void ShowReportsNow(const std::vector<ReportItem>& reports);
+// Whether a scope is open on this thread, which would hold a report back
+// until it ends; without one a report is shown when it is made.
+bool ReportScopeOpen();
 
 }  // namespace sulka

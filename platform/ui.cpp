@@ -93,6 +93,8 @@ void Report(std::string_view text, MsgKind kind) {
   Ui().MessageBox(text, "", kind, MsgButtons::Ok);
 }
 
+bool ReportScopeOpen() { return tReportScope != nullptr; }
+
 void ShowReportsNow(const std::vector<ReportItem>& reports) {
   if (!reports.empty()) Ui().ShowReports(reports);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
@@ -576,10 +577,12 @@ void TOtevreniLesnihoCelku::DoIt() {
   std::vector<ReportItem> told;
   {
     // What the opening has to say is read before the unit's window opens,
-    // not when the script that opened it ends, after the window.
-    ReportScope opening;
+    // not when the script that opened it ends, after the window. Without a
+    // scope around, each report was shown as it came.
+    std::optional<ReportScope> opening;
+    if (show && ReportScopeOpen()) opening.emplace();
     Otevreno = Open(*unit);
-    if (Otevreno && show) told = opening.Take();
+    if (Otevreno && opening) told = opening->Take();
   }
   if (!Otevreno) return;
   ShowReportsNow(told);
