@@ -1,4 +1,5 @@
 #include "platform/ui.h"
+#include "platform/reportsnow.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -90,6 +91,12 @@ void Report(std::string_view text, MsgKind kind) {
     return;
   }
   Ui().MessageBox(text, "", kind, MsgButtons::Ok);
+}
+
+bool ReportScopeOpen() { return tReportScope != nullptr; }
+
+void ShowReportsNow(const std::vector<ReportItem>& reports) {
+  if (!reports.empty()) Ui().ShowReports(reports);
 }
 
 void ReportBeep() { Ui().Beep(); }

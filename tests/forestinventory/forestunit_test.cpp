@@ -97,6 +97,18 @@ struct KindCase {
 TEST_F(ForestUnit, DetectDataKindRecognisesEveryKind) {
   const std::string noPor = ExchangeFile({"LHC_KOD", "ODD", "DIL", "JP"});
   const std::string withPor = ExchangeFile({"LHC_KOD", "ODD", "DIL", "por", "JP"});
+  // The same files with their lines ended by CR or LF alone.
+  const auto ends = [](std::string text, const char* end) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text.compare(i, 2, "\r\n") == 0) {
+        out += end;
+        ++i;
+      } else {
+        out += text[i];
+      }
+    return out;
+  };
   const KindCase cases[] = {
       {"empty folder", {}, false, false, nullptr, kTypDatNeurceno},
       {"alias", {}, false, false, "ALIAS", kTypDatAlias},
@@ -109,6 +121,15 @@ TEST_F(ForestUnit, DetectDataKindRecognisesEveryKind) {
       {"standard 1998", {{"PP.FST", noPor}, {"JP.FST", withPor}, {"KATALOG.FST", "2001\r\n"}}, false, false,
        nullptr, kTypDatStandard2},
       {"standard 2000", {{"PP.FST", noPor}, {"JP.FST", withPor}, {"KATALOG.FST", "  2000  \r\nx\r\n"}}, false,
+       false, nullptr, kTypDatStandard3},
+      {"standard 2000, lines ending in CR",
+       {{"PP.FST", ends(noPor, "\r")}, {"JP.FST", ends(withPor, "\r")}, {"KATALOG.FST", "  2000  \rx\r"}}, false,
+       false, nullptr, kTypDatStandard3},
+      {"standard 1998, lines ending in CR",
+       {{"PP.FST", ends(noPor, "\r")}, {"JP.FST", ends(withPor, "\r")}, {"KATALOG.FST", "2001\r"}}, false, false,
+       nullptr, kTypDatStandard2},
+      {"standard 2000, lines ending in LF",
+       {{"PP.FST", ends(noPor, "\n")}, {"JP.FST", ends(withPor, "\n")}, {"KATALOG.FST", "  2000  \nx\n"}}, false,
        false, nullptr, kTypDatStandard3},
       {"version files and standard", {{"123.01V", "x"}, {"PP.FST", noPor}}, false, false, nullptr,
        kTypDatStandard1},

@@ -34,6 +34,7 @@
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/records.h"
 #include "platform/services.h"
+#include "platform/ui.h"
 #include "sourcefixture.h"
 #include "support/forestinventory/kev97unit.h"
 #include "support/platform/headlessservices.h"
@@ -206,6 +207,50 @@ TEST_F(Kev97, TheOlderInstallationsCodeListsComeFirst) {
     EXPECT_EQ(fs::path(module.DejAdresarCiselniku()), fs::path(drive + "/KDM/CISELNIK"));
   }
   SetDriveFolder('C', "");
+}
+
+// Without the older installations' folder the unit's own code lists,
+// beside its data folder as its management set is, come before the
+// program's (which lack the Kev 97 urgencies); a list found nowhere is told
+// once, at the opening, before the unit's window shows.
+TEST_F(Kev97, TheUnitsOwnCodeListsComeBeforeTheProgramsAndAMissingOneIsToldAtOpening) {
+  KevSourceFixture source(Options());
+  source.AddSmallUnit();
+  const std::string own = fs::path(source.Data()).parent_path().string() + "/CISELNIK";
+  fs::copy(source.Program() + "CISELNIK", own, fs::copy_options::recursive);
+  for (const char* f : {"CIS_NALE.DB", "CIS_NALE.PX"}) fs::remove(fs::path(source.Program()) / "CISELNIK" / f);
+  const std::string missing = "Číselníky v adresáři";
+  const auto times = [&missing](const std::vector<std::string>& texts) {
+    int n = 0;
+    for (const std::string& t : texts)
+      for (size_t at = t.find(missing); at != std::string::npos; at = t.find(missing, at + 1)) ++n;
+    return n;
+  };
+  {
+    TOvr module;
+    EXPECT_EQ(fs::path(module.DejAdresarCiselniku()), fs::path(own));
+  }
+  EXPECT_EQ(times(Shown()), 0);
+  // Without the unit's own lists: the program's, told once at the opening.
+  fs::remove_all(own);
+  services.ui.Clear();
+  std::vector<std::string> atWindow;
+  Services().Set<ForestUnitBrowseService>([&](TLesniCelek& unit) {
+    atWindow = Shown();
+    const std::vector<std::string>* list = unit.GetSeznamOddeleni();
+    ASSERT_TRUE(list && !list->empty());
+    EXPECT_TRUE(LoadOddeleniByName(unit, list->back()));
+  });
+  {
+    ReportScope script;
+    Owned<TOtevreniLesnihoCelku> tool = MakeOwned<TOtevreniLesnihoCelku>();
+    tool->Adresar = source.Data();
+    tool->DoIt();
+    EXPECT_TRUE(tool->Otevreno);
+  }
+  Services().Set<ForestUnitBrowseService>(nullptr);
+  EXPECT_EQ(times(atWindow), 1);
+  EXPECT_EQ(times(Shown()), 1);
 }
 
 TEST_F(Kev97, TheFolderIsAskedForEveryTimeUnlessTheManagerSaysNe) {

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -36,6 +37,7 @@
 #include "tables/field.h"
 #include "tables/fielddefs.h"
 #include "tables/table.h"
+#include "tables/store.h"
 #include "tables/tablefiles.h"
 
 namespace sulka {
@@ -397,6 +399,62 @@ TEST_F(KevTools, ConvertLesniCelekRefusals) {
     tool->DoIt();
     EXPECT_TRUE(Shown(c.message));
     EXPECT_EQ(Snapshot({src.Data(), out}), before);
+  }
+}
+
+// A unit without compartments is a unit: prepared for the export with its
+// header alone, and converted into its unit row alone (the output's older
+// unit goes); nothing is said.
+TEST_F(KevTools, AUnitWithoutCompartmentsIsPreparedAndConverted) {
+  const std::string empty = NewFolder("bez_oddeleni/zdroj");
+  KevUnitShape none = SmallShape();
+  none.Compartments = 0;
+  WriteKevUnit(empty, src.Root() + "/bez_oddeleni/PHS", none);
+  ASSERT_TRUE(ReadTableFile(KevTablePath(empty, "ODDELENI.DB")).Rows.empty());
+  const std::string out = NewFolder("vystup/zdroj");
+  WriteKevUnit(out, src.Root() + "/vystup/PHS", SmallShape());
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"prepared for the export",
+       [&] {
+         SetCollectMZDOnExport(false);
+         Owned<TCreateLesniCelek> tool = MakeOwned<TCreateLesniCelek>();
+         tool->Directory = empty;
+         tool->DoIt();
+         auto* unit = tool->GetOutput() ? tool->GetOutput()->As<TLesniCelek>() : nullptr;
+         ASSERT_NE(unit, nullptr);
+         EXPECT_EQ(unit->GetLHC()->LHC_KOD, 611001);
+         EXPECT_EQ(unit->GetLHC()->GetOddeleniKdyzJe(), nullptr);
+         ASSERT_NE(unit->GetSeznamOddeleni(), nullptr);
+         EXPECT_TRUE(unit->GetSeznamOddeleni()->empty());
+         EXPECT_TRUE(CollectMZDOnExport());
+         SetCollectMZDOnExport(false);
+         unit->Free();
+       }},
+      {"converted",
+       [&] {
+         Owned<TConvertLesniCelek> tool = MakeOwned<TConvertLesniCelek>();
+         tool->KEVDirectory = empty;
+         tool->KEVOutputDirectory = out;
+         tool->DoIt();
+         for (const char* table : {"LHC.DB", "ODDELENI.DB", "DILEC.DB", "POROST.DB", "PS.DB", "ETAZ.DB", "DREVINA.DB"}) {
+           SCOPED_TRACE(table);
+           EXPECT_EQ(ReadTableFile(KevTablePath(out, table)).Rows.size(),
+                     ReadTableFile(KevTablePath(empty, table)).Rows.size());
+         }
+         const TableFileContent lhc = ReadTableFile(KevTablePath(out, "LHC.DB"));
+         ASSERT_EQ(lhc.Rows.size(), 1u);
+         EXPECT_EQ(ValueToText(lhc.Rows[0][size_t(FindFieldDef(lhc.Defs, "LHC_KOD"))]), "611001");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    c.run();
+    EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
   }
 }
 

@@ -28,6 +28,8 @@
 #include "forestdata/inventory/tools/convertlesnicelek.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/model/records.h"
+#include "platform/services.h"
+#include "platform/ui.h"
 #include "recorddump.h"
 #include "sourcefixture.h"
 #include "support/forestinventory/lhp160unit.h"
@@ -412,6 +414,41 @@ std::vector<int> Walk(TLesniCelek& unit) {
   do read.push_back(unit.GetLHC()->GetOddeleni()->GetODD());
   while (unit.LoadOddeleni(false));
   return read;
+}
+
+// Opened for its window, the unit tells what its header lacks before the
+// window shows, once: choosing compartments in the window, which reads the
+// header again, says nothing more, and the script that opened it says
+// nothing when it ends.
+TEST_F(Lhp160, WhatTheHeaderLacksIsToldOnceBeforeTheWindow) {
+  WriteLhp160File(File("123.01V"), {Line(1, "a"), Line(2, "a")});
+  const auto times = [](const std::vector<std::string>& texts, std::string_view part) {
+    int n = 0;
+    for (const std::string& t : texts)
+      for (size_t at = t.find(part); at != std::string::npos; at = t.find(part, at + 1)) ++n;
+    return n;
+  };
+  const char* const lacks[] = {"Nebudou načteny položky LHP_OD,LHP_DO,LHC_NAZ z číselníku LHC",
+                               "Platnost plánu LHC 123 nebyla v číselníku nalezena."};
+  std::vector<std::string> atWindow;
+  Services().Set<ForestUnitBrowseService>([&](TLesniCelek& unit) {
+    atWindow = services.ui.Texts();
+    EXPECT_TRUE(LoadOddeleniByName(unit, "2"));
+    EXPECT_TRUE(LoadOddeleniByName(unit, "1"));
+  });
+  {
+    ReportScope script;
+    Owned<TOtevreniLesnihoCelku> tool = MakeOwned<TOtevreniLesnihoCelku>();
+    tool->Adresar = folder;
+    tool->DoIt();
+    EXPECT_TRUE(tool->Otevreno);
+  }
+  Services().Set<ForestUnitBrowseService>(nullptr);
+  for (const char* text : lacks) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(times(atWindow, text), 1);
+    EXPECT_EQ(times(services.ui.Texts(), text), 1);
+  }
 }
 
 TEST_F(Lhp160, TheUnitWalksTheVersionsAndTheFirstFileWins) {

@@ -503,6 +503,38 @@ TEST_F(KevConvertInto, AnotherFolderGetsNewRowsUnderTheirParents) {
   }
 }
 
+// A conversion run twice into one folder writes what one run wrote (row by
+// row under its parents; the identities continue the folder's counters);
+// and the unit it wrote, read and written back, comes back as it was.
+TEST_F(KevConvertInto, ARunTwiceWritesWhatOneRunWroteAndItComesBack) {
+  MakeSource();
+  const std::string root = source.Root() + "/cil";
+  const std::string out = root + "/ZDROJ";
+  fs::create_directories(out);
+  KevUnitShape older;
+  older.Compartments = 1;
+  WriteKevUnit(out, root + "/PHS", older);
+  const auto convert = [&] {
+    Owned<TConvertLesniCelek> tool = MakeOwned<TConvertLesniCelek>();
+    tool->KEVDirectory = source.Data();
+    tool->KEVOutputDirectory = out;
+    tool->DoIt();
+  };
+  convert();
+  const std::string once = source.Root() + "/jednou";
+  fs::create_directories(once);
+  CopyInto(out, once);
+  convert();
+  EXPECT_EQ(RowsUnderTheirParents(out), RowsUnderTheirParents(once));
+  // Written, read, written again.
+  const std::string written = source.Root() + "/zapsano";
+  fs::create_directories(written);
+  CopyInto(out, written);
+  source.SetGmr("DATA", "PATH=" + out);
+  ReadAndWriteBack(false);
+  EXPECT_EQ(Differences(written, out), "");
+}
+
 // Beside it, a write back into the unit's own folder keeps the note's
 // rows with their identities, line 0 included.
 TEST_F(KevConvertInto, TheOwnFolderKeepsTheNoteLinesAndTheirIdentities) {

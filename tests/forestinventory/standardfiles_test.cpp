@@ -257,17 +257,25 @@ TEST_F(StandardFiles, AFileShorterThanItsHeaderEndsAtItsLastByte) {
   }
 }
 
-// Files whose lines end with LF alone read as those ending with CR LF: the
-// header, whole rows, rows up to the compartment and lines read alone.
-TEST_F(StandardFiles, LinesEndingWithLfAloneReadAsCrLf) {
+// Files whose lines end with LF or CR alone read as those ending with CR
+// LF: the header, whole rows, rows up to the compartment and lines read
+// alone, and the code lists.
+TEST_F(StandardFiles, LinesEndingWithLfOrCrAloneReadAsCrLf) {
   const std::string crlf = DataText({"ODD", "dil", "POR_TEXT"}, 3, {"1;a;první", "1;b;druhá", "7;a;třetí"});
-  std::string lf;
-  for (char ch : crlf)
+  const std::string codesCrlf = CodeListText({"KOD", "POPIS"}, "2", {"A;jedna", "B;dvě"});
+  std::string lf, cr, codesLf, codesCr;
+  for (char ch : crlf) {
     if (ch != '\r') lf += ch;
+    if (ch != '\n') cr += ch;
+  }
+  for (char ch : codesCrlf) {
+    if (ch != '\r') codesLf += ch;
+    if (ch != '\n') codesCr += ch;
+  }
   const struct {
     const char* what;
-    std::string text;
-  } cases[] = {{"CR LF", crlf}, {"LF", lf}};
+    std::string text, codes;
+  } cases[] = {{"CR LF", crlf, codesCrlf}, {"LF", lf, codesLf}, {"CR", cr, codesCr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     services_.ui.shown.clear();
@@ -291,6 +299,13 @@ TEST_F(StandardFiles, LinesEndingWithLfAloneReadAsCrLf) {
       const std::vector<std::vector<std::string>> toOdd = {{"1", "", ""}, {"1", "", ""}, {"7", "", ""}};
       EXPECT_EQ(rows, onlyToOdd ? toOdd : whole);
     }
+    const std::string list = Write("Cis_051.FST", c.codes);
+    auto codes = MakeOwned<TKodPopisMN>();
+    LoadCodeListFST(list, *codes);
+    ASSERT_EQ(codes->GetCount(), 2);
+    auto* second = codes->GetElement(1)->As<TKodPopis>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Popis, "dvě");
     EXPECT_TRUE(services_.ui.Texts().empty());
   }
 }
@@ -312,10 +327,9 @@ TEST_F(StandardFiles, RowsWithoutFieldsEndWithTheFile) {
 }
 
 TEST_F(StandardFiles, HeaderLineBreaks) {
-  // CR LF ends a header line, and so does a lone LF; CR with another
-  // character drops both.
+  // CR LF ends a header line, and so does a lone LF or a lone CR.
   const std::string path =
-      WriteBytes("L.FST", std::string(";\r\n|\r\n3\r\nO\rXDD\r\nDIL\nPOR\r\n1\r\n5;x;y\r\n"));
+      WriteBytes("L.FST", std::string(";\r\n|\r\n3\r\nODD\rDIL\nPOR\r\n1\r\n5;x;y\r\n"));
   Owned<TPrenasecZeStandarduData> reader = TPrenasecZeStandarduData::Create(path);
   ASSERT_EQ(reader->PocetHodnotHlavicky, 3);
   EXPECT_EQ(reader->GetNosicHlavicka()->GetItemName(0), "ODD");

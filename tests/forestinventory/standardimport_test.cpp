@@ -513,6 +513,42 @@ TEST_F(StandardImport, LineEndsAndAShortFileLoadTheRecordsTheFilesHold) {
   }
 }
 
+// A folder whose files end their lines with CR or LF alone is the same
+// unit as with CR LF: the same kind, the same compartments, the same records.
+TEST_F(StandardImport, LinesEndedByCrOrLfAloneReadAsCrLf) {
+  WriteStandardSample(folder);
+  Owned<TLesniCelek> crlf = MakeOwned<TLesniCelek>();
+  const std::vector<int> expected = Walk(*crlf);
+  ASSERT_EQ(expected, (std::vector<int>{1, 2, 3, 4}));
+  const std::vector<std::string> records = DumpUnitRecords(folder, crlf->GetTypDat(), kStandardProps);
+  ASSERT_FALSE(records.empty());
+  const std::string original = folder;
+  for (const char* end : {"\r", "\n"}) {
+    SCOPED_TRACE(end[0] == '\r' ? "CR" : "LF");
+    folder = original + (end[0] == '\r' ? "_cr" : "_lf");
+    fs::create_directories(folder);
+    for (const auto& e : fs::directory_iterator(original)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      std::string out;
+      for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes.compare(i, 2, "\r\n") == 0) {
+          out += end;
+          ++i;
+        } else {
+          out += bytes[i];
+        }
+      std::ofstream(fs::path(folder) / e.path().filename(), std::ios::binary) << out;
+    }
+    services.ui.Clear();
+    Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
+    EXPECT_EQ(Walk(*unit), expected);
+    EXPECT_EQ(unit->GetTypDat(), crlf->GetTypDat());
+    EXPECT_EQ(DumpUnitRecords(folder, unit->GetTypDat(), kStandardProps), records);
+    EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
+  }
+}
+
 // The sample folder data/samples/ishul98: with SULKA_WRITE_SAMPLE set the
 // first test writes it anew; the second checks the shipped files.
 const fs::path kSample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "ishul98";

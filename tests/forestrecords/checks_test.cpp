@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -707,6 +708,52 @@ TEST_F(CheckTest, ClearingTheInterventionsWithoutAStoreyDoesNothing) {
   Run("ZeptejZrusZasahy");
   EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(psk->GetEtazMN()->GetCount(), 0);
+}
+
+// What only reads a storey or its species makes no afforestation or damage
+// list for a record without one: the records stay as they were, whatever
+// is read and however a question is answered.
+TEST_F(CheckTest, ReadingMakesNoAfforestationOrDamageList) {
+  // Every published value of the record, read by name.
+  const auto readAll = [](TElement* r) {
+    for (int i = 0; i < GetPropCount(r); ++i)
+      if (GetPropKindByIndex(r, i) != tkClass && GetPropKindByIndex(r, i) != tkMethod) GetPropTextByIndex(r, i);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TEtaz*, TDrevina*)> read;
+  };
+  const Case cases[] = {
+      {"the afforestation text", [](TEtaz* e, TDrevina*) { e->GetZalesneniDoPece(); }},
+      {"the damage counts",
+       [](TEtaz* e, TDrevina*) {
+         e->GetPocetPoskozeniVEtazi();
+         e->GetPocetRadkuDrevVcetnePoskozeni();
+       }},
+      {"ZAL_DRvPoradku", [this](TEtaz*, TDrevina*) { Get("ZAL_DRvPoradku"); }},
+      {"the question of ZeptejZrusZasahy answered no",
+       [this](TEtaz* e, TDrevina*) {
+         e->TO_NAL = "1";
+         services.ui.QueueAnswer(MsgResult::No);
+         Run("ZeptejZrusZasahy");
+       }},
+      {"the storey's values by name", [&readAll](TEtaz* e, TDrevina*) { readAll(e); }},
+      {"the species' values by name", [&readAll](TEtaz*, TDrevina* d) { readAll(d); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    psk->GetEtazMN()->FreeAllElements();
+    TEtaz* e = Storey();
+    TDrevina* d = Row(e, "SM");
+    d->ZAST = 100;
+    const int storeyChildren = e->GetCount(), speciesChildren = d->GetCount();
+    services.ui.Clear();
+    c.read(e, d);
+    EXPECT_EQ(e->ZalesneniMNOrNull(), nullptr);
+    EXPECT_EQ(d->PoskozeniMNOrNull(), nullptr);
+    EXPECT_EQ(e->GetCount(), storeyChildren);
+    EXPECT_EQ(d->GetCount(), speciesChildren);
+  }
 }
 
 // --- reachable by name --------------------------------------------------------------------------

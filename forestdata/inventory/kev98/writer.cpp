@@ -1067,7 +1067,7 @@ void UlozEtaz_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
   TDrevinaMN* species = e.GetDrevinaMN();
   if (!species->HoldsComputedPLOCHA_DREVINY() && !StoreyAsRead(e)) species->ComputePLOCHA_DREVINY();
   for (TDrevina* d : ElementsOf<TDrevina>(e.GetDrevinaMN())) UlozNovouDrevinu_DB98(*d, dm, bezBarev);
-  for (TZalesneni* z : ElementsOf<TZalesneni>(e.GetZalesneniMN())) UlozNoveZalesneni_DB98(*z, dm, bezBarev);
+  for (TZalesneni* z : ElementsOf<TZalesneni>(e.ZalesneniMNOrNull())) UlozNoveZalesneni_DB98(*z, dm, bezBarev);
 }
 
 void UlozPolozkyEtaze_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
@@ -1131,7 +1131,7 @@ void UlozNovouDrevinu_DB98(TDrevina& d, TOvr98& dm, bool bezBarev) {
   dm.PristiID(KeptIdentity(d, "DREVINA.DB"));
   dm.PridejDrevinu();
   UlozDrevinu_DB98(d, dm, bezBarev);
-  for (TPoskozeni* p : ElementsOf<TPoskozeni>(d.GetPoskozeniMN())) UlozNovePoskozeni_DB98(*p, dm, bezBarev);
+  for (TPoskozeni* p : ElementsOf<TPoskozeni>(d.PoskozeniMNOrNull())) UlozNovePoskozeni_DB98(*p, dm, bezBarev);
 }
 
 void UlozDrevinu_DB98(TDrevina& d, TOvr98& dm, bool bezBarev) {

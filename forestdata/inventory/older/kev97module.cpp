@@ -34,6 +34,15 @@ constexpr std::string_view kCaption = "Vyhledej adresář dat kevu97.";
 constexpr std::string_view kNotOpened = "Neuspěšné otevření souboru s údaji.";
 constexpr std::string_view kKev97ProposalIndex = "Vazba;N_Druh_vykonu;ID";
 
+// The sub-folder of that name whatever the case of its letters; empty when
+// there is none.
+std::string FindSubfolderNoCase(const std::string& parent, std::string_view name) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(parent.empty() ? std::string(".") : parent, ec))
+    if (e.is_directory(ec) && AsciiUpperCase(e.path().filename().string()) == name) return e.path().string();
+  return {};
+}
+
 // The kind views of NAVRH.DB and their kinds.
 struct Kev97KindView {
   std::string_view component;
@@ -205,11 +214,18 @@ void TOvr::Open() {
   DB_ph.Params() = {"PATH=" + phsFolder_};
   DB_ph.Connect();
 
-  // 5. The code lists: the older installations' folder when it is there.
+  // 5. The code lists: the older installations' folder when it is there;
+  // else the unit's own, beside its data folder as "PHS" is (a unit
+  // handed over whole brings the Kev 97 lists, which the program's
+  // Kev 98 lists do not hold all of); else the program's.
   std::error_code ec;
   const std::string older = ResolvePath(kKev97CodeListFolder);
+  const std::string own =
+      cut == std::string::npos ? std::string() : FindSubfolderNoCase(ResolvePath(folder.substr(0, cut)), "CISELNIK");
   if (fs::is_directory(older, ec)) {
     codeFolder_ = older;
+  } else if (!own.empty()) {
+    codeFolder_ = own;
   } else {
     codeFolder_ = InventoryCodeListFolder();
     if (!codeFolder_.empty() && codeFolder_.back() == '/') codeFolder_.pop_back();

@@ -55,7 +55,13 @@ class Lhp160Source : public TPlanDataSource {
     if (versions_.empty()) Scan(unit);
     if (versions_.empty()) return;
     OpenVersion(versions_.begin()->first);
-    if (!reader_->Eof()) NactiLHC_LHP160(*lhc, *reader_);
+    if (reader_->Eof()) return;
+    // The unit's header is read again with each reload (a compartment chosen
+    // anew): what it has to say about the unit list was said the first time.
+    ReportScope header;
+    NactiLHC_LHP160(*lhc, *reader_);
+    if (headerTold_) header.Take();
+    headerTold_ = true;
   }
 
   std::vector<std::string> CompartmentList(TLesniCelek& unit) override {
@@ -156,6 +162,7 @@ class Lhp160Source : public TPlanDataSource {
   std::set<std::string> loaded_;
   std::set<std::string> told_;
   int32_t current_ = -1;
+  bool headerTold_ = false;
 };
 
 }  // namespace

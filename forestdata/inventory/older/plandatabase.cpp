@@ -1012,6 +1012,7 @@ class PlanDbSource : public TPlanDataSource {
     if (open_) form_->QuPorost().First();
   }
   bool AtEnd(TLesniCelek&) override { return !open_ || form_->QuPorost().Eof(); }
+  bool Opened(TLesniCelek&) override { return open_; }
   TOddeleni* NextCompartment(TLesniCelek& unit, bool) override {
     try {
       return NactiOddeleni_LHP(*form_, kod_, kodId_, unit.StatusControl);

@@ -178,11 +178,20 @@ bool TPrenasecZeStandarduData::GetKonec() const {
 
 void TPrenasecZeStandarduData::SkipLine() {
   // As ReadLine, without keeping the text: the compartment index skips most
-  // of every row this way. An LF ends the line whether a CR comes before it
-  // or not.
+  // of every row this way.
   if (GetKonec()) return;
-  while (readIndex_ < bufferLength_ || !AtDataEnd())
-    if (buffer_[readIndex_++] == '\n') break;
+  while (readIndex_ < bufferLength_ || !AtDataEnd()) {
+    const char c = buffer_[readIndex_++];
+    if (c == '\n') break;
+    if (c == '\r') {
+      SkipLfAfterCr();
+      break;
+    }
+  }
+}
+
+void TPrenasecZeStandarduData::SkipLfAfterCr() {
+  if (!AtDataEnd() && buffer_[readIndex_] == '\n') ReadChar();
 }
 
 std::string TPrenasecZeStandarduData::ReadLine() {
@@ -193,14 +202,13 @@ std::string TPrenasecZeStandarduData::ReadLine() {
   }
   while (!AtDataEnd()) {
     const char c = ReadChar();
-    // Files written on other systems end their lines with LF alone.
+    // Files written on other systems end their lines with LF or CR alone.
     if (c == '\n') break;
-    if (c != '\r') {
-      raw += c;
-      continue;
+    if (c == '\r') {
+      SkipLfAfterCr();
+      break;
     }
-    if (AtDataEnd()) break;
-    if (ReadChar() == '\n') break;
+    raw += c;
   }
   CtenyStr = FromFile(raw);
   return CtenyStr;
@@ -267,7 +275,7 @@ void TPrenasecZeStandarduData::NextRecord() {
       SkipLine();
       return;
     }
-    if (endedByCr && !AtDataEnd()) ReadChar();
+    if (endedByCr) SkipLfAfterCr();
   }
 }
 
@@ -311,10 +319,20 @@ bool TPrenasecZeStandarduCiselnik::ReadTextLine(std::string& line) {
   int c = ReadChar();
   if (c < 0) return false;
   while (c >= 0 && c != '\n') {
-    if (c != '\r') line += static_cast<char>(c);
+    if (c == '\r') {
+      SkipLfAfterCr();
+      break;
+    }
+    line += static_cast<char>(c);
     c = ReadChar();
   }
   return true;
+}
+
+void TPrenasecZeStandarduCiselnik::SkipLfAfterCr() {
+  if (!file_) return;
+  const int next = std::fgetc(file_);
+  if (next != '\n' && next != EOF) std::ungetc(next, file_);
 }
 
 void TPrenasecZeStandarduCiselnik::Open(std::string_view fileName) {
@@ -387,8 +405,8 @@ void TPrenasecZeStandarduCiselnik::NextRow() {
       raw += static_cast<char>(last);
     }
     SetFieldValue(i, Cp852ToCp1250(raw));
-    if (last == '\r') last = ReadChar();
-    if (last == '\n' || last < 0) lineEnded = true;
+    if (last == '\r') SkipLfAfterCr();
+    if (last == '\r' || last == '\n' || last < 0) lineEnded = true;
   }
   if (shortRow || !lineEnded) {
     Report("Chybná délka řádku " + Quoted(CtenyStr));
@@ -396,7 +414,8 @@ void TPrenasecZeStandarduCiselnik::NextRow() {
     // its own line.
     while (!lineEnded) {
       const int c = ReadChar();
-      lineEnded = c < 0 || c == '\n';
+      if (c == '\r') SkipLfAfterCr();
+      lineEnded = c < 0 || c == '\n' || c == '\r';
     }
   }
 }

@@ -88,8 +88,8 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   std::string FieldValue(int k) const;
   // The file's column of standard field k, -1 when it has none.
   int Column(int k) const;
-  // The next line; empty at the end. CR LF or a lone LF ends it, a CR with
-  // any other character is dropped with it.
+  // The next line; empty at the end. CR LF, a lone LF or a lone CR ends it
+  // (the files come from systems of all three kinds).
   std::string ReadLine();
   bool GetKonec() const;
   int32_t GetCisloOddeleni() const;
@@ -119,6 +119,8 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   // No byte is left to read (the buffer refilled when it was full).
   bool AtDataEnd();
   void SkipLine();
+  // A line ends at CR LF, LF or CR alone: after a CR, its LF goes too.
+  void SkipLfAfterCr();
 
   char buffer_[kStandardBufferSize];
   int64_t bufferStart_ = 0;
@@ -156,6 +158,8 @@ class TPrenasecZeStandarduCiselnik : public TPrenasecZeStandarduBase {
   // The next byte, or -1 at the file's end.
   int ReadChar();
   bool ReadTextLine(std::string& line);
+  // After a CR that ended a line, its LF when one follows.
+  void SkipLfAfterCr();
 
   char lastChar_ = '\0';
   // The file ended where a row was due.

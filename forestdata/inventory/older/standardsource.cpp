@@ -132,6 +132,7 @@ class StandardSource : public TPlanDataSource {
   }
 
   bool AtEnd(TLesniCelek&) override { return failed_ || (pp_.Ended() && bzl_.Ended() && jp_.Ended()); }
+  bool Opened(TLesniCelek&) override { return !failed_; }
 
   TOddeleni* NextCompartment(TLesniCelek& unit, bool showProgress) override {
     ReportScope scope;

@@ -296,6 +296,7 @@ class StateForestSource : public TPlanDataSource {
     if (open_) form_->Qu_ODD().First();
   }
   bool AtEnd(TLesniCelek&) override { return !open_ || form_->Qu_ODD().Eof(); }
+  bool Opened(TLesniCelek&) override { return open_; }
   TOddeleni* NextCompartment(TLesniCelek&, bool) override {
     try {
       return NactiOddeleni_ZAZ(*form_, id_);

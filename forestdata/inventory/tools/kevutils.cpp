@@ -49,8 +49,22 @@ std::string TCreateLesniCelek::GetArgumentName(int index) {
   }
 }
 
+namespace {
+
+// The unit a run left for its caller. It keeps its source's tables and
+// connections open under the connections' one name each, so a later run
+// takes it back before it opens a unit of its own: the names are its own.
+ElementRef<TLesniCelek>& UnitLeftByLastRun() {
+  static ElementRef<TLesniCelek> unit;
+  return unit;
+}
+
+}  // namespace
+
 void TCreateLesniCelek::DoIt() {
   SetOutput(nullptr);
+  if (TLesniCelek* left = UnitLeftByLastRun().get()) left->Free();
+  UnitLeftByLastRun() = nullptr;
   auto* unit = new TLesniCelek();
   AddUnitToObjectModel(*this, unit);
   const ElementRef<TLesniCelek> held(unit);
@@ -81,6 +95,7 @@ void TCreateLesniCelek::DoIt() {
     if (TLesniCelek* left = held.get()) left->Free();
     throw;
   }
+  UnitLeftByLastRun() = unit;
   SetOutput(unit);
 }
 

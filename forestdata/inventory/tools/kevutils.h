@@ -18,6 +18,9 @@ inline constexpr std::string_view kNejsouDataLHP = "V adresáři \"\" nejsou dat
 // header, first compartment and code lists, drops the unit's minimum-share
 // rows and raises CollectMZDOnExport, so that the export rebuilds them. The
 // unit becomes Output; a folder without plan data is told and gives none.
+// The unit holds its source open until its caller frees it, or until the
+// next run, which frees it first (its connections' names are then free
+// for the unit that run opens).
 class TCreateLesniCelek : public TTool {
   SULKA_CLASS(TCreateLesniCelek, TTool)
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
@@ -27,6 +28,7 @@
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/records.h"
+#include "platform/reportsnow.h"
 #include "platform/services.h"
 #include "platform/ui.h"
 #include "tables/database.h"
@@ -76,8 +78,8 @@ std::string FindFileNoCase(const std::string& folder, std::string_view name) {
   return {};
 }
 
-// One header line of an exchange file: CR LF or LF ends it, a CR before
-// any other character drops both.
+// One line of an exchange file: CR LF, LF or CR alone ends it, as the
+// exchange-file reader reads them.
 bool ReadHeaderLine(std::istream& in, std::string& line) {
   line.clear();
   int c;
@@ -86,9 +88,8 @@ bool ReadHeaderLine(std::istream& in, std::string& line) {
     any = true;
     if (c == '\n') return true;
     if (c == '\r') {
-      const int d = in.get();
-      if (d == '\n' || d == EOF) return true;
-      continue;
+      if (in.peek() == '\n') in.get();
+      return true;
     }
     line.push_back(static_cast<char>(c));
   }
@@ -329,7 +330,7 @@ void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderTe
         std::ifstream in(katalog, std::ios::binary);
         if (katalog.empty() || !in) throw Exception("Nelze přečíst soubor " + folder + "/KATALOG.FST.");
         std::string first;
-        std::getline(in, first);
+        ReadHeaderLine(in, first);
         kind = Trim(first) == "2000" ? kTypDatStandard3 : kTypDatStandard2;
       } else {
         kind = kTypDatStandard1;
@@ -411,6 +412,8 @@ bool TLesniCelek::Reload() {
   if (!source) return false;
   source->LoadHeader(*this);
   source->Rewind(*this);
+  // A unit without compartments is loaded with its header alone.
+  if (source->AtEnd(*this)) return source->Opened(*this);
   return LoadOddeleni(false);
 }
 
@@ -570,30 +573,46 @@ void TOtevreniLesnihoCelku::DoIt() {
   auto* unit = new TLesniCelek();
   SetNextElement(unit);
   unit_ = unit;
-  unit->DetectDataKind(true, Adresar, false);
-  if (unit->GetTypDat() == kTypDatNeurceno) {
-    if (unit->ZkoumanyAdresar() != kNicSeNevybralo)
+  const auto& show = Services().Get<ForestUnitBrowseService>();
+  std::vector<ReportItem> told;
+  {
+    // What the opening has to say is read before the unit's window opens,
+    // not when the script that opened it ends, after the window. Without a
+    // scope around, each report was shown as it came.
+    std::optional<ReportScope> opening;
+    if (show && ReportScopeOpen()) opening.emplace();
+    Otevreno = Open(*unit);
+    if (Otevreno && opening) told = opening->Take();
+  }
+  if (!Otevreno) return;
+  ShowReportsNow(told);
+  if (show) show(*unit);
+}
+
+bool TOtevreniLesnihoCelku::Open(TLesniCelek& unit) {
+  unit.DetectDataKind(true, Adresar, false);
+  if (unit.GetTypDat() == kTypDatNeurceno) {
+    if (unit.ZkoumanyAdresar() != kNicSeNevybralo)
       Report("Vybraný adresář neobsahuje data lesního celku.", MsgKind::Warning);
-    return;
+    return false;
   }
   try {
-    if (!unit->Reload()) return;
+    if (!unit.Reload()) return false;
   } catch (const EKevSourceClosed&) {
     // The user gave up the source: nothing more to say.
-    return;
+    return false;
   } catch (const EUnitClosedWhileReading& e) {
     Report(e.what(), MsgKind::Warning);
-    return;
+    return false;
   } catch (const std::exception& e) {
     // A table that cannot be read: the unit stays unopened and the user
     // learns which table it was.
     Report(std::string("Lesní celek nelze otevřít: ") + e.what(), MsgKind::Error);
-    return;
+    return false;
   }
-  unit->RegisterOpenedFolders();
-  unit->RememberChosenSource();
-  Otevreno = true;
-  if (const auto& show = Services().Get<ForestUnitBrowseService>()) show(*unit);
+  unit.RegisterOpenedFolders();
+  unit.RememberChosenSource();
+  return true;
 }
 
 void RegisterInventoryUnitModule() {

@@ -70,7 +70,8 @@ class TLesniCelek : public TObecnyLesniPrvek {
   // another case) is taken as ResolvePath finds it, and kept so.
   void DetectDataKind(bool newFolderButton, std::string_view folder, bool writeManager);
   // Rebuilds the compartment list and loads the header and the first
-  // compartment. False (said to the user) when the kind cannot be loaded.
+  // compartment; a unit without compartments is loaded with its header
+  // alone. False (said to the user) when the kind cannot be loaded.
   bool Reload();
   // Loads the next compartment in source order in place of the one held.
   // False (said once to the user) when the kind's records cannot be loaded:
@@ -223,6 +224,8 @@ class TOtevreniLesnihoCelku : public TTool {
   bool Otevreno = false;
 
  private:
+  bool Open(TLesniCelek& unit);
+
   ElementRef<TLesniCelek> unit_;
 };
 

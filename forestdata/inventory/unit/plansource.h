@@ -39,6 +39,9 @@ class TPlanDataSource {
   virtual std::vector<std::string> CompartmentList(TLesniCelek& unit) = 0;
   virtual void Rewind(TLesniCelek& unit) = 0;
   virtual bool AtEnd(TLesniCelek& unit) = 0;
+  // False when the source could not be opened (it has told why): being at
+  // its end then is no unit without compartments.
+  virtual bool Opened(TLesniCelek& /*unit*/) { return true; }
   // The compartment under the cursor, which moves on; the unit owns it.
   // Nil when it could not be read (the source has told why).
   virtual TOddeleni* NextCompartment(TLesniCelek& unit, bool showProgress) = 0;

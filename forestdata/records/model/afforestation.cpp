@@ -27,8 +27,10 @@ using species::CodeTableOf;
 using species::Round;
 
 namespace {
+// A collection not made yet (nil) has no rows.
 template <class T> std::vector<T*> AfforestRowsOf(const TLesniMnozina* m) {
   std::vector<T*> rows;
+  if (!m) return rows;
   for (TElement* e : m->Children())
     if (auto* r = e ? e->As<T>() : nullptr) rows.push_back(r);
   return rows;
@@ -45,7 +47,7 @@ std::string MainSpeciesOf(TEtaz* e) {
       if (d->ZAST > best->ZAST) best = d;
     return best->GetDR_ZKRText();
   }
-  std::vector<TZalesneni*> zal = AfforestRowsOf<TZalesneni>(e->GetZalesneniMN());
+  std::vector<TZalesneni*> zal = AfforestRowsOf<TZalesneni>(e->ZalesneniMNOrNull());
   if (!zal.empty()) {
     TZalesneni* best = zal.front();
     for (TZalesneni* z : zal)
@@ -159,7 +161,7 @@ void TZalesneniMN::ComputeZAL_DR_P() {
 // TEtaz
 
 void TEtaz::BalanceZAL_P() {
-  std::vector<TZalesneni*> rows = AfforestRowsOf<TZalesneni>(GetZalesneniMN());
+  std::vector<TZalesneni*> rows = AfforestRowsOf<TZalesneni>(ZalesneniMNOrNull());
   if (rows.empty()) return;
   double area = 0;
   int32_t shares = 0;

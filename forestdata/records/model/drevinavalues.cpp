@@ -403,11 +403,13 @@ bool TDrevina::GetMamodrouBarvuVProbirkach() {
 }
 
 std::string TDrevina::GetPoskozeni_Slovne_Prelamane() {
-  return GetPoskozeniMN()->JoinPropertyValues("POSKOZ_Slovne", "@$&");
+  const TPoskozeniMN* rows = PoskozeniMNOrNull();
+  return rows ? rows->JoinPropertyValues("POSKOZ_Slovne", "@$&") : std::string();
 }
 
 std::string TDrevina::GetPoskozeni_Ciselne_Prelamane() {
-  return GetPoskozeniMN()->JoinPropertyValues("POSKOZ_ciselne", "@$&");
+  const TPoskozeniMN* rows = PoskozeniMNOrNull();
+  return rows ? rows->JoinPropertyValues("POSKOZ_ciselne", "@$&") : std::string();
 }
 
 int32_t TDrevinaMN::SumTezby(bool thinning, bool conifer) const {

@@ -56,8 +56,10 @@ TCiselFenra* PlanSetOf(TObecnyLesniPrvek* r) {
   return f ? f->As<TCiselFenra>() : nullptr;
 }
 
+// A collection not made yet (nil) has no rows.
 template <class T> std::vector<T*> MgmtRowsOf(const TLesniMnozina* m) {
   std::vector<T*> rows;
+  if (!m) return rows;
   for (TElement* e : m->Children())
     if (auto* r = e ? e->As<T>() : nullptr) rows.push_back(r);
   return rows;
@@ -387,7 +389,7 @@ class Derivation {
     std::vector<Row> rows;
     for (TDrevina* d : MgmtRowsOf<TDrevina>(etaz_->GetDrevinaMN())) rows.push_back({d->GetDR_ZKRText(), d->ZAST});
     if (rows.empty())
-      for (TZalesneni* z : MgmtRowsOf<TZalesneni>(etaz_->GetZalesneniMN())) rows.push_back({z->GetZAL_DRText(), z->ZAL_DR_P});
+      for (TZalesneni* z : MgmtRowsOf<TZalesneni>(etaz_->ZalesneniMNOrNull())) rows.push_back({z->GetZAL_DRText(), z->ZAL_DR_P});
     if (rows.empty()) return 0;
 
     mgmtsets::HsVote vote;
@@ -792,7 +794,7 @@ bool TEtaz::GetMusiBytMZD() {
 }
 
 int32_t TEtaz::GetMZDzeZales() {
-  std::vector<TZalesneni*> rows = MgmtRowsOf<TZalesneni>(GetZalesneniMN());
+  std::vector<TZalesneni*> rows = MgmtRowsOf<TZalesneni>(ZalesneniMNOrNull());
   if (rows.empty()) return 100;
   int32_t sum = 0;
   for (TZalesneni* z : rows)
@@ -871,7 +873,7 @@ std::string TEtaz::GetDrevinaSMaxZast() {
       if (d->ZAST > best->ZAST) best = d;
     return best->GetDR_ZKRText();
   }
-  std::vector<TZalesneni*> rows = MgmtRowsOf<TZalesneni>(GetZalesneniMN());
+  std::vector<TZalesneni*> rows = MgmtRowsOf<TZalesneni>(ZalesneniMNOrNull());
   if (!rows.empty()) {
     TZalesneni* best = rows.front();
     for (TZalesneni* z : rows)

@@ -283,11 +283,13 @@ TDrevina* TLHC::GetDrevinaKdyzJe() {
 }
 TPoskozeni* TLHC::GetPoskozeniKdyzJe() {
   TDrevina* d = GetDrevinaKdyzJe();
-  return d ? AsRecord<TPoskozeni>(d->GetPoskozeniMN()->GetAktualniPrvekKdyzJe()) : nullptr;
+  TPoskozeniMN* rows = d ? d->PoskozeniMNOrNull() : nullptr;
+  return rows ? AsRecord<TPoskozeni>(rows->GetAktualniPrvekKdyzJe()) : nullptr;
 }
 TZalesneni* TLHC::GetZalesneniKdyzJe() {
   TEtaz* e = GetEtazKdyzJe();
-  return e ? AsRecord<TZalesneni>(e->GetZalesneniMN()->GetAktualniPrvekKdyzJe()) : nullptr;
+  TZalesneniMN* rows = e ? e->ZalesneniMNOrNull() : nullptr;
+  return rows ? AsRecord<TZalesneni>(rows->GetAktualniPrvekKdyzJe()) : nullptr;
 }
 TBezlesi* TLHC::GetBezlesiKdyzJe() {
   TPorost* p = GetPorostKdyzJe();

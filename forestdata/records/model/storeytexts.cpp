@@ -17,8 +17,10 @@ namespace sulka {
 
 namespace {
 
+// A collection not made yet has no rows: reading never makes one.
 template <class T> std::vector<T*> RowsOf(const TLesniMnozina* m) {
   std::vector<T*> rows;
+  if (!m) return rows;
   for (TElement* e : m->Children())
     if (auto* r = e ? e->As<T>() : nullptr) rows.push_back(r);
   return rows;
@@ -31,7 +33,7 @@ std::string SpeciesShares(TEtaz* etaz) {
   return text;
 }
 
-int32_t DamageRows(TDrevina* d) { return static_cast<int32_t>(RowsOf<TPoskozeni>(d->GetPoskozeniMN()).size()); }
+int32_t DamageRows(TDrevina* d) { return static_cast<int32_t>(RowsOf<TPoskozeni>(d->PoskozeniMNOrNull()).size()); }
 
 // An intervention is planned on an area above a thousandth of a hectare.
 bool Planned(double area) { return area > 0.001; }
@@ -128,7 +130,7 @@ std::string TEtaz::GetPlanovanyZasah() {
 
 std::string TEtaz::GetZalesneniDoPece() {
   std::string text;
-  for (TZalesneni* z : RowsOf<TZalesneni>(GetZalesneniMN()))
+  for (TZalesneni* z : RowsOf<TZalesneni>(ZalesneniMNOrNull()))
     text += z->GetZAL_DRText() + " " + std::to_string(z->ZAL_DR_P) + "%, ";
   if (!text.empty()) text.resize(text.size() - 2);
   return text;

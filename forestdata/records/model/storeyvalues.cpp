@@ -41,7 +41,10 @@ std::vector<TDrevina*> SpeciesRows(TEtaz* e) {
 
 std::vector<TZalesneni*> AfforestationRows(TEtaz* e) {
   std::vector<TZalesneni*> out;
-  for (TElement* c : e->GetZalesneniMN()->Children())
+  // Reading makes no collection for a storey without afforestation.
+  const TZalesneniMN* rows = e->ZalesneniMNOrNull();
+  if (!rows) return out;
+  for (TElement* c : rows->Children())
     if (auto* z = c ? c->As<TZalesneni>() : nullptr) out.push_back(z);
   return out;
 }
@@ -127,7 +130,10 @@ int32_t TEtaz::GetZastoupeniDrevinZal() {
   return Round(sum);
 }
 
-double TEtaz::GetZAL_P() { return GetZalesneniMN()->GetPlochaZalesneni(); }
+double TEtaz::GetZAL_P() {
+  const TZalesneniMN* rows = ZalesneniMNOrNull();
+  return rows ? rows->GetPlochaZalesneni() : 0;
+}
 void TEtaz::SetZAL_P(double value) { GetZalesneniMN()->SetPlochaZalesneni(value); }
 
 // ---------------------------------------------------------------------------
@@ -272,7 +278,8 @@ void TEtaz::SetETAZ_XML(const std::string& text) {
 
 std::string TEtaz::GetZAL_DRUH() {
   if (DigitsToInt(ZalDruh) <= 0)
-    if (TZalesneni* first = GetZalesneniMN()->GetCount() > 0 ? GetZalesneniAt(0) : nullptr) return first->ZAL_DRUH;
+    if (const TZalesneniMN* rows = ZalesneniMNOrNull(); rows && rows->GetCount() > 0)
+      if (TZalesneni* first = GetZalesneniAt(0)) return first->ZAL_DRUH;
   return ZalDruh;
 }
 

@@ -276,7 +276,8 @@ bool RunCodeCheck(const CodeCheck& c, TLHCPrezCele& v) {
       return TextNamesKnownCode(TextOf(r, c.property));
     case How::Damage: {
       auto* row = static_cast<TDrevina*>(r);
-      auto* damage = AsRecord<TPoskozeni>(row->GetPoskozeniMN()->GetAktualniPrvekKdyzJe());
+      TPoskozeniMN* rows = row->PoskozeniMNOrNull();
+      auto* damage = rows ? AsRecord<TPoskozeni>(rows->GetAktualniPrvekKdyzJe()) : nullptr;
       if (!damage || damage->GetPOSKOZ_D() == 0) return true;
       return TextNamesKnownCode(TextOf(damage, c.property));
     }
@@ -354,8 +355,8 @@ int32_t DR_ZKRvPoradku(const TElement& e) {
 int32_t ZAL_DRvPoradku(const TElement& e) {
   TEtaz* et = Self(e).Etaz(kCheckRead);
   if (!et) return 1;
-  TZalesneniMN* rows = et->GetZalesneniMN();
-  if (rows->GetCount() == 0) return 1;
+  TZalesneniMN* rows = et->ZalesneniMNOrNull();
+  if (!rows || rows->GetCount() == 0) return 1;
   if (rows->GetCount() == 1) {
     auto* only = AsRecord<TZalesneni>(rows->GetElement(0));
     if (only && RemoveBlanks(only->GetZAL_DR()).empty()) return 1;
@@ -498,7 +499,8 @@ bool AskDotaz(std::string line1, std::string line2 = {}) {
 bool HasIntervention(TEtaz* et) {
   const bool none = et->TV_P < 0.001 && et->GetEtaz_TV() == 0 && et->TO_P < 0.001 && TrimSpaces(et->TO_NAL).empty() &&
                     TrimSpaces(et->TO_ZPUSOB).empty() && TrimSpaces(et->TO_DUVOD).empty() && et->GetEtaz_TO() == 0 &&
-                    et->GetZAL_P_KEV() < 0.001 && et->GetZalesneniMN()->GetCount() == 0;
+                    et->GetZAL_P_KEV() < 0.001 &&
+                    (!et->ZalesneniMNOrNull() || et->ZalesneniMNOrNull()->GetCount() == 0);
   return !none;
 }
 

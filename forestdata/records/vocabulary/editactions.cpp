@@ -53,7 +53,7 @@ void UpravDR_ZKR(V& v) { editing::UpravDR_ZKR(SpeciesRowOfStoreyWithRows(v)); }
 void UpravGEN_KLAS(V& v) { editing::UpravGEN_KLAS(SpeciesRowOfStoreyWithRows(v)); }
 void UpravZAL_DR(V& v) {
   TEtaz* e = v.Etaz(kWrite);
-  if (e && e->GetZalesneniMN()->GetCount() > 0) editing::UpravZAL_DR(v.Zalesneni(kWrite));
+  if (e && e->ZalesneniMNOrNull() && e->ZalesneniMNOrNull()->GetCount() > 0) editing::UpravZAL_DR(v.Zalesneni(kWrite));
 }
 void UpravPlochyZalesneni(V& v) { editing::UpravPlochyZalesneni(v.Etaz(kRead)); }
 void UpravProcentaZalesneni(V& v) { editing::UpravProcentaZalesneni(v.Etaz(kRead)); }

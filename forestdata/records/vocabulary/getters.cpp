@@ -56,8 +56,8 @@ int32_t GetAlesponJednoZAL_P_st_BAR(const TElement& e) {
   constexpr int32_t kEntered = 5;
   TEtaz* s = Prez(e).Etaz(kGetterRead);
   if (!s) return 0;
-  TLesniMnozina* rows = s->GetZalesneniMN();
-  for (int i = 0; i < rows->GetCount(); ++i)
+  TLesniMnozina* rows = s->ZalesneniMNOrNull();
+  for (int i = 0; rows && i < rows->GetCount(); ++i)
     if (auto* z = rows->GetElement(i)->As<TZalesneni>(); z && GetterColourCode(z, "ZAL_P_st") == kEntered) return kEntered;
   return 0;
 }
@@ -186,7 +186,7 @@ int32_t GetPOSKOZ_R26(const TElement& e) {
   TEtaz* storey = nullptr;
   if (!DamageBase(Prez(e), storey)) return 0;
   TDrevina* d = Prez(e).Drevina(kGetterRead);
-  TLesniMnozina* damage = d ? Rows(d->GetPoskozeniMN()) : nullptr;
+  TLesniMnozina* damage = d ? Rows(d->PoskozeniMNOrNull()) : nullptr;
   int32_t last = 0;
   for (int i = 0; damage && i < damage->GetCount(); ++i)
     if (auto* r = At<TPoskozeni>(damage, i); r && r->GetPOSKOZ_D() == 26) last = r->POSKOZ_R;
@@ -201,8 +201,8 @@ template <int KindA, int KindB> int32_t WeightedOverStorey(const TElement& e) {
   for (int i = 0; i < species->GetCount(); ++i) {
     auto* d = At<TDrevina>(species, i);
     if (!d) continue;
-    TLesniMnozina* damage = Rows(d->GetPoskozeniMN());
-    for (int j = 0; j < damage->GetCount(); ++j)
+    TLesniMnozina* damage = Rows(d->PoskozeniMNOrNull());
+    for (int j = 0; damage && j < damage->GetCount(); ++j)
       if (auto* r = At<TPoskozeni>(damage, j); r && (r->GetPOSKOZ_D() == KindA || r->GetPOSKOZ_D() == KindB))
         sum += static_cast<double>(r->POSKOZ_R) * d->ZAST / 100.0;
   }
@@ -210,8 +210,8 @@ template <int KindA, int KindB> int32_t WeightedOverStorey(const TElement& e) {
 }
 
 bool HasDamageKind(TDrevina* d, int32_t kind) {
-  TLesniMnozina* damage = Rows(d->GetPoskozeniMN());
-  for (int j = 0; j < damage->GetCount(); ++j)
+  TLesniMnozina* damage = Rows(d->PoskozeniMNOrNull());
+  for (int j = 0; damage && j < damage->GetCount(); ++j)
     if (auto* r = At<TPoskozeni>(damage, j); r && r->GetPOSKOZ_D() == kind) return true;
   return false;
 }
@@ -233,8 +233,8 @@ int32_t GetPOSKOZ_RZaEtaz(const TElement& e) {
   for (int i = 0; i < species->GetCount(); ++i) {
     auto* d = At<TDrevina>(species, i);
     if (!d) continue;
-    TLesniMnozina* rows = Rows(d->GetPoskozeniMN());
-    for (int j = 0; j < rows->GetCount(); ++j)
+    TLesniMnozina* rows = Rows(d->PoskozeniMNOrNull());
+    for (int j = 0; rows && j < rows->GetCount(); ++j)
       if (auto* r = At<TPoskozeni>(rows, j); r && r->GetPOSKOZ_D() == kind)
         sum += (r->POSKOZ_R / 100.0) * (d->ZAST / 100.0);
   }

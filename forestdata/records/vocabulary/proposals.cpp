@@ -340,7 +340,7 @@ void SpoctiZAL_P(Run& r) {
 
 void DopoctiZAL_DR_P(Run& r) {
   TEtaz* e = r.Etaz();
-  if (e->GetZalesneniMN()->GetCount() == 0) return;
+  if (!e->ZalesneniMNOrNull() || e->ZalesneniMNOrNull()->GetCount() == 0) return;
   const double kev = e->GetZAL_P_KEV();
   // No afforestation area to take a share of: the shares stay as entered.
   if (!(kev >= 0.001)) return;

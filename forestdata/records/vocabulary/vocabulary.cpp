@@ -116,11 +116,17 @@ TEtaz* TLHCPrezCele::Etaz(PathMode mode) {
 TDrevina* TLHCPrezCele::Drevina(PathMode mode) {
   return Down<TDrevina>(VocabularyLevel::Species, mode, Etaz(mode), &TEtaz::GetDrevinaMN);
 }
+// A read makes no damage or afforestation list for a record without one:
+// the path ends above it.
 TPoskozeni* TLHCPrezCele::Poskozeni(PathMode mode) {
-  return Down<TPoskozeni>(VocabularyLevel::Damage, mode, Drevina(mode), &TDrevina::GetPoskozeniMN);
+  TDrevina* d = Drevina(mode);
+  if (mode == PathMode::Read && d && !d->PoskozeniMNOrNull()) d = nullptr;
+  return Down<TPoskozeni>(VocabularyLevel::Damage, mode, d, &TDrevina::GetPoskozeniMN);
 }
 TZalesneni* TLHCPrezCele::Zalesneni(PathMode mode) {
-  return Down<TZalesneni>(VocabularyLevel::Afforestation, mode, Etaz(mode), &TEtaz::GetZalesneniMN);
+  TEtaz* e = Etaz(mode);
+  if (mode == PathMode::Read && e && !e->ZalesneniMNOrNull()) e = nullptr;
+  return Down<TZalesneni>(VocabularyLevel::Afforestation, mode, e, &TEtaz::GetZalesneniMN);
 }
 TRadekLHEvidence* TLHCPrezCele::RadekLHEvidence(PathMode mode) {
   // The rows are the unit's record book seen from the storey; nothing is
