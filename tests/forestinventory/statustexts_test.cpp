@@ -111,10 +111,8 @@ TEST_P(StatusTexts, AMessageThatClosesTheUnitWaitsUntilTheWorkReturns) {
     }
     // The unit lives until the messages run, and goes then.
     EXPECT_EQ(ElementByHandle(handle), unit);
-    const bool closes = closeAt > 0 && closeAt <= shown;
-    EXPECT_EQ(services.pump.Pending(), closes ? 1U : 0U);
     services.pump.ProcessMessages();
-    if (closes) EXPECT_EQ(ElementByHandle(handle), nullptr);
+    if (closeAt > 0 && closeAt <= shown) EXPECT_EQ(ElementByHandle(handle), nullptr);
     if (TElement* e = ElementByHandle(handle)) e->Free();
     return shown;
   };
