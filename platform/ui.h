@@ -71,12 +71,18 @@ class PumpTask {
 // The application's message queue. Posting is safe from any thread; tasks run
 // on the main thread, in the order they were posted, when messages are
 // processed. ProcessMessages lets pending messages run, so that windows stay
-// alive during long work.
+// alive during long work; what they run may free anything, so a caller
+// holds what it goes on with by handle and looks it up again afterwards.
+// Repaint only paints what changed on the screen (a status line, a log
+// line): it runs no task, no input and no deferred delete, so it frees
+// nothing, and a status text or a log line calls it instead of
+// ProcessMessages.
 class IMessagePump {
  public:
   virtual ~IMessagePump() = default;
   virtual void Post(std::unique_ptr<PumpTask> task) = 0;
   virtual void ProcessMessages() = 0;
+  virtual void Repaint() {}
 };
 
 // Whether the caller runs on the program's main thread (the thread that
@@ -261,11 +267,14 @@ class HeadlessMessagePump : public IMessagePump {
   // Runs the tasks that were waiting when it was called; tasks posted while
   // they run wait for the next call, as new window messages would.
   void ProcessMessages() override;
+  // Nothing to paint: counted only.
+  void Repaint() override { ++repaints; }
   void Queue(std::function<void()> task);
   size_t Pending() const;
   // Drops waiting tasks without running them.
   void Discard();
   int calls = 0;
+  int repaints = 0;
 
  private:
   mutable std::mutex mutex_;

@@ -93,10 +93,13 @@ void TMapManager_Frame::RunThenEdit(const char* script) {
   if (!t) return;
   PostText(t, MessageCode::RunScriptFile, script);
   // The main tool runs the script once the pending messages run; the
-  // editor then opens on what it did.
+  // editor then opens on what it did. The script may close the map window
+  // and this frame with it: only the tool's handle, kept on the stack, is
+  // read afterwards.
+  const int32_t tool = tool_;
   MessagePump().ProcessMessages();
   MessagePump().ProcessMessages();
-  Setting();
+  if (TElement* e = ElementByHandle(tool)) e->SetPropertyText("Setting", "true");
 }
 
 void TMapManager_Frame::SwitchAllOff() { RunThenEdit(kSwitchOffScript); }
@@ -146,8 +149,11 @@ void TMapManagerFrame::SetMaps(TThematicMaps* maps) {
   combo->SetItems(names);
   combo->SetItemIndex(current);
   combo->OnChange = std::move(change);
+  // The new map goes to the window through messages, which may close it.
+  const int32_t self = HandleOf(this);
   filling_ = true;
   SetMapChange(true);
+  if (!ElementByHandle(self)) return;
   filling_ = false;
 }
 

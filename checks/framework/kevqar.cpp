@@ -490,32 +490,21 @@ void TCHeck_KEV_QAR::ListUnmatchedAreas() {
 }
 
 void TCHeck_KEV_QAR::WriteProtocol() {
-  const int32_t self = Handle();
   auto post = [&](const std::string& line) { PostText(this, MessageCode::ProtocolText, line); };
-  // Pending messages run before every tenth line of a list; false when they
-  // freed the check or its tree.
-  auto listLine = [&](int index, const std::string& line) {
-    if (index % 10 == 0) {
-      MessagePump().ProcessMessages();
-      if (ElementByHandle(self) != this) return false;
-    }
-    post(line);
-    return true;
-  };
+  // The lines reach the protocol once the check returns to the messages:
+  // writing them lets nothing run that could free the check or its lists.
   post(kStars);
   post("Kontrola KEV QAR");
   post(kStars);
   post(kMissingInMap);
   post(" ");
-  int index = 0;
   if (TOwnerEntity* list = missingInMap_.get()) {
     const std::vector<std::string> lines = [&] {
       std::vector<std::string> v;
       for (TElement* e : list->Children()) v.push_back(e ? e->GetName() : std::string());
       return v;
     }();
-    for (const std::string& line : lines)
-      if (!listLine(index++, line)) return;
+    for (const std::string& line : lines) post(line);
   }
   post(kMismatches);
   post(" ");
@@ -527,9 +516,7 @@ void TCHeck_KEV_QAR::WriteProtocol() {
       if (TEntity* diffs = item->AsEntity())
         for (TElement* d : diffs->Children()) lines.push_back(d ? d->GetName() : std::string());
     }
-    index = 0;
-    for (const std::string& line : lines)
-      if (!listLine(index++, line)) return;
+    for (const std::string& line : lines) post(line);
   }
   post(" ");
   post(kMissingInKev);
@@ -537,9 +524,7 @@ void TCHeck_KEV_QAR::WriteProtocol() {
   if (TRectEntity* list = missingInKev_.get()) {
     std::vector<std::string> lines;
     for (TElement* e : list->Children()) lines.push_back(e ? e->GetName() : std::string());
-    index = 0;
-    for (const std::string& line : lines)
-      if (!listLine(index++, line)) return;
+    for (const std::string& line : lines) post(line);
   }
   post(kStars);
 }

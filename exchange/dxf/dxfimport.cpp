@@ -134,9 +134,9 @@ TOwnerEntity* TDxfImport::Entities() {
 
 void TDxfImport::Say(const std::string& text) {
   protocol_.push_back(text);
+  // The line reaches the protocol with the next run of messages, which the
+  // reading's progress lets in and after which it looks itself up again.
   PostText(this, MessageCode::ProtocolText, text);
-  MessagePump().ProcessMessages();
-  StillAlive(this);
 }
 
 void TDxfImport::Damaged(const std::string& what) {

@@ -143,6 +143,14 @@ void QtMessagePump::Post(std::unique_ptr<PumpTask> task) {
 
 void QtMessagePump::ProcessMessages() { QCoreApplication::processEvents(); }
 
+void QtMessagePump::Repaint() {
+  // A widget whose look changed asks its window to paint by a posted update
+  // request; sending only those paints the changes at once, while posted
+  // tasks, input, timers and deferred deletes wait for the event loop.
+  if (!OnGuiThread()) return;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 bool QtMessagePump::event(QEvent* e) {
   if (e->type() != kTaskEvent) return QObject::event(e);
   auto* te = static_cast<TaskEvent*>(e);

@@ -56,6 +56,8 @@ class QtMessagePump : public QObject, public IMessagePump {
   QtMessagePump();
   void Post(std::unique_ptr<PumpTask> task) override;
   void ProcessMessages() override;
+  // Paints the windows' pending updates and dispatches nothing else.
+  void Repaint() override;
 
  protected:
   bool event(QEvent* e) override;

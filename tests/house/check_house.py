@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Rules of the house that the compiler cannot see, checked over the source tree.
 
-    check_house.py <source dir> <check>      check: ui | catch | includes | codes
+    check_house.py <source dir> <check>      check: ui | catch | includes | codes | pump
     check_house.py --self-test               each check's pattern on inline samples
 
 Every offence is printed as file:line: what; any offence fails the run.
@@ -30,6 +30,21 @@ codes     No bare message numbers: the program names the message codes it
           compared with or assigned to a message's code, or as a `case` of a
           switch over a message's code. Tests may post bare numbers, as
           scripts do, and are not checked.
+pump      No status text or log line lets messages run: the messages it would
+          run may free what its caller still holds (a unit being read, the
+          window a tool sits in), and a caller cannot know that showing a
+          text did. A status or log function repaints what it changed
+          (`MessagePump().Repaint()`) and calls neither the pump
+          (`ProcessMessages`, `processEvents`) nor a function of ours that
+          does (every definition of that name calls one, directly or
+          further down). What counts as such a function: a definition, or a
+          lambda assigned to a name, whose name has one of the words of
+          STATUS_WORDS (`ShowStatusText`, `Say`, `WriteProtocol`,
+          `StatusControl = [...]`; `Dialog` is no `Log`), and the call
+          operator of a class so named (`StatusLine`). Work that must let
+          messages in (a progress window with Storno) looks its elements up
+          again by handle afterwards; this check cannot see that and does
+          not try. Tests and benchmarks are not checked.
 """
 
 import os
@@ -96,6 +111,12 @@ PROGRAM = "app"
 UI_ALLOWED = ("app", "shell", "platform")
 NOT_PRODUCT = ("tests", "bench")
 
+# The words that make a function one that shows a status text or writes a
+# log line (matched against the words of its name, case aside).
+STATUS_WORDS = ("status", "log", "protocol", "say", "tell", "hint")
+# The message pump itself.
+PUMP_NAMES = ("ProcessMessages", "processEvents")
+
 MESSAGE_CALLS = ("PostMessageTo", "SendMessageTo", "PostToOwners", "SendToOwners", "PostText",
                  "PostTextToOwners", "SetPostIt", "SetSendIt")
 
@@ -132,10 +153,16 @@ def strip_code(text, keep_comments=False):
             out.append('"' + re.sub(r"[^\n]", " ", text[i + 1:j - 1]) + '"')
             i = j
         elif c in "\"'":
-            if c == "'" and i > 0 and text[i - 1].isalnum():  # digit separator 1'000
-                out.append(c)
-                i += 1
-                continue
+            if c == "'" and i > 0 and text[i - 1].isalnum():
+                # A digit separator (1'000) inside a number; a prefix (U' ')
+                # opens a character literal.
+                k = i - 1
+                while k > 0 and (text[k - 1].isalnum() or text[k - 1] in "'."):
+                    k -= 1
+                if text[k].isdigit():
+                    out.append(c)
+                    i += 1
+                    continue
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
@@ -275,11 +302,147 @@ def check_codes(path, text):
     return sorted(set(offences))
 
 
+KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof", "alignas",
+            "static_assert", "else", "do", "new", "delete", "throw", "case", "noexcept", "requires", "co_await"}
+FUNCTION_HEAD = re.compile(r"(?<![\w.>])((?:~?\w+::)*(?:operator\s*\(\s*\)|~?\w+))\s*\(")
+TRAILING = re.compile(r"\s*(?:const|override|final|noexcept|mutable|volatile|&&|&|->\s*[\w:<>,\s*&]+?(?=\{))*\s*")
+NAMED_LAMBDA = re.compile(r"(\w+)\s*=\s*\[[^\[\]]*\]\s*")
+CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(\w+)[^;{()]*\{")
+CALL = re.compile(r"(?<![\w])(\w+)\s*\(")
+
+
+def words_of(name):
+    return [w.lower() for w in re.findall(r"[A-Z]+(?=[A-Z][a-z])|[A-Z]?[a-z]+|[A-Z]+|\d+", name)]
+
+
+def matching(code, i, opening, closing):
+    """The index after the bracket that closes the one at i, or -1."""
+    depth = 0
+    for j in range(i, len(code)):
+        if code[j] == opening:
+            depth += 1
+        elif code[j] == closing:
+            depth -= 1
+            if depth == 0:
+                return j + 1
+    return -1
+
+
+def definitions(code):
+    """(name, words, body start, body end) of every function definition and
+    named lambda of a stripped text; a call operator's words are its class's."""
+    classes = []
+    for m in CLASS_HEAD.finditer(code):
+        end = matching(code, m.end() - 1, "{", "}")
+        if end > 0:
+            classes.append((m.end(), end, m.group(1)))
+    found = []
+    for m in FUNCTION_HEAD.finditer(code):
+        qualified = m.group(1)
+        name = re.sub(r"\s+", "", qualified.split("::")[-1])
+        if name in KEYWORDS:
+            continue
+        close = matching(code, m.end() - 1, "(", ")")
+        if close < 0:
+            continue
+        t = TRAILING.match(code, close)
+        start = t.end()
+        if start >= len(code) or code[start] != "{":
+            continue
+        end = matching(code, start, "{", "}")
+        if end < 0:
+            continue
+        if name.startswith("operator"):
+            owner = qualified.split("::")[-2] if "::" in qualified else next(
+                (c for s, e, c in reversed(classes) if s <= m.start() < e), "")
+            words = words_of(owner)
+        else:
+            words = words_of(name)
+        found.append((name, words, start, end))
+    for m in NAMED_LAMBDA.finditer(code):
+        i = m.end()
+        if i < len(code) and code[i] == "(":
+            i = matching(code, i, "(", ")")
+            if i < 0:
+                continue
+        t = TRAILING.match(code, i)
+        start = t.end()
+        if start >= len(code) or code[start] != "{":
+            continue
+        end = matching(code, start, "{", "}")
+        if end > 0:
+            found.append((m.group(1), words_of(m.group(1)), start, end))
+    return found
+
+
+def calls_in(code, start, end):
+    return [(m.start(1), m.group(1)) for m in CALL.finditer(code, start, end)]
+
+
+def pumping_names(parsed):
+    """The names of our functions that let messages run: the pump, and every
+    name all of whose definitions call one of these. parsed: (stripped code,
+    its definitions) of each text."""
+    defs = {}
+    for code, found in parsed:
+        for name, _, start, end in found:
+            defs.setdefault(name, []).append({called for _, called in calls_in(code, start, end)})
+    pumping = set(PUMP_NAMES)
+    while True:
+        more = {name for name, bodies in defs.items() if name not in pumping and
+                all(called & pumping for called in bodies)}
+        if not more:
+            return pumping
+        pumping |= more
+
+
+# Per source tree: each product file's stripped code and definitions, and
+# the pumping names over all of them.
+_TREES = {}
+
+
+def parse(text):
+    code = strip_code(text)
+    return code, definitions(code)
+
+
+def product_tree(root):
+    if root not in _TREES:
+        files = {}
+        for path in source_files(root):
+            if not any(under(path, f) for f in NOT_PRODUCT):
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                    files[path] = parse(f.read())
+        _TREES[root] = (files, pumping_names(files.values()))
+    return _TREES[root]
+
+
+def check_pump(path, text, root):
+    if any(under(path, f) for f in NOT_PRODUCT):
+        return []
+    if root is None:
+        code, found = parse(text)
+        pumping = pumping_names([(code, found)])
+    else:
+        files, pumping = product_tree(root)
+        code, found = files[path] if path in files else parse(text)
+    offences = []
+    for name, words, start, end in found:
+        if not set(words) & set(STATUS_WORDS):
+            continue
+        for at, called in calls_in(code, start, end):
+            if called in pumping and called != name:
+                offences.append((line_of(code, at), f"status or log text {name} lets messages run through "
+                                 f"{called} (repaint with MessagePump().Repaint() instead)"))
+    return sorted(set(offences))
+
+
 CHECKS = {
     "ui": lambda path, text, root: check_ui(path, text),
     "catch": lambda path, text, root: check_catch(path, text),
     "includes": check_includes,
     "codes": lambda path, text, root: check_codes(path, text),
+    "pump": check_pump,
 }
 
 
@@ -298,6 +461,7 @@ SAMPLES = [
     ("catch", "core/a.cpp", "try { f(); } catch (...) {\n  // the file may be gone: nothing to close\n}", 0),
     ("catch", "core/a.cpp", "try { f(); } catch (...) { Report(\"x\"); }", 0),
     ("catch", "core/a.cpp", "const char* s = \"catch (...) {}\";", 0),
+    ("catch", "core/a.cpp", "int n = 1'000; char32_t c = U'{';\ntry { f(); } catch (...) {}", 1),
     ("includes", "geometry/a.cpp", '#include "render/device.h"', 1),
     ("includes", "geometry/a.cpp", '#include "geometry/spatial/qtree.h"', 1),
     ("includes", "geometry/spatial/a.cpp", '#include "geometry/page.h"\n#include "core/base/text.h"', 0),
@@ -317,6 +481,21 @@ SAMPLES = [
     ("codes", "render/a.cpp", "switch (code) { case 2: break; }", 0),
     ("includes", "app/main.cpp", '#include "app/qt/mainform.h"', 0),
     ("codes", "tests/a_test.cpp", "PostMessageTo(this, 35, target, nullptr);", 0),
+    ("pump", "forestdata/a.cpp", "void ShowStatusText(std::string_view t, const F& c) {\n  if (c) c(t);\n"
+                                 "  MessagePump().ProcessMessages();\n}", 1),
+    ("pump", "exchange/a.cpp", "void TDxfImport::Say(const std::string& t) {\n  PostText(this, c, t);\n"
+                               "  MessagePump().ProcessMessages();\n}", 1),
+    ("pump", "forestdata/a.cpp", "void Tell(std::string_view t) const { Show(t); MessagePump().Repaint(); }", 0),
+    ("pump", "app/qt/a.cpp", "void F() {\n  unit->StatusControl = [this](std::string_view t) {\n    e->setText(t);\n"
+                             "    QApplication::processEvents();\n  };\n}", 1),
+    ("pump", "editing/a.cpp", "void TSluckovani::RunDialog() { MessagePump().ProcessMessages(); }", 0),
+    ("pump", "shell/a.cpp", "void LetRun() { MessagePump().ProcessMessages(); }\n"
+                            "void Tell(const char* t) { Show(t); if (t) LetRun(); }", 1),
+    ("pump", "forestdata/a.cpp", "class StatusLine {\n public:\n  void operator()(const std::string& t) const {\n"
+                                 "    MessagePump().ProcessMessages();\n  }\n};", 1),
+    ("pump", "core/a.cpp", "void TTool::StartProgress(int n) { MessagePump().ProcessMessages(); }", 0),
+    ("pump", "core/a.cpp", "// void Status() { ProcessMessages(); }\nvoid Log() { f(\"ProcessMessages()\"); }", 0),
+    ("pump", "tests/a_test.cpp", "void Status() { MessagePump().ProcessMessages(); }", 0),
 ]
 
 

@@ -184,6 +184,41 @@ TEST_F(MapManagerTest, TheRightClickMenuOffersTheEditorAndTheServiceScripts) {
   EXPECT_EQ(menu->PopupCount(), opened);
 }
 
+// The manager lets messages run while a service script runs and while a
+// new map goes to the window; a message there that closes the window
+// leaves the manager gone and nothing of it touched again: no editor opens
+// on a closed window.
+TEST_F(MapManagerTest, AWindowClosedWhileTheManagerWaitsIsNotTouchedAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(TMapManagerFrame*)> act;
+  };
+  const Case cases[] = {
+      {"switching every layer off", [](TMapManagerFrame* m) { m->ManagerFrame()->SwitchAllOff(); }},
+      {"switching every layer on", [](TMapManagerFrame* m) { m->ManagerFrame()->SwitchAllOn(); }},
+      {"loading the maps", [this](TMapManagerFrame* m) { m->SetMaps(maps); }},
+  };
+  maps->MapName = "Parcely";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* mapWindow = new TShellRecorder();
+    world->SetNextElement(mapWindow);
+    auto* shown = new TMapManagerFrame();
+    mapWindow->AddTool(shown);
+    shown->SetMaps(maps);
+    Deliver();
+    const int32_t windowHandle = HandleOf(mapWindow);
+    const int32_t managerHandle = HandleOf(shown);
+    services.pump.Queue([windowHandle] {
+      if (TElement* e = ElementByHandle(windowHandle)) e->Free();
+    });
+    c.act(shown);
+    Deliver();
+    EXPECT_EQ(ElementByHandle(managerHandle), nullptr);
+    EXPECT_TRUE(driver->Runs().empty());
+  }
+}
+
 class ThematicEditorTest : public MapManagerTest {
  protected:
   void SetUp() override {

@@ -454,7 +454,9 @@ void BeepAndShowMessage(std::string_view text) {
 
 void ShowStatusText(std::string_view text, const std::function<void(std::string_view)>& control) {
   if (control) control(text);
-  MessagePump().ProcessMessages();
+  // Painted, not pumped: a message run here could free the unit or the
+  // window the caller is still working with.
+  MessagePump().Repaint();
 }
 
 std::string GetComputerNameText() {

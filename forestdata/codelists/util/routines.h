@@ -113,8 +113,9 @@ std::string DateToOracleText(std::string_view date);
 // The system beep 32 times.
 void BeepAlarm();
 void BeepAndShowMessage(std::string_view text);
-// Shows the text in the control when one is given (its setter), and lets
-// pending window messages run so the status shows during long work.
+// Shows the text in the control when one is given (its setter) and has the
+// windows repaint, so the status shows during long work. No message runs:
+// the caller's unit, records and windows stay as they were.
 void ShowStatusText(std::string_view text, const std::function<void(std::string_view)>& control = {});
 // The computer's name (at most 256 characters).
 std::string GetComputerNameText();
