@@ -6,6 +6,8 @@
 // installation runs; only the message boxes are recorded instead of shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "journey_fixture.h"
 
 #include <unistd.h>
@@ -390,8 +392,13 @@ TEST_F(Journey, APlannersGridEditIsSavedWhenTheUnitCloses) {
     // A letter in a number field is refused and says which field it is,
     // while the planner types, though the menu's script still runs.
     QTest::keyClicks(view, "x");
-    refusedAtOnce = RunUntil([&] { return !ui_.Texts().empty(); }) &&
-                    ui_.Texts().front().find("Do pole PSK_P0 patří číslo, \"x\"") != std::string::npos;
+    // What the opening had to say (the unit's missing code lists) was
+    // shown before the window; the refusal comes next, while typing.
+    refusedAtOnce = RunUntil([&] {
+      for (const std::string& box : ui_.Texts())
+        if (box.find("Do pole PSK_P0 patří číslo, \"x\"") != std::string::npos) return true;
+      return false;
+    });
     if (auto* editor = view->findChild<QLineEdit*>()) {
       editor->selectAll();
       QTest::keyClicks(editor, "7,5");
@@ -414,11 +421,14 @@ TEST_F(Journey, APlannersGridEditIsSavedWhenTheUnitCloses) {
   EXPECT_DOUBLE_EQ(storedArea(groupId), 7.5) << Boxes();
   EXPECT_TRUE(refusedAtOnce) << Boxes();
   const std::vector<std::string> boxes = ui_.Texts();
-  ASSERT_GE(boxes.size(), 3u) << Boxes();
-  EXPECT_EQ(boxes[1], "Uložit změny?") << Boxes();
-  EXPECT_EQ(boxes[2], "Uložit změny?") << Boxes();
+  const auto refusal = std::find_if(boxes.begin(), boxes.end(),
+                                    [](const std::string& b) { return b.find("Do pole PSK_P0") != std::string::npos; });
+  ASSERT_NE(refusal, boxes.end()) << Boxes();
+  ASSERT_GE(boxes.end() - refusal, 3) << Boxes();
+  EXPECT_EQ(refusal[1], "Uložit změny?") << Boxes();
+  EXPECT_EQ(refusal[2], "Uložit změny?") << Boxes();
   // The refusal is not told a second time when the script ends.
-  for (size_t i = 1; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].find("Do pole PSK_P0"), std::string::npos) << Boxes();
+  for (auto b = refusal + 1; b != boxes.end(); ++b) EXPECT_EQ(b->find("Do pole PSK_P0"), std::string::npos) << Boxes();
 }
 
 }  // namespace

@@ -415,10 +415,12 @@ TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
 // compartment: the run stops, says which, and the file stays as it was.
 TEST_F(PlanXmlExportKev, AUnitOrMapGoneMidRunStopsTheExport) {
   src.AddSmallUnit();
-  // Runs 5 and 7 are those before the first and the second compartment;
-  // runs 1 and 3 are the unit's own reads of its compartment list.
-  for (const auto& [unitGoes, run] : {std::pair{true, 1}, std::pair{true, 3}, std::pair{true, 5}, std::pair{true, 7},
-                                      std::pair{false, 1}, std::pair{false, 7}}) {
+  // Every run of messages the export lets in, the first to the last (six
+  // for this unit: the reads of its compartment list and the runs before
+  // each compartment; a status text lets none in). The map is not read
+  // again after the fifth.
+  for (const auto& [unitGoes, run] : {std::pair{true, 1}, std::pair{true, 2}, std::pair{true, 3}, std::pair{true, 4},
+                                      std::pair{true, 5}, std::pair{true, 6}, std::pair{false, 1}, std::pair{false, 4}, std::pair{false, 5}}) {
     SCOPED_TRACE(std::string(unitGoes ? "the unit" : "the map") + " in run " + std::to_string(run));
     auto* unit = new TLesniCelek();
     unit->DetectDataKind(false, src.Data(), false);
