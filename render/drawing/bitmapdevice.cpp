@@ -68,7 +68,11 @@ void TBitmapDevice::Destroying() {
 }
 
 void TImageCanvasDevice::EndDrawing() {
+  // The messages let in may close the image window and free this device
+  // with it: it is looked up again before it tells its owners.
+  const int32_t self = Handle();
   MessagePump().ProcessMessages();
+  if (ElementByHandle(self) != this) return;
   PostToOwners(this, MessageCode::PictureChanged, nullptr);
 }
 
