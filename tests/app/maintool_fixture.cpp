@@ -96,6 +96,17 @@ bool MainToolFixture::HasBox(const std::string& part) const {
   return false;
 }
 
+TEntity* MainToolFixture::OpenSampleProjectData() {
+  CopyShippedData();
+  MakeTool()->DoIt();
+  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+  if (!tool->GetProject()) return nullptr;
+  tool->ExecuteScript("$SCRIPT\\Model_Lesy.zof");
+  Drain();
+  TElement* data = World()->GetObjectModel()->FindElementByName("DATA");
+  return data ? data->AsEntity() : nullptr;
+}
+
 void MainToolFixture::Drain() {
   for (int i = 0; i < 100 && services.pump.Pending() > 0; ++i) services.pump.ProcessMessages();
 }

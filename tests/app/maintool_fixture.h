@@ -35,6 +35,9 @@ class MainToolFixture : public ::testing::Test {
   bool HasBox(const std::string& part) const;
   // Lets posted messages run until none is left.
   void Drain();
+  // The shipped data copied, a main tool on the sample project and its
+  // forest-model script run: the project's "DATA" (nil without a project).
+  TEntity* OpenSampleProjectData();
   HeadlessMainWindow* Window() const;
 
   ScopedHeadlessServices services;

@@ -158,13 +158,8 @@ std::map<std::string, std::string> Files(const std::string& folder) {
 class PlanXmlRoundTrip : public MainToolFixture {};
 
 TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
-  CopyShippedData();
-  MakeTool()->DoIt();
-  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
-  ASSERT_NE(tool->GetProject(), nullptr);
-  tool->ExecuteScript("$SCRIPT\\Model_Lesy.zof");
-  Drain();
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+  TEntity* data = OpenSampleProjectData();
+  ASSERT_NE(data, nullptr);
   auto* model = data->FindElementByName("LHC")->As<Tgis_ForestModel>();
   ASSERT_NE(model, nullptr);
 
@@ -360,13 +355,8 @@ std::string WithoutNamedDifferences(std::string xml) {
 // units come back, the file's derived values are not refused, and the
 // summaries say what was written and what came from failed look-ups.
 TEST_F(PlanXmlRoundTrip, ThroughAnEmptyUnitTheFileComesBack) {
-  CopyShippedData();
-  MakeTool()->DoIt();
-  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
-  ASSERT_NE(tool->GetProject(), nullptr);
-  tool->ExecuteScript("$SCRIPT\\Model_Lesy.zof");
-  Drain();
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+  TEntity* data = OpenSampleProjectData();
+  ASSERT_NE(data, nullptr);
   auto* model = data->FindElementByName("LHC")->As<Tgis_ForestModel>();
   ASSERT_NE(model, nullptr);
   const fs::path kev = base / "samples" / "kev98";

@@ -76,13 +76,8 @@ class UnitCommands : public MainToolFixture {
 };
 
 TEST_F(UnitCommands, EachCommandFindsTheUnitFreeAfterTheOneBefore) {
-  CopyShippedData();
-  MakeTool()->DoIt();
-  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
-  ASSERT_NE(tool->GetProject(), nullptr);
-  tool->ExecuteScript("$SCRIPT\\Model_Lesy.zof");
-  Drain();
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+  TEntity* data = OpenSampleProjectData();
+  ASSERT_NE(data, nullptr);
   auto* model = data->FindElementByName("LHC")->As<Tgis_ForestModel>();
   ASSERT_NE(model, nullptr);
 
