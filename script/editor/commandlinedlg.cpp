@@ -260,6 +260,7 @@ void TCommandLineDlg::CompileAndRun(bool debug) {
     if (!world) throw Exception("Není svět, do jehož objektového modelu by program patřil");
     program = compiled.get();
     world->GetObjectModel()->SetNextElement(compiled.release());
+    compiledText_ = editor_.Text();
   } catch (const TCompilerError& e) {
     // The line as the gutter numbers it, from 1; the compiler counts from 0.
     Log(fmt::format("    [Error]...{} {} {}", e.what(), e.ErrLine + 1, e.ErrPos));
@@ -315,7 +316,11 @@ void TCommandLineDlg::ApplyBreakpoints(TDBZofProgram& program) {
 void TCommandLineDlg::ToggleBreakpoint(int line) {
   if (line < 0 || line >= editor_.LineCount()) return;
   const bool on = !editor_.HasMarker(line, EditorMarker::Breakpoint);
+  // Only a program compiled from the text as it stands knows where its
+  // statements are; after an edit the mark stays where it is put, and the
+  // next debug run moves it to its statement.
   TDBZofProgram* db = Program() ? Program()->As<TDBZofProgram>() : nullptr;
+  if (db && editor_.Text() != compiledText_) db = nullptr;
   if (!on) {
     editor_.SetMarker(line, EditorMarker::Breakpoint, false);
     if (db)
@@ -449,19 +454,27 @@ void TCommandLineDlg::FillDebugPanes() {
     auto* line = e->As<TZofLine>();
     if (!line) continue;
     const std::string indent(static_cast<size_t>(depth) * 2, ' ');
-    if (auto* proc = e->As<TZofProc>()) {
-      std::string params;
-      // The program's own slots are the variables pane's; a procedure's
-      // first ones are its parameters and locals.
-      for (int i = 0; i < proc->VarCount() && !e->Is<TZofProgram>(); ++i) {
-        if (!params.empty()) params += "; ";
-        // A by-reference parameter's name carries its "+" already.
-        params += proc->GetVarName(i) + " : " + TypeName(proc->GetVarType(i));
+    if (e->Is<TZofProgram>()) {
+      // The program's own slots are the variables pane's.
+      tree.push_back({"PROGRAM", line->GetLineNum()});
+    } else if (auto* proc = e->As<TZofProc>()) {
+      // The heading: its parameters (by-reference ones first, as the frame
+      // holds them, each name with its "+") and a function's result type;
+      // the variables its body declares on a row of their own.
+      std::string params, locals;
+      const int result = proc->IsFunction() ? proc->RefCount : -1;
+      for (int i = 0; i < proc->VarCount(); ++i) {
+        if (i == result) continue;
+        std::string& to = i < proc->ParamCount ? params : locals;
+        if (!to.empty()) to += "; ";
+        to += proc->GetVarName(i) + " : " + TypeName(proc->GetVarType(i));
       }
-      const char* word = e->Is<TZofProgram>() ? "PROGRAM" : proc->IsFunction() ? "FUNCTION" : "PROCEDURE";
-      tree.push_back({e->Is<TZofProgram>() ? std::string(word)
-                                           : fmt::format("{}{} {}({})", indent, word, e->GetName(), params),
+      tree.push_back({proc->IsFunction() ? fmt::format("{}FUNCTION {}({}) : {}", indent, e->GetName(), params,
+                                                       TypeName(proc->GetVarType(result)))
+                                         : fmt::format("{}PROCEDURE {}({})", indent, e->GetName(), params),
                       line->GetLineNum()});
+      if (!locals.empty())
+        tree.push_back({fmt::format("{}  Lokální proměnné: {}", indent, locals), line->GetLineNum()});
     } else {
       tree.push_back({fmt::format("{}{}: {}", indent, line->GetLineNum() + 1, NodeKind(*e)), line->GetLineNum()});
     }

@@ -168,6 +168,8 @@ class TCommandLineDlg {
   std::vector<std::string> history_;
   ZofEditorGeometry geometry_;
   std::string openDir_, fileName_, findText_, replaceText_;
+  // The text the program in hand was compiled from.
+  std::string compiledText_;
   SyntaxSearchOptions searchOptions_;
   bool running_ = false, paused_ = false;
   int pausedLine_ = -1;

@@ -172,6 +172,7 @@ Owned<TZofProc> TFuncDeclarationCompiler::Compile() {
       if (p.ByRef) ++scope.RefCount;
     }
   node->RefCount = scope.RefCount;
+  node->ParamCount = index;
   // A caller passes the real parameters only.
   for (const TVarCompileInfo& p : records)
     if (!(function && &p == &records[0])) header.Params.push_back(p);

@@ -192,6 +192,9 @@ class TZofProc : public TZofBlock {
   void AddSubProc(TZofProc* proc);
   // By-reference parameters take the variable indices 0 .. RefCount-1.
   int32_t RefCount = 0;
+  // The heading's variables (the parameters and a function's RESULT) take
+  // the indices 0 .. ParamCount-1; the variables its body declares follow.
+  int32_t ParamCount = 0;
   // Runs the procedure for a call: the arguments are evaluated in the
   // caller's frame, then bound in the new one; a function's RESULT is
   // copied to result (when given).

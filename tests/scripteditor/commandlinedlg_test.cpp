@@ -344,6 +344,71 @@ TEST_F(ZofEditorLogic, TheDebuggerPausesAtBreakpointsAndShowsTheProgram) {
   EXPECT_FALSE(editor.HasMarker(9, EditorMarker::Paused));
 }
 
+// The program pane shows a heading with its parameters and a function's
+// result type, and the variables the body declares apart.
+TEST_F(ZofEditorLogic, TheProgramPaneKeepsLocalsApartFromParameters) {
+  SetText({"PROGRAM p;",                                     // 0
+           "PROCEDURE q(VAR a : INTEGER; b : FLOAT);",       // 1
+           "BEGIN",                                          // 2
+           "  n : INTEGER;",                                 // 3
+           "  s : STRING;",                                  // 4
+           "  a := a + 1;",                                  // 5
+           "END;",                                           // 6
+           "FUNCTION f(c : INTEGER) : FLOAT;",               // 7
+           "BEGIN",                                          // 8
+           "  RESULT := c;",                                 // 9
+           "END;",                                           // 10
+           "PROCEDURE r;",                                   // 11
+           "BEGIN",                                          // 12
+           "END;",                                           // 13
+           "BEGIN",                                          // 14
+           "  x : INTEGER := 1;",                            // 15
+           "  q(x, f(2));",                                  // 16
+           "END."});
+  dlg->ToggleBreakpoint(16);
+  std::vector<std::string> rows;
+  view.onWait = [&] {
+    for (const auto& row : view.program) rows.push_back(row.text + " @" + std::to_string(row.line));
+    dlg->Continue();
+  };
+  dlg->DebugRun();
+  EXPECT_EQ(view.results.back(), "    [OK]...Done");
+  ASSERT_GE(rows.size(), 7u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 7),
+            (std::vector<std::string>{"PROGRAM @14", "  PROCEDURE q(A+ : INTEGER; B : FLOAT) @2",
+                                      "    Lokální proměnné: N : INTEGER; S : STRING @2", "    6: AssignLine @5",
+                                      "  FUNCTION f(C : INTEGER) : FLOAT @8", "    10: AssignLine @9",
+                                      "  PROCEDURE r() @12"}))
+      << ::testing::PrintToString(rows);
+}
+
+// F5 after an edit: the program compiled before the edit knows the old
+// lines only, so the mark stays on the line it was put on, and the next
+// debug run stops there.
+TEST_F(ZofEditorLogic, ABreakpointAfterAnEditGoesWhereItIsPut) {
+  SetText({"PROGRAM p;", "BEGIN", "  x : INTEGER;", "  x := 1;", "  x := 2;", "END."});
+  dlg->DebugRun();
+  ASSERT_EQ(view.results.back(), "    [OK]...Done");
+  // Two lines more above the statements.
+  SetText({"PROGRAM p;", "BEGIN", "  x : INTEGER;", "  // první", "  // druhý", "  x := 1;", "  x := 2;", "END."});
+  dlg->ToggleBreakpoint(6);
+  EXPECT_TRUE(editor.HasMarker(6, EditorMarker::Breakpoint));
+  EXPECT_EQ(editor.MarkedLines(EditorMarker::Breakpoint), (std::vector<int>{6}));
+  std::vector<int> paused;
+  view.onWait = [&] {
+    paused.push_back(dlg->PausedLine());
+    dlg->Continue();
+  };
+  dlg->DebugRun();
+  EXPECT_EQ(paused, (std::vector<int>{6}));
+  // With the text as compiled, F5 goes to the statement again: the empty
+  // line's mark moves down to it, and off again there.
+  dlg->ToggleBreakpoint(6);
+  EXPECT_TRUE(editor.MarkedLines(EditorMarker::Breakpoint).empty());
+  dlg->ToggleBreakpoint(4);
+  EXPECT_EQ(editor.MarkedLines(EditorMarker::Breakpoint), (std::vector<int>{5}));
+}
+
 TEST_F(ZofEditorLogic, ARunningOrPausedProgramIsNotFreedByAScript) {
   RegisterScriptToolClasses();
   // The program frees itself through a tool: the tool's refusal ends the run.

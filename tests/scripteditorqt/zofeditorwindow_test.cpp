@@ -237,9 +237,59 @@ TEST_F(ZofEditorWindowJourney, TheSampleProgramRunsAndPausesInItsProcedure) {
             (std::vector<std::string>{"Volání:", "  PROCEDURE projdi : řádek " + std::to_string(line + 1),
                                       "  PROCEDURE projdi : řádek 34", "  PROGRAM : řádek 43"}));
   ASSERT_GT(programRows.size(), 1u);
-  // Its parameters (a by-reference one with its "+") and locals.
-  EXPECT_EQ(programRows[1], "  PROCEDURE projdi(SOUCET+ : FLOAT; POCET+ : INTEGER; PRVEK : POINTER; I : INTEGER; "
-                            "N : INTEGER; DITE : POINTER; SKUPINA : BOOLEAN; PSK : STRING)");
+  // Its parameters (a by-reference one with its "+"), then its locals.
+  ASSERT_GT(programRows.size(), 2u);
+  EXPECT_EQ(programRows[1], "  PROCEDURE projdi(SOUCET+ : FLOAT; POCET+ : INTEGER; PRVEK : POINTER)");
+  EXPECT_EQ(programRows[2],
+            "    Lokální proměnné: I : INTEGER; N : INTEGER; DITE : POINTER; SKUPINA : BOOLEAN; PSK : STRING");
+  EXPECT_TRUE(Memo().endsWith("    [OK]...Done")) << Memo().toStdString();
+}
+
+// The debugger's keys as the user presses them in the editor: F5 puts a
+// breakpoint on the caret's line, F7 on a line that calls a procedure goes
+// into it (the call chain shows it), F7 again to its first statement.
+TEST_F(ZofEditorWindowJourney, F7OnACallGoesIntoTheProcedure) {
+  window->Editor().LoadText(
+      "PROGRAM p;\n"                    // 0
+      "PROCEDURE q(VAR a : INTEGER);\n"  // 1
+      "BEGIN\n"                          // 2
+      "  a := a + 1;\n"                  // 3
+      "END;\n"                           // 4
+      "BEGIN\n"                          // 5
+      "  x : INTEGER := 1;\n"            // 6
+      "  q(x);\n"                        // 7
+      "  x := x * 2;\n"                  // 8
+      "END.\n");
+  window->SyntaxEdit()->setFocus();
+  window->Editor().SetCaret({7, 2});
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_F5);
+  ASSERT_TRUE(window->Editor().HasMarker(7, EditorMarker::Breakpoint));
+  std::vector<int> lines;
+  std::vector<std::vector<std::string>> chains;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!window->Logic().Paused() || static_cast<int>(lines.size()) > 3) return;
+    if (!lines.empty() && lines.back() == window->Logic().PausedLine()) return;
+    lines.push_back(window->Logic().PausedLine());
+    chains.emplace_back();
+    bool inChain = false;
+    for (int i = 0; i < window->VariablesPane()->count(); ++i) {
+      const std::string row = window->VariablesPane()->item(i)->text().toStdString();
+      inChain = inChain || row == "Volání:";
+      if (inChain && row != "Volání:") chains.back().push_back(row);
+    }
+    if (lines.size() == 2) Shot("zofeditor_stepinto.png");
+    QTest::keyClick(window->SyntaxEdit(), lines.size() < 3 ? Qt::Key_F7 : Qt::Key_F9);
+  });
+  poll.start();
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9, Qt::ShiftModifier);
+  ASSERT_TRUE(RunUntil([&] { return !window->Logic().Running(); }));
+  EXPECT_EQ(lines, (std::vector<int>{7, 2, 3}));
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(chains, (std::vector<Rows>{{"  PROGRAM : řádek 8"},
+                                       {"  PROCEDURE q : řádek 3", "  PROGRAM : řádek 8"},
+                                       {"  PROCEDURE q : řádek 4", "  PROGRAM : řádek 8"}}));
   EXPECT_TRUE(Memo().endsWith("    [OK]...Done")) << Memo().toStdString();
 }
 
