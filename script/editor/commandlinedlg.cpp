@@ -262,11 +262,18 @@ void TCommandLineDlg::CompileAndRun(bool debug) {
     world->GetObjectModel()->SetNextElement(compiled.release());
     compiledText_ = editor_.Text();
   } catch (const TCompilerError& e) {
+    // A text that ends too early fails past its last line: the fault is
+    // shown at the end of the text, on a line the gutter has.
+    int line = e.ErrLine, pos = e.ErrPos;
+    if (line >= editor_.LineCount()) {
+      line = std::max(editor_.LineCount() - 1, 0);
+      pos = static_cast<int>(Utf8ToU32(editor_.Line(line)).size()) + 1;
+    }
     // The line as the gutter numbers it, from 1; the compiler counts from 0.
-    Log(fmt::format("    [Error]...{} {} {}", e.what(), e.ErrLine + 1, e.ErrPos));
+    Log(fmt::format("    [Error]...{} {} {}", e.what(), line + 1, pos));
     FreeProgram();
-    editor_.SetCaret({e.ErrLine, std::max(e.ErrPos - 1, 0)});
-    editor_.SetMarker(e.ErrLine, EditorMarker::Error, true);
+    editor_.SetCaret({line, std::max(pos - 1, 0)});
+    editor_.SetMarker(line, EditorMarker::Error, true);
     markedAt_ = editor_.Caret();
     return;
   }

@@ -206,12 +206,25 @@ TEST_F(ZofEditorLogic, CompileErrorsNameTheMarkedLineAsTheGutterCountsIt) {
       {{"PROGRAM p;", "BEGIN", "s : INTEGER := 0;", "IF s > 0 s := 1;", "END."}, "Očekávám THEN 4 10", 3},
       {typeError, "Typová neshoda 10 42", 9},
       {{"PROGRAM p; BEGIN END"}, "Očekávám . 1 21", 0},
+      // The last statement without its semicolon: the fault is the END below.
+      {{"PROGRAM p;", "BEGIN", "  x : INTEGER;", "  x := 1", "END."}, "Očekávám ; 5 1", 4},
+      // Lines a comment spans count as lines.
+      {{"PROGRAM p;", "(* jeden", "   dva *)", "BEGIN", "  x : INTEGER;", "  IF x THEN x := 1;", "END."}, "Očekávám logický výraz 6 8", 5},
+      {{"PROGRAM p;", "PROCEDURE q;", "BEGIN", "  s : STRING := 'abc;", "END;", "BEGIN", "END."}, "Neuzavřený řetězec 4 17", 3},
+      {{"PROGRAM p;", "FUNCTION f(a : INTEGER) : STRING;", "BEGIN", "  RESULT := a;", "END;", "BEGIN", "END."},
+       "Typová neshoda 4 12", 3},
+      // The text ends where a statement should start: the fault is named at
+      // its end, on its last line.
+      {{"PROGRAM p;", "BEGIN", "  x : INTEGER;", ""}, "Neočekávaný konec souboru 4 1", 3},
+      {{"PROGRAM p;", "BEGIN", "  x : INTEGER;"}, "Neočekávaný konec souboru 3 15", 2},
   };
   for (const Case& c : cases) {
     SetText(c.lines);
     dlg->Run();
     EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [Error]..." + c.logged})) << c.logged;
     EXPECT_EQ(editor.Caret().line, c.marked) << c.logged;
+    // The caret stands on the column logged.
+    EXPECT_EQ(std::to_string(editor.Caret().column + 1), c.logged.substr(c.logged.rfind(' ') + 1)) << c.logged;
     EXPECT_TRUE(editor.HasMarker(c.marked, EditorMarker::Error)) << c.logged;
   }
 }
