@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/base/exceptions.h"
+#include "core/base/paths.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
@@ -380,7 +381,9 @@ bool TRasTest::Export() {
     }
     restore.raster.reset(new TMavRaster_Device());
     TMavRaster_Device* d = restore.raster.get();
-    d->RAS_FileName = FileName;
+    // The name as the scripts give it (folders after backslashes, a drive,
+    // a name relative to the program), as every other writer takes it.
+    d->RAS_FileName = ResolvePath(FileName);
     d->RAS_X1 = -r.MaxY;
     d->RAS_Y1 = -r.MaxX;
     d->RAS_dX = r.MaxY - r.MinY;

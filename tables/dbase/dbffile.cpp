@@ -220,7 +220,7 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
     return false;
   }
   if (bytes.size() < 33) {
-    error = "Tabulka " + path + " je poškozená: chybí hlavička";
+    error = fmt::format("Tabulka {} je poškozená: chybí hlavička, soubor končí na pozici {}", path, bytes.size());
     return false;
   }
   const uint32_t count = Get32(bytes, 4);
@@ -228,8 +228,14 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
   const size_t recordLength = Get16(bytes, 10);
   const bool level7 = IsLevel7(bytes);
   const Layout& layout = level7 ? kLayout7 : kLayout3;
-  if (headerLength < layout.TableHeader + 1 || headerLength > bytes.size()) {
+  if (headerLength < layout.TableHeader + 1) {
     error = "Tabulka " + path + " je poškozená: délka hlavičky " + std::to_string(headerLength);
+    return false;
+  }
+  if (headerLength > bytes.size()) {
+    error = fmt::format("Tabulka {} je poškozená: soubor končí na pozici {} uvnitř hlavičky dlouhé podle jejího "
+                        "začátku {} B; je useknutý",
+                        path, bytes.size(), headerLength);
     return false;
   }
   std::vector<DbfField> fields = DecodeFields(bytes, headerLength, layout);
@@ -246,7 +252,16 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
       return false;
     }
   if (uint64_t(count) * recordLength > bytes.size() - headerLength) {
-    error = fmt::format("Tabulka {} je poškozená: {} záznamů se do souboru nevejde", path, count);
+    // Where the file ends, by byte and record, as the other readers name
+    // the place of their damage.
+    const size_t body = bytes.size() - headerLength;
+    const size_t whole = body / recordLength;
+    const std::string where = body % recordLength == 0
+                                  ? fmt::format("před záznamem č. {}", whole + 1)
+                                  : fmt::format("uvnitř záznamu č. {}", whole + 1);
+    error = fmt::format("Tabulka {} je poškozená: počet záznamů podle hlavičky {}, délka záznamu {} B; soubor však "
+                        "končí na pozici {} {} (celých záznamů {}); je useknutý",
+                        path, count, recordLength, bytes.size(), where, whole);
     return false;
   }
   SetFields(std::move(fields));

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "app/maintool/maintool.h"
+#include "core/base/codepage.h"
 #include "core/base/strutil.h"
 #include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
 #include "core/tools/world.h"
+#include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
@@ -166,6 +168,8 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
   // The Kev 98 program's folder with its code lists, the unit's data below.
   const fs::path kev = base / "samples" / "kev98";
   SetInventoryProgramFolder(kev.string() + "/");
+  // The code lists beside the program, as the program reads them.
+  SetCodeListFolder((base / "ciselnik").string());
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });  // "Ano"
   const std::string source = (kev / "ZDROJ").string();
   const std::string copy = (kev / "ZPET").string();
@@ -327,6 +331,7 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
   }
   EXPECT_GT(vertices, 0);
   SetInventoryProgramFolder("");
+  SetCodeListFolder("");
 }
 
 
@@ -336,7 +341,8 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
 std::string WithoutNamedDifferences(std::string xml) {
   static const char* const named[] = {"ODD_ID", "ZAS_TAB_HA", "DR_ZAS_TAB", "POCET_KMENU", "POCET_KMENU_KEV",
                                       "VYCETNI_ZAKLADNA", "VYCETNI_ZAKLADNA_KEV", "DR_ZAS_HA", "DR_ZAS_CEL",
-                                      "DR_ZAS_HA_KEV", "DR_ZAS_CEL_KEV", "DR_TV", "DR_TO", "PLOCHA_DREVINY"};
+                                      "DR_ZAS_HA_KEV", "DR_ZAS_CEL_KEV", "DR_TV", "DR_TO", "PLOCHA_DREVINY",
+                                      "OLH_PRAV_TIT", "OLH_ID"};
   for (const char* name : named) {
     const std::string key = std::string(" ") + name + "=\"";
     for (size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + key.size())) {
@@ -361,6 +367,7 @@ TEST_F(PlanXmlRoundTrip, ThroughAnEmptyUnitTheFileComesBack) {
   ASSERT_NE(model, nullptr);
   const fs::path kev = base / "samples" / "kev98";
   SetInventoryProgramFolder(base.string() + "/");
+  SetCodeListFolder((base / "ciselnik").string());
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
   // As the window's command exports: the unit opened with its code lists.
   auto exportFrom = [&](const std::string& folder, const fs::path& file, std::string* summary) {
@@ -388,9 +395,27 @@ TEST_F(PlanXmlRoundTrip, ThroughAnEmptyUnitTheFileComesBack) {
   fs::create_directories(base / "export");
   std::string summary;
   const std::string first = exportFrom((kev / "ZDROJ").string(), base / "export" / "prvni.xml", &summary);
-  // The sample's code lists lack tables some looked-up values need: the
-  // summary names the attributes that carry the marks.
-  EXPECT_NE(summary.find("PSK.KU_NAZ 5×"), std::string::npos) << summary;
+  // The code lists shipped beside the program hold every code the sample
+  // looks up: the file holds names, no marks of a failed look-up, and the
+  // summary names none.
+  EXPECT_EQ(summary.find("neúspěšného hledání"), std::string::npos) << summary;
+  for (const char* mark : {"*zz", "\"*++\""}) EXPECT_EQ(first.find(mark), std::string::npos) << mark;
+  for (const char* named : {" KU_NAZ=\"Milovy\"", " KRAJ=\"CZ063\"", " OLH_PRAV_TIT=\"smlouva s vlastníkem lesa\"",
+                            " GEN_PUVOD_NAZEV=\"autochtonní (původní)\""})
+    EXPECT_NE(first.find(Utf8ToCodePage(named, CodePage::Win1250)), std::string::npos) << named;
+  {
+    // Without the lists of cadastral areas and offices the values go out
+    // with the marks, and the summary names each attribute that carries
+    // them with its count.
+    const fs::path codes = base / "ciselnik";
+    fs::rename(codes / "KU6.DB", base / "KU6.DB");
+    fs::rename(codes / "ORP.DB", base / "ORP.DB");
+    std::string marked;
+    exportFrom((kev / "ZDROJ").string(), base / "export" / "bez.xml", &marked);
+    fs::rename(base / "KU6.DB", codes / "KU6.DB");
+    fs::rename(base / "ORP.DB", codes / "ORP.DB");
+    for (const char* named : {"PSK.KU_NAZ 5×", "PSK.KRAJ 5×"}) EXPECT_NE(marked.find(named), std::string::npos) << marked;
+  }
   // The same command again writes the same file.
   EXPECT_EQ(exportFrom((kev / "ZDROJ").string(), base / "export" / "prvni.xml", nullptr), first);
   ASSERT_NE(first.find("<OU1 LHC_KOD=\"611001\" KOD=\"1\" POPIS=\""), std::string::npos);
@@ -417,6 +442,7 @@ TEST_F(PlanXmlRoundTrip, ThroughAnEmptyUnitTheFileComesBack) {
   const std::string second = exportFrom(empty.string(), base / "export" / "druhy.xml", nullptr);
   EXPECT_EQ(WithoutNamedDifferences(second), WithoutNamedDifferences(first));
   SetInventoryProgramFolder("");
+  SetCodeListFolder("");
 }
 }  // namespace
 }  // namespace sulka::testing

@@ -1,8 +1,9 @@
 // Exports run twice in batch runs of the program on a copy of the sample
 // project (the shipped data beside a link to the program): the second run
 // of a command leaves every file it writes as the first left it, byte for
-// byte: a shapefile with its dBASE table, the list workbooks (.xlsx) and the
-// dBASE tables converted from the Kev 98 Paradox tables.
+// byte: a shapefile with its dBASE table, the list workbooks (.xlsx), the
+// dBASE tables converted from the Kev 98 Paradox tables and the map as a
+// GeoTIFF raster with its world file.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -114,6 +115,35 @@ prevod.OutDirectory = 'vystupy\dbf'
 prevod.DOIT()
 )";
 
+// The sample map drawn as "Export rastru" draws it once its dialog is
+// answered: the whole map in a window of its own, 1 m a pixel, a colour
+// GeoTIFF with LZW compression and its world file.
+constexpr const char* kRasterExport = R"(nahraj : TLoad
+okno : TGraphicForm
+vykres : TInterpret
+export : TRasTest
+nahraj = CREATE(Load)
+nahraj.FileName = 'samples\VRANOV.fnr'
+nahraj.DOIT()
+ACTIVEELEMENT = WORLD
+CREATEELEMENT(GraphicForm, RASTR)
+okno = FINDELEMENTBYNAME(RASTR)
+okno.InterpretScript = UniversalMavelScriptCreator()
+okno.DOIT()
+okno.Input = nahraj.Output
+okno.ViewAll = 'TRUE'
+export = CREATE(RasTest, ExportRastru)
+vykres = okno.Interpret
+export.Interpret = vykres
+export.FileName = 'vystupy\mapa.tif'
+export.PixelSizeH = '1'
+export.PixelSizeV = '1'
+export.ByModel = 'FALSE'
+export.Rastyp = '1'
+export.Compress = '5'
+export.DOIT()
+)";
+
 TEST_F(TwiceBatch, ACommandRunTwiceWritesWhatItWroteOnce) {
   struct Case {
     const char* name;
@@ -128,10 +158,14 @@ TEST_F(TwiceBatch, ACommandRunTwiceWritesWhatItWroteOnce) {
       {"list by parcel group (.xlsx)", "CALL(Soupisy_PodleSkupin.zof)\n", "samples/vypocty",
        "Soupis parcel podle skupin.xlsx"},
       {"land-use lists (.xlsx)", "CALL(Soupisy_Kultury.zof)\n", "samples/vypocty", "Kultury.xlsx"},
+      {"raster export (GeoTIFF with its world file)", kRasterExport, "vystupy", "mapa.tif"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(program / c.folder);
+    // Empty, not missing: the raster export writes into a folder that is
+    // there, as its dialog offers only such.
+    fs::create_directories(program / c.folder);
     std::string output;
     ASSERT_TRUE(Run(c.script, output)) << output;
     const auto once = FilesUnder(program / c.folder);

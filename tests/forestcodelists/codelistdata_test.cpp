@@ -121,6 +121,10 @@ const Rows kRegions{
 
 FieldDefs KodPopis() { return {{"KOD", FieldType::String, 6}, {"POPIS", FieldType::String, 100}}; }
 
+// The cadastral areas of the sample unit (data/samples/kev98), by their
+// six-digit codes.
+const Rows kCadastralAreas{{"712345", "Křižánky"}, {"712346", "Milovy"}, {"712347", "Herálec"}};
+
 std::vector<CodeFile> ShippedFiles() {
   return {
       {"CIS_DREV.DB",
@@ -132,6 +136,18 @@ std::vector<CodeFile> ShippedFiles() {
       {"tvar.db", KodPopis(), {"KOD"}, {{"1", "les vysoký"}, {"2", "les nízký"}, {"3", "les střední"}}},
       {"Cis_LeOb.db", KodPopis(), {"KOD"}, kRegions},
       {"CisLeOb99.db", KodPopis(), {"KOD"}, kRegions},
+      {"KU6.DB", KodPopis(), {"KOD"}, kCadastralAreas},
+      {"KatasCel.DB", KodPopis(), {"KOD"}, kCadastralAreas},
+      // Municipalities with extended powers under their office numbers
+      // (200000 + the number), with the code of their region.
+      {"ORP.DB",
+       {{"KOD", FieldType::String, 6}, {"POPIS", FieldType::String, 60}, {"KN", FieldType::String, 5}},
+       {"KOD"},
+       {{"206109", "Pacov", "CZ063"}}},
+      {"CIS_Gen_PUV.DB",
+       KodPopis(),
+       {"KOD"},
+       {{"1", "autochtonní (původní)"}, {"2", "alochtonní (nepůvodní)"}, {"3", "původ neznámý"}}},
   };
 }
 
@@ -179,6 +195,9 @@ TEST_F(ShippedCodeListsTest, TheRecordsFindTheirTexts) {
       {CodeTable::tb_tvar, "Kod", "2", "POPIS", "les nízký"},
       {CodeTable::tb_LeOb98, "Kod", "13", "POPIS", "Šumava"},
       {CodeTable::tb_LeOb99, "Kod", "41", "POPIS", "Hostýnsko-vsetínské vrchy a Javorníky"},
+      {CodeTable::tb_KU6a, "Kod", "712346", "POPIS", "Milovy"},
+      {CodeTable::tb_ORP, "Kod", "206109", "KN", "CZ063"},
+      {CodeTable::tb_Gen_PUV, "Kod", "1", "POPIS", "autochtonní (původní)"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LookupCodeText(holder->GetTable(c.table), c.keyField, c.key, c.resultField), c.text) << c.key;

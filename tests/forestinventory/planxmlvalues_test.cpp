@@ -156,11 +156,15 @@ TEST(PlanXmlValues, TheSampleUnitIsWrittenAsItsTablesHoldIt) {
   }();
 }
 
-// The file without the attributes a read back computes or numbers anew.
+// The file without the attributes a read back computes or numbers anew, or
+// cannot carry.
 std::string WithoutRecomputed(const std::string& text) {
   static const std::regex recomputed(
       "\\s(ODD_ID|ZAS_TAB_HA|DR_ZAS_TAB|DR_ZAS_HA|DR_ZAS_HA_KEV|DR_ZAS_CEL|DR_ZAS_CEL_KEV|POCET_KMENU|"
-      "POCET_KMENU_KEV|VYCETNI_ZAKLADNA|VYCETNI_ZAKLADNA_KEV|DR_TV|DR_TO|PLOCHA_DREVINY)=\"[^\"]*\"");
+      "POCET_KMENU_KEV|VYCETNI_ZAKLADNA|VYCETNI_ZAKLADNA_KEV|DR_TV|DR_TO|PLOCHA_DREVINY|"
+      // Not recomputed but not carried: the managers' table of a new unit
+      // has no columns for them (the README names both).
+      "OLH_PRAV_TIT|OLH_ID)=\"[^\"]*\"");
   return std::regex_replace(text, recomputed, "");
 }
 

@@ -634,6 +634,35 @@ TEST_F(TransferRun, NothingTickedLeavesTheSampleUnitUnwritten) {
   EXPECT_EQ(src.Gmr("DATA"), "PATH=" + S);
 }
 
+// The transfer run twice over the unit's own folder, the first answered
+// without a copy of the old data: the second finds every value where the
+// first put it, so it writes nothing and asks nothing; the data folder
+// holds the files the first run left, and the categories' table of the
+// management-set folder is written again as it was.
+TEST_F(TransferRun, ASecondRunLeavesWhatTheFirstWrote) {
+  answer = std::string(kBezZal);
+  const std::string S = src.Data();
+  src.SetGmr("DATA", "PATH=" + S);
+  Run();
+  ExpectTransferred(S);
+  ASSERT_EQ(questions, 1);
+  const auto once = FilesOf(S);
+  const std::string categories = KevTablePath(src.Phs(), "PorKtg.DB");
+  const auto categoriesOnce = ReadTableFile(categories).Rows;
+  ASSERT_FALSE(categoriesOnce.empty());
+  lines.protocol.clear();
+  // Started as the first: the folder given, not asked for.
+  src.SetGmr("MANAGER", "NE");
+  Run();
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(FilesOf(S) == once);
+  EXPECT_FALSE(fs::exists(S + "(1)"));
+  EXPECT_EQ(ReadTableFile(categories).Rows, categoriesOnce);
+  EXPECT_NE(std::find(lines.protocol.begin(), lines.protocol.end(), "Přenos nic nezměnil, data zůstala, jak byla."),
+            lines.protocol.end());
+  EXPECT_EQ(src.Gmr("DATA"), "PATH=" + S);
+}
+
 // A run that changes something keeps the users' passwords with the data
 // folder's name; the copy of the old data has none.
 TEST_F(TransferRun, TheKeyTableStaysWithTheSourceName) {

@@ -518,6 +518,19 @@ TEST_F(RasterExportTest, NothingButTheTargetIsTouchedAndASecondExportWorks) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// A name as the program's scripts write it, its folder after a backslash,
+// names the raster in that folder, as every other writer takes it.
+TEST_F(RasterExportTest, ABackslashSeparatesTheFolderOfTheName) {
+  fs::create_directories(dir / "vystupy");
+  Box(-990, -490, -810, -410);
+  tool->FileName = Path("vystupy") + "\\mapa.tif";
+  ASSERT_TRUE(tool->Export());
+  EXPECT_EQ(Files(), std::set<std::string>{"vystupy"});
+  EXPECT_TRUE(fs::is_regular_file(dir / "vystupy" / "mapa.tif"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "vystupy" / "mapa.tfw"));
+  EXPECT_TRUE(Errors().empty());
+}
+
 // Refused before anything is written: bad pixel sizes, too many pixels,
 // compressions that cannot be written, no view to take.
 TEST_F(RasterExportTest, BadSizesAreRefusedBeforeAnythingIsWritten) {

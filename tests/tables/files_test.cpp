@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "core/base/fileio.h"
 #include "engine_fixture.h"
 #include "tables/errors.h"
@@ -50,6 +52,45 @@ TEST(TableFiles, ATruncatedFileIsRefusedWithAClearErrorAndLeftUntouched) {
     std::string after;
     ASSERT_TRUE(ReadFileBytes(path, after));
     EXPECT_EQ(after, bytes) << name;
+  }
+}
+
+// A dBASE table cut at a few places is refused with the place where the
+// file ends: within the header, within a record, between two records.
+TEST(TableFiles, ACutDbaseTableNamesWhereTheFileEnds) {
+  TempFolder folder;
+  const std::string path = folder.File("CUT.DBF");
+  MakeTable(path, 20);
+  std::string whole;
+  ASSERT_TRUE(ReadFileBytes(path, whole));
+  const size_t header = size_t(uint8_t(whole[8])) | size_t(uint8_t(whole[9])) << 8;
+  const size_t record = size_t(uint8_t(whole[10])) | size_t(uint8_t(whole[11])) << 8;
+  ASSERT_GE(whole.size(), header + 20 * record);
+  struct Case {
+    size_t size;
+    std::string said;
+  } cases[] = {
+      {20, "chybí hlavička, soubor končí na pozici 20"},
+      {header - 5, fmt::format("soubor končí na pozici {} uvnitř hlavičky dlouhé podle jejího začátku {} B",
+                               header - 5, header)},
+      {header + 4 * record + 3,
+       fmt::format("počet záznamů podle hlavičky 20, délka záznamu {} B; soubor však končí na pozici {} uvnitř "
+                   "záznamu č. 5 (celých záznamů 4); je useknutý",
+                   record, header + 4 * record + 3)},
+      {header + 10 * record,
+       fmt::format("končí na pozici {} před záznamem č. 11 (celých záznamů 10)", header + 10 * record)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    ReplaceFileContents(path, whole.substr(0, c.size));
+    Table t;
+    t.SetTableName(path);
+    try {
+      t.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+    }
   }
 }
 

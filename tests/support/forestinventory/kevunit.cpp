@@ -43,6 +43,13 @@ class Rows {
       if (c && !c->ColourOf.empty()) colours_.push_back(int(i));
     }
   }
+  // A column a real table holds beyond the schema's (no writer of ours
+  // adds it, but look-ups read it); before the first row.
+  Rows& Column(FieldDef def) {
+    index_[AsciiUpperCase(def.Name)] = int(defs_.size());
+    defs_.push_back(std::move(def));
+    return *this;
+  }
   Rows& Add() {
     static const int kCodes[] = {0, 1, 2, 5, -1};
     rows_.emplace_back(defs_.size());
@@ -313,7 +320,7 @@ void WriteKevUnit(const std::string& dataFolder, const std::string& phsFolder,
               .Set("PSK", Txt(psk))
               .Set("MAJ_KOD", Num(1))
               .Set("KU_KOD", Int(712345 + c % 3))
-              .Set("LES_URAD", Int(6109))
+              .Set("LES_URAD", Int(s.OfficeIsMunicipality ? 206109 : 6109))
               .Set("LT", Txt(groupNo % 3 ? "5S" : "6K"))
               .Set("SLT", Txt(groupNo % 3 ? "5S" : "6K"))
               .Set("PRIB_VZD", Int(2))
@@ -439,7 +446,14 @@ void WriteKevUnit(const std::string& dataFolder, const std::string& phsFolder,
         .Set("ODVOZ_TEZ", Txt("A"))
         .Set("SEST_DTO", Txt("SM"));
   mel.Add().Set("Cislo_HS", Num(45)).Set("Mel_dr1", Txt("BK")).Set("Mel_dr2", Txt("JD")).Set("MZD", Int(20)).Set("LT", Txt("5S,5B"));
-  olh.Add().Set("KOD", Txt("1")).Set("POPIS", Txt("Ing. Petr Dvořák")).Set("OLH_LIC", Txt("OLH-77"));
+  if (s.ManagerTitles)
+    olh.Column({"OLH_PRAV_TIT", FieldType::String, 60}).Column({"OLH_ID", FieldType::String, 20});
+  olh.Add()
+      .Set("KOD", Txt("1"))
+      .Set("POPIS", Txt("Ing. Petr Dvořák"))
+      .Set("OLH_LIC", Txt("OLH-77"))
+      .Set("OLH_PRAV_TIT", Txt("smlouva s vlastníkem lesa"))
+      .Set("OLH_ID", Txt("77"));
   maj.Add().Set("MAJ_KOD", Num(1)).Set("MAJ_DRUH", Num(1)).Set("OLH", Num(1)).Set("MAJ_NAZ", Txt("Obec Křižánky"));
   maj.Add().Set("MAJ_KOD", Num(2)).Set("MAJ_DRUH", Num(2)).Set("OLH", Num(1)).Set("MAJ_NAZ", Txt("Lesní družstvo Škrdlovice"));
   for (int k = 0; k < 3; ++k)
@@ -480,6 +494,9 @@ void WriteKevSample(const std::string& root) {
   shape.Species = 3;
   // A new user's first unit raises no alarm about its felling proposals.
   shape.RegenerationPerDrevina = true;
+  // Every code its plan's exchange file looks up has its text.
+  shape.OfficeIsMunicipality = true;
+  shape.ManagerTitles = true;
   // The map has no unstocked land, other land or other areas.
   WriteKevUnit(root + "/ZDROJ", root + "/PHS", KevSamplePlaces(), shape, false);
   WriteKevCodeLists(root + "/CISELNIK");

@@ -28,6 +28,13 @@ struct KevUnitShape {
   // proposed drevina by drevina holds; otherwise the felling names the
   // storey's first DREVINA only.
   bool RegenerationPerDrevina = false;
+  // The stand groups' office is the municipality with extended powers 6109
+  // (stored as 200000 + its number), as today's units hold; otherwise the
+  // forest office 6109 of older units.
+  bool OfficeIsMunicipality = false;
+  // The forest managers' table holds the legal title and identifier, which
+  // the look-ups read though no writer of ours adds their columns.
+  bool ManagerTitles = false;
 };
 
 // A temporary Kev 98 source: a folder holding the data folder "ZDROJ", its
