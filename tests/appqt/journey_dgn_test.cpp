@@ -179,8 +179,8 @@ TEST_F(DgnJourney, ImportDgnFarOutsideTheGridIsSaidAndLeftOutOfTheWholeMap) {
   Settle();
   EXPECT_EQ(DataLayer(file), nullptr);
   EXPECT_EQ(Map()->GetText(),
-            "Import DGN: výkres sound-2d.dgn leží daleko mimo souřadnicový systém projektu (S-JTSK), načten do "
-            "vrstvy sound-2d.dgn (hladin 5, prvků 9). Pohled ukazuje výkres, Celá mapa ukáže projekt bez něj.");
+            "Import DGN: výkres leží daleko mimo S-JTSK projektu, načten do vrstvy sound-2d.dgn (hladin 5, prvků 9); "
+            "Celá mapa ho vynechá.");
   auto* levels = DataLayer("sound-2d.dgn")->As<TRectEntity>();
   ASSERT_NE(levels, nullptr);
   // A fit puts the box's edges on the picture's: a pixel's rounding is allowed.

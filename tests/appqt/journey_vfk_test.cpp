@@ -245,8 +245,7 @@ TEST_F(VfkJourney, KatastrZVgiFarOutsideTheGridIsSaidAndLeftOutOfTheWholeMap) {
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3),
             (std::vector<std::string>{"Klad\tG", "G\tGusterberg", "S\tSvatý Štěpán"}));
-  EXPECT_NE(Map()->GetText().find(". Nové parcely leží daleko mimo souřadnicový systém projektu (S-JTSK): pohled "
-                                  "ukazuje je, Celá mapa ukáže projekt bez nich."),
+  EXPECT_NE(Map()->GetText().find("; nové parcely leží daleko mimo S-JTSK projektu, Celá mapa je vynechá."),
             std::string::npos)
       << Map()->GetText();
   Shot("vgi_far_after");
