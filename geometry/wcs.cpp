@@ -136,6 +136,22 @@ bool Mentions(const std::string& upper, std::initializer_list<std::string_view> 
 
 }  // namespace
 
+namespace {
+// The ground of the model's system in model coordinates (the negated S-JTSK
+// ones): X from -1 050 000 to -60 000, Y from -1 380 000 to -880 000.
+constexpr TRectRec kModelSystemGround{-1050000, -1380000, -60000, -880000};
+}  // namespace
+
+bool FarOutsideModelSystem(const TRectRec& box) {
+  const TRectRec& g = kModelSystemGround;
+  return box.MaxX < g.MinX || box.MinX > g.MaxX || box.MaxY < g.MinY || box.MinY > g.MaxY;
+}
+
+bool InsideModelSystem(const TRectRec& box) {
+  const TRectRec& g = kModelSystemGround;
+  return box.MinX >= g.MinX && box.MaxX <= g.MaxX && box.MinY >= g.MinY && box.MaxY <= g.MaxY;
+}
+
 NamedCoordinateSystem CoordinateSystemOfWkt(std::string_view wkt) {
   NamedCoordinateSystem out;
   out.Name = QuotedNameAfter(wkt, {"PROJCRS", "PROJCS", "GEOGCRS", "GEOGCS", "GEODCRS", "BASEGEOGCRS"});

@@ -103,6 +103,12 @@ struct NamedCoordinateSystem {
 NamedCoordinateSystem CoordinateSystemOfWkt(std::string_view wkt);
 // What the model's data are in; a layer in any other system lies elsewhere.
 inline constexpr const char* kModelSystemName = "S-JTSK";
+// Whether a box of model coordinates lies wholly outside, or wholly inside,
+// the ground the model's system is used on: the Czech and Slovak Republics
+// with a margin of 100 km. Data in local coordinates (a drawing's own, an
+// old cadastral grid's) lie far outside it.
+bool FarOutsideModelSystem(const TRectRec& box);
+bool InsideModelSystem(const TRectRec& box);
 
 // The coordinate systems in use; at most one of each type is made here.
 class TWCSLibrary : public TOwnerEntity {

@@ -97,10 +97,11 @@ void TExplorer::BuildForm() {
   };
   const Btn buttons[] = {
       {"BitBtn1", "Detail", "Zapne / Vypne zobrazení druhého okna (toho s detaily)", 2, 48},
-      {"SpeedButton1", "Ikony", "Obsah pravého okna zobrazí jako ikony", 91, 43},
-      {"SpeedButton2", "Seznam", "Obsah pravého okna zobrazí jako seznam", 136, 43},
-      {"SpeedButton3", "Vlastn.", "Obsah pravého okna zobrazí jako seznam s vlastnostmi", 181, 43},
-      {"b_W", "W", "Zobrazí separátní okénko pro sledování vlastností vybraného elementu", 233, 32},
+      // The view buttons show words, not pictures: wide enough for the longest.
+      {"SpeedButton1", "Ikony", "Obsah pravého okna zobrazí jako ikony", 56, 60},
+      {"SpeedButton2", "Seznam", "Obsah pravého okna zobrazí jako seznam", 118, 60},
+      {"SpeedButton3", "Vlastn.", "Obsah pravého okna zobrazí jako seznam s vlastnostmi", 180, 60},
+      {"b_W", "W", "Zobrazí separátní okénko pro sledování vlastností vybraného elementu", 246, 32},
   };
   for (const Btn& b : buttons) {
     if (IControl* c = CreateControlAt(ControlKind::Button, b.name, bar, b.left, 2, b.width, 31)) {

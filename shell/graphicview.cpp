@@ -14,6 +14,7 @@
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
+#include "geometry/wcs.h"
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/interpretscript.h"
@@ -37,12 +38,17 @@ constexpr double kPanStep = 0.75;
 // Said when a fit finds nothing to fit to.
 constexpr const char* kNoExtent = "Prvek nemá rozsah, pohled zůstává beze změny.";
 
+TRectRec BoxOf(const TRectEntity* r) { return {r->GetMinX(), r->GetMinY(), r->GetMaxX(), r->GetMaxY()}; }
+
 // Extends the box by what of the rectangle entity lies in the model's
 // coordinate system, going the given number of levels further down (a
 // window's envelope holds the data, the data hold the layers); answers whether a
 // layer in another system was left out. Found is set once something
-// extended the box.
-bool ExtendByModelSystem(TRectEntity* r, TRectRec& box, bool& found, int levels) {
+// extended the box. With leaveFar, what lies far outside the system's
+// ground is left out too: a layer wholly, and the features of a layer
+// that reaches out there one by one, so that a drawing in local
+// coordinates does not shrink the project to a dot.
+bool ExtendByModelSystem(TRectEntity* r, TRectRec& box, bool& found, int levels, bool leaveFar) {
   bool leftOut = false;
   auto extend = [&](double minX, double minY, double maxX, double maxY) {
     if (!(minX <= maxX && minY <= maxY)) return;
@@ -69,14 +75,30 @@ bool ExtendByModelSystem(TRectEntity* r, TRectRec& box, bool& found, int levels)
       // followed them (a layer that grew since).
       TRectRec inner;
       bool innerFound = false;
-      const bool innerLeftOut = ExtendByModelSystem(child, inner, innerFound, levels - 1);
+      const bool innerLeftOut = ExtendByModelSystem(child, inner, innerFound, levels - 1, leaveFar);
       if (innerFound) extend(inner.MinX, inner.MinY, inner.MaxX, inner.MaxY);
       if (innerLeftOut) {
         leftOut = true;
         continue;
       }
     }
-    if (child->GetIsValid()) extend(child->GetMinX(), child->GetMinY(), child->GetMaxX(), child->GetMaxY());
+    if (!child->GetIsValid()) continue;
+    const TRectRec own = BoxOf(child);
+    if (leaveFar && FarOutsideModelSystem(own)) {
+      leftOut = true;
+      continue;
+    }
+    if (leaveFar && levels == 0 && !InsideModelSystem(own)) {
+      for (TElement* f : child->Children()) {
+        auto* feature = f ? f->As<TRectEntity>() : nullptr;
+        if (!feature || !feature->GetIsValid()) continue;
+        const TRectRec b = BoxOf(feature);
+        if (FarOutsideModelSystem(b)) leftOut = true;
+        else extend(b.MinX, b.MinY, b.MaxX, b.MaxY);
+      }
+      continue;
+    }
+    extend(own.MinX, own.MinY, own.MaxX, own.MaxY);
   }
   return leftOut;
 }
@@ -90,17 +112,19 @@ struct MapText {
 
 // The texts of the block format in the layers of the model's system, going
 // the given number of levels down (a window's envelope, the data, a layer).
-void CollectMapTexts(TRectEntity* r, std::vector<MapText>& texts, int levels, double virtualScale) {
+void CollectMapTexts(TRectEntity* r, std::vector<MapText>& texts, int levels, double virtualScale, bool leaveFar) {
   for (TElement* c : r->Children()) {
     if (!c) continue;
     if (auto* text = c->As<TMavelTextElement>()) {
-      texts.push_back({text, virtualScale});
+      if (!leaveFar || !text->GetIsValid() || !FarOutsideModelSystem(BoxOf(text))) texts.push_back({text, virtualScale});
       continue;
     }
     auto* child = c->As<TRectEntity>();
     if (!child || levels <= 0 || child->Is<TGeometryElement>() || OtherSystemOfLayer(child)) continue;
+    if (leaveFar && child->GetIsValid() && FarOutsideModelSystem(BoxOf(child))) continue;
     const auto* layer = child->As<TInterpretLayer>();
-    CollectMapTexts(child, texts, levels - 1, layer && layer->VirtualScale > 0 ? layer->VirtualScale : virtualScale);
+    CollectMapTexts(child, texts, levels - 1, layer && layer->VirtualScale > 0 ? layer->VirtualScale : virtualScale,
+                    leaveFar);
   }
 }
 
@@ -117,11 +141,11 @@ class TQuietMeasureFont : public TBGIFont {
 // the view or the rounds run out (a text wider
 // than the window itself). The texts are measured grouped by kind and font,
 // so that the font file is read once for each group, not once for a text.
-void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity* r, TRectRec box) {
+void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity* r, TRectRec box, bool leaveFar) {
   p->FitRectToPage(box, page);
   if (!device || device->GetProjection() != p) return;
   std::vector<MapText> texts;
-  CollectMapTexts(r, texts, 3, 0);
+  CollectMapTexts(r, texts, 3, 0, leaveFar);
   if (texts.empty()) return;
   std::stable_sort(texts.begin(), texts.end(), [](const MapText& a, const MapText& b) {
     return std::tie(a.text->Druh, a.text->MavelFont, a.text->CodePage) <
@@ -175,7 +199,13 @@ bool FitTo(TPageProjection* p, TDevice* device, TElement* e) {
     if (auto* r = e->As<TRectEntity>()) {
       TRectRec box;
       bool found = false;
-      const bool leftOut = ExtendByModelSystem(r, box, found, 1);
+      // What lies far off is left out, unless that is all there is.
+      bool leaveFar = true;
+      bool leftOut = ExtendByModelSystem(r, box, found, 1, leaveFar);
+      if (!found) {
+        leaveFar = false;
+        leftOut = ExtendByModelSystem(r, box, found, 1, leaveFar);
+      }
       // The box the entity keeps counts too, unless it holds a layer of
       // another system; the layers are taken beside it, as one may have
       // grown since the box was reckoned (parcels read into the project).
@@ -187,7 +217,7 @@ bool FitTo(TPageProjection* p, TDevice* device, TElement* e) {
         found = true;
       }
       if (!found) return false;
-      FitWithTexts(p, page, device, r, box);
+      FitWithTexts(p, page, device, r, box, leaveFar);
       return true;
     }
     if (auto* c = e->As<TCoordinate>()) {
@@ -207,7 +237,7 @@ bool FitTo(TPageProjection* p, TDevice* device, TElement* e) {
 
 bool ModelSystemExtent(TRectEntity* r, TRectRec& box) {
   bool found = false;
-  return r && ExtendByModelSystem(r, box, found, 1) && found;
+  return r && ExtendByModelSystem(r, box, found, 1, true) && found;
 }
 
 TGraphicView::TGraphicView(TInterfaceTool& tool, Hooks hooks)

@@ -28,11 +28,12 @@ class TRectEntity;
 struct InputEvent;
 struct TRectRec;
 
-// A layer that came in another coordinate system lies far from the others
+// A layer that came in another coordinate system, or lies far outside the
+// ground of the model's system (local coordinates), lies far from the others
 // and would shrink the map to a dot. When the rectangle entity (or a
-// container it holds) holds such a layer beside layers in the model's
-// system, the box of the latter; false otherwise, the entity's own box
-// being the one to show.
+// container it holds) holds such a layer (or features) beside layers in the
+// model's system, the box of the latter; false otherwise, the entity's own
+// box being the one to show.
 bool ModelSystemExtent(TRectEntity* r, TRectRec& box);
 
 class TGraphicView {

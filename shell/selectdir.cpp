@@ -57,7 +57,11 @@ void TSelectDirDialog::BuildForm() {
   f->SetStayOnTop(true);
   f->SetBounds(Left > 0 && Top > 0 ? Left : 0, Left > 0 && Top > 0 ? Top : 0, 316, 337);
   f->SetClientSize(316, 337);
-  IControl* panel1 = CreateControlAt(ControlKind::Panel, "Panel1", f, 226, 0, 90, 337);
+  // The status bar first: it takes the whole width of the bottom edge, so
+  // a folder's path is not cut at the button panel.
+  IControl* status = CreateControlAt(ControlKind::Label, "StatusBar", f, 0, 318, 316, 19);
+  if (status) status->SetAlign(TAlign::alBottom);
+  IControl* panel1 = CreateControlAt(ControlKind::Panel, "Panel1", f, 226, 0, 90, 318);
   if (panel1) panel1->SetAlign(TAlign::alRight);
   if (IControl* b = CreateControlAt(ControlKind::Button, "NewDir", panel1, 6, 8, 77, 33)) {
     b->SetCaption("Nový adr.");
@@ -84,8 +88,6 @@ void TSelectDirDialog::BuildForm() {
     b->SetModalResult(2);
     b->SetAnchors(akLeft | akBottom);
   }
-  IControl* status = CreateControlAt(ControlKind::Label, "StatusBar", f, 0, 318, 226, 19);
-  if (status) status->SetAlign(TAlign::alBottom);
   IControl* panel2 = CreateControlAt(ControlKind::Panel, "Panel2", f, 0, 0, 226, 318);
   if (panel2) panel2->SetAlign(TAlign::alClient);
   if (IControl* drive = CreateControlAt(ControlKind::ComboBox, "Drive", panel2, 0, 0, 226, 19)) {
@@ -143,7 +145,11 @@ void TSelectDirDialog::FillList() {
     list->SetItems(items);
     list->SetItemIndex(currentRow);
   }
-  if (IControl* status = form_->FindControl("StatusBar")) status->SetCaption(current_);
+  if (IControl* status = form_->FindControl("StatusBar")) {
+    status->SetCaption(current_);
+    // A path longer than the window is still read whole under the mouse.
+    status->SetHint(current_);
+  }
   filling_ = false;
 }
 

@@ -524,6 +524,8 @@ int32_t TGraphicSelectorNoFrame::DeleteSelected() {
   if (ElementByHandle(self) != this) return count;
   PostToOwners(this, MessageCode::RedrawRestart, nullptr);
   PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
+  // A length the measure monitor shows may be the deleted line's: it goes too.
+  PostTextToOwners(this, MessageCode::LengthText, "0:0");
   PostTextToOwners(this, MessageCode::StatusText,
                    count == 1 ? "Odstraněn 1 prvek vrstvy " + layerName
                               : "Odstraněno prvků vrstvy " + layerName + ": " + std::to_string(count));

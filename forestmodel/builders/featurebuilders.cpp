@@ -33,7 +33,8 @@ constexpr const char* kUnit = "T_CreateFeatureModels";
 // Layers hold every kind of feature; those of other kinds are for other
 // builders, so the protocol notes them and the user is not asked to look.
 constexpr const char* kFeatureOtherGroup = "prvky jiného druhu, než určuje AreasGroup, ponechány stranou";
-constexpr const char* kOtherHighGroup = "plochy jiného druhu, než určují LHCGroup, OddeleniGroup a DilecGroup, ponechány stranou";
+constexpr const char* kOtherHighGroup =
+    "plochy jiného druhu, než je nastaven pro lesní hospodářské celky, oddělení a dílce, ponechány stranou";
 constexpr const char* kNoGeometry = "prvky bez geometrie nepřevzal žádný prvek modelu";
 constexpr const char* kTezWithoutGroup =
     "plochy těžby mimo porostní skupiny s neúplnými atributy nepřevzala žádná porostní skupina";

@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kUnit = "T_CreateForestModel";
 
 // What the run's log says, one line each.
-constexpr const char* kBuilderOtherGroup = "prvky jiného druhu, než určují SkupinaGroup a PorostGroup, ponechány stranou";
+constexpr const char* kBuilderOtherGroup = "prvky jiného druhu, než je nastaven pro porostní skupiny a porosty, ponechány stranou";
 constexpr const char* kBuilderNoGeometry = "prvky bez geometrie nepřevzala žádná jednotka";
 constexpr const char* kBuilderNoUnit = "pro prvky nešlo najít ani založit jednotku";
 constexpr const char* kPointOutside = "popisné body mimo všechny plochy nepřevzala žádná jednotka";

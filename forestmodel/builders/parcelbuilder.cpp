@@ -99,7 +99,7 @@ namespace {
 
 // What the run's log says, one line each.
 constexpr const char* kOtherGroup =
-    "plochy jiného druhu, než určují KatastrGroup, SkupinaParcelGroup a ParcelaGroup, ponechány stranou";
+    "plochy jiného druhu, než je nastaven pro katastrální území, skupiny parcel a parcely, ponechány stranou";
 constexpr const char* kAgain = "plochy, které prvky modelu už mají z dřívějšího běhu, se znovu nepřidávají";
 constexpr const char* kNoLines = "vrstva linií chybí nebo je prázdná, plochy nepřevzal žádný prvek modelu";
 constexpr const char* kNoAreas = "vrstva ploch chybí nebo je prázdná";

@@ -681,10 +681,17 @@ void TCreateParcelModelFromISKN::AfterRead() {
   BuildLines(Container("OBs"), "OB", slu, false, Lin_BudovaGroup, Lin_BudovaColor, Lin_BudovaSymbol);
   if (ElementByHandle(self) != this) return;
   if (straightArcs_ > 0)
-    Report(fmt::format("{}: {} oblouků zadaných třemi body nemá kružnici procházející body v jejich pořadí "
-                       "(body leží v přímce nebo prostřední bod leží za koncem); jsou načteny jako přímé linie.",
-                       source_, straightArcs_),
-           MsgKind::Warning);
+    Report(StraightArcsNote(source_, straightArcs_), MsgKind::Warning);
+}
+
+std::string StraightArcsNote(const std::string& source, int32_t count) {
+  // Czech counts: one, two to four, and five or more take different forms.
+  const bool one = count == 1, few = count >= 2 && count <= 4;
+  return fmt::format("{}: {} {} třemi body {} kružnici procházející body v jejich pořadí (body leží v přímce nebo "
+                     "prostřední bod leží za koncem); {} jako {}.",
+                     source, count, one ? "oblouk zadaný" : few ? "oblouky zadané" : "oblouků zadaných",
+                     few ? "nemají" : "nemá", one ? "je načten" : few ? "jsou načteny" : "je načteno",
+                     one ? "přímá linie" : "přímé linie");
 }
 
 // --- linking the registry ---

@@ -126,6 +126,11 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   int32_t straightArcs_ = 0;
 };
 
+// The note of a read whose arcs given by three points have no circle through
+// the points in their order (count of them, at least 1): the words agree
+// with the count.
+std::string StraightArcsNote(const std::string& source, int32_t count);
+
 void RegisterCadastreIsknModule();
 
 }  // namespace sulka

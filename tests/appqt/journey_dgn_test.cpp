@@ -94,9 +94,11 @@ TEST_F(DgnJourney, ImportDgnDrawsTheDrawing) {
   ASSERT_FALSE(file.empty());
   const QImage before = Shot("import_before");
   ASSERT_NE(Press("Projekt", "Import DGN"), nullptr) << Boxes();
-  ASSERT_TRUE(RunUntil([&] { return DataLayer(file) != nullptr; })) << Boxes();
+  // The layer is named by the file, without its folder.
+  ASSERT_TRUE(RunUntil([&] { return DataLayer("katastr.dgn") != nullptr; })) << Boxes();
   const QImage after = Shot("import_after");
-  TEntity* levels = DataLayer(file);
+  EXPECT_EQ(Map()->GetText(), "Import DGN: " + file + " načten do vrstvy katastr.dgn (hladin 4, prvků 14)");
+  TEntity* levels = DataLayer("katastr.dgn");
   ASSERT_NE(levels->FindElementByName("Level 10"), nullptr);
   TElement* texts = levels->FindElementByName("Level 20");
   ASSERT_NE(texts, nullptr);
@@ -157,21 +159,29 @@ TEST_F(DgnJourney, KatastrZDgnBuildsTheParcels) {
 }
 
 // A design file another program wrote (lines, a shape, an arc, an
-// ellipse, texts and a text node about the origin): the import says what
-// it read and into which layer, the view is fitted to it, and "Celá mapa"
-// shows it beside the sample without reaching far beyond either.
-TEST_F(DgnJourney, ImportDgnOfAnotherProgramsFileIsReportedAndInTheWholeMap) {
+// ellipse, texts and a text node about the origin), far from the national
+// grid the project is in: the import says so and what it read into which
+// layer, named by the file, and the view is fitted to it; "Celá mapa" then
+// shows the project without it, at the scale of the sample alone.
+TEST_F(DgnJourney, ImportDgnFarOutsideTheGridIsSaidAndLeftOutOfTheWholeMap) {
   ASSERT_NE(Start(), nullptr);
   Settle();
   const std::string file = (base_ / "sound-2d.dgn").string();
   std::filesystem::copy_file(std::filesystem::path(SULKA_SOURCE_DIR) / "tests/fuzz/seeds/dgn/sound-2d.dgn", file);
   Services().Set<FileChooserService>(&chooser);
   chooser.answers.push_back({file});
-  ASSERT_NE(Press("Projekt", "Import DGN"), nullptr) << Boxes();
-  ASSERT_TRUE(RunUntil([&] { return DataLayer(file) != nullptr; })) << Boxes();
+  ASSERT_NE(Press("Zobrazeni", "Celá mapa"), nullptr);
   Settle();
-  EXPECT_EQ(Map()->GetText(), "Import DGN: " + file + " načten do vrstvy " + file + " (hladin 5, prvků 9)");
-  auto* levels = DataLayer(file)->As<TRectEntity>();
+  const TPointRec wholeBefore = ModelAt(Image()->rect().topLeft());
+  const TPointRec cornerBefore = ModelAt(Image()->rect().bottomRight());
+  ASSERT_NE(Press("Projekt", "Import DGN"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([&] { return DataLayer("sound-2d.dgn") != nullptr; })) << Boxes();
+  Settle();
+  EXPECT_EQ(DataLayer(file), nullptr);
+  EXPECT_EQ(Map()->GetText(),
+            "Import DGN: výkres leží daleko mimo S-JTSK projektu, načten do vrstvy sound-2d.dgn (hladin 5, prvků 9); "
+            "Celá mapa ho vynechá.");
+  auto* levels = DataLayer("sound-2d.dgn")->As<TRectEntity>();
   ASSERT_NE(levels, nullptr);
   // A fit puts the box's edges on the picture's: a pixel's rounding is allowed.
   const QRect image = Image()->rect().adjusted(-1, -1, 1, 1);
@@ -188,12 +198,18 @@ TEST_F(DgnJourney, ImportDgnOfAnotherProgramsFileIsReportedAndInTheWholeMap) {
   ASSERT_NE(Press("Zobrazeni", "Celá mapa"), nullptr);
   Settle();
   Shot("sound_whole");
-  EXPECT_TRUE(shown(levels));
   auto* lines = DataLayer("LIN_DET")->As<TRectEntity>();
   EXPECT_TRUE(shown(lines));
-  // The whole map is about the two together.
-  const double span = std::max(std::fabs(lines->GetMinX()), std::fabs(lines->GetMinY()));
-  EXPECT_LT(ModelAt(image.topRight()).X - ModelAt(image.topLeft()).X, 3 * span);
+  EXPECT_FALSE(shown(levels));
+  // The whole map is the project's as it was before the import (the fit
+  // before counted the block's texts as drawn, which may reach a little
+  // beyond their layers' boxes).
+  const TPointRec wholeAfter = ModelAt(Image()->rect().topLeft());
+  const TPointRec cornerAfter = ModelAt(Image()->rect().bottomRight());
+  const double width = cornerBefore.X - wholeBefore.X;
+  EXPECT_NEAR(cornerAfter.X - wholeAfter.X, width, 0.1 * width);
+  EXPECT_NEAR(wholeAfter.X, wholeBefore.X, 0.1 * width);
+  EXPECT_NEAR(wholeAfter.Y, wholeBefore.Y, 0.1 * width);
   // A valid design file without elements says so.
   const std::string seed = (base_ / "seed_2d.dgn").string();
   std::filesystem::copy_file(std::filesystem::path(SULKA_SOURCE_DIR) / "tests/fuzz/seeds/dgn/gdal-seed_2d.dgn", seed);

@@ -31,6 +31,7 @@
 #include "app/qt/mainform.h"
 #include "app/qt/program.h"
 #include "core/base/paths.h"
+#include "core/elements/message.h"
 #include "core/tools/world.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/selectors.h"
@@ -41,6 +42,7 @@
 #include "render/drawing/device.h"
 #include "shell/confirmdialog.h"
 #include "shell/graphicform.h"
+#include "shell/measuremonitor.h"
 #include "shell/toolgroup.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/widgets.h"
@@ -165,6 +167,13 @@ TEST_F(EditingJourney, LinesChosenByClicksAndBandsFillTheSelectionLayer) {
   EXPECT_EQ(lines->GetCount(), count);
   EXPECT_EQ(selection->GetCount(), 1);
   const int32_t gone = HandleOf(b.line);
+  // The measure monitor shows a line's length, as when "Úprava linií" took it.
+  TTool* bar = Map()->FindTool("Monitory");
+  TTool* measure = bar && bar->As<TTechnology>() ? bar->As<TTechnology>()->FindTool("Mereni") : nullptr;
+  auto* monitor = measure ? measure->As<TMeasureMonitorFrame>() : nullptr;
+  ASSERT_NE(monitor, nullptr);
+  (new TFenraTextMessage(CodeOf(MessageCode::LengthText), nullptr, monitor, "161.54:2"))->Send();
+  ASSERT_EQ(monitor->GetText(), "Délka 161,54 m");
   driver->Queue().Result(kResultYes);
   Key(Qt::Key_Delete);
   EXPECT_EQ(driver->Pending(), 0u);
@@ -172,6 +181,9 @@ TEST_F(EditingJourney, LinesChosenByClicksAndBandsFillTheSelectionLayer) {
   EXPECT_EQ(selection->GetCount(), 0);
   EXPECT_EQ(ElementByHandle(gone), nullptr);
   EXPECT_EQ(Map()->GetText(), "Odstraněn 1 prvek vrstvy LIN_DET");
+  // The deleted line's length is gone from the monitor.
+  Settle();
+  EXPECT_EQ(monitor->GetText(), "Délka 0,00 m");
   EXPECT_NE(Shot("4_deleted"), three);
   // With nothing chosen, the menu item's script says so.
   program->ExecuteScript((base_ / "Editace_Odstranit.zof").string());
@@ -410,6 +422,38 @@ TEST_F(EditingJourney, AShapeIsDrawnClosedAndAfterSavingAndOpeningAgain) {
     SCOPED_TRACE(place.X);
     EXPECT_EQ(hatchedNear(PixelAt(place.X, place.Y)), in);
   }
+  EXPECT_EQ(Boxes(), "");
+
+  // "Výběr tvarů": a click inside the shape chooses it, Delete asks and
+  // takes it out of TVARY, and the map is drawn without it.
+  TElement* shape = shapes->GetElement(count);
+  ASSERT_TRUE(Choose("Editace", "Výběr tvarů"));
+  auto* chooser = ActiveTool<TGraphicSelectorNoFrame>();
+  ASSERT_NE(chooser, nullptr);
+  Click(PixelAt(places[0].first.X, places[0].first.Y));
+  Settle();
+  EXPECT_EQ(chooser->GetOutput(), shape);
+  ScopedDialogDriver driver;
+  std::string asked;
+  driver->Queue().Do([&](IForm& f) { asked = f.FindControl("l_Message")->Caption(); }).Result(kResultYes);
+  const int32_t gone = HandleOf(shape);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(driver->Pending(), 0u);
+  EXPECT_EQ(asked, "Odstranit vybraný prvek z vrstvy TVARY?");
+  EXPECT_EQ(shapes->GetCount(), count);
+  EXPECT_EQ(ElementByHandle(gone), nullptr);
+  EXPECT_EQ(Map()->GetText(), "Odstraněn 1 prvek vrstvy TVARY");
+  Settle();
+  // No purple hatch is left where the shape was.
+  const QImage deleted = Shot("shape_4_deleted");
+  const QPoint was = PixelAt(places[0].first.X, places[0].first.Y);
+  bool hatched = false;
+  for (int dx = -5; dx <= 5; ++dx)
+    for (int dy = -5; dy <= 5; ++dy) {
+      const QColor c = deleted.pixelColor(was + QPoint(dx, dy));
+      hatched = hatched || (c.red() > 200 && c.blue() > 200 && c.green() < 60);
+    }
+  EXPECT_FALSE(hatched);
   EXPECT_EQ(Boxes(), "");
 }
 

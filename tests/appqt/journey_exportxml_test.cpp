@@ -121,6 +121,9 @@ TEST_F(ExportXmlJourney, ThePlanIsWrittenBesideItsDtdAndReported) {
   EXPECT_EQ(Panel(), "Export XML: ve složce " + empty.string() +
                          " nejsou data lesního celku. Vyberte složku Kev 98 s inventářem.");
   EXPECT_TRUE(chooser.asked.empty());
+  // The panel's line is the one message: no box that names no folder.
+  Settle();
+  EXPECT_EQ(Boxes(), "");
   ui_.Clear();
 
   chooser.answers.push_back({target.string()});

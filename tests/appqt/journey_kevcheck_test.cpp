@@ -57,7 +57,7 @@ class KevCheckJourney : public testing::SampleMapWindowTest {
   // sample unit beside the program, then the one taken last); the check
   // the window keeps.
   TCHeck_KEV_QAR* PressCheck() {
-    driver->Queue().Expect("Lesní celek (Kev 98) k porovnání s mapou").Result(1);
+    driver->Queue().Expect("KEV × mapa: lesní celek").Result(1);
     EXPECT_TRUE(PressAction("Kontroly_KevMapa.zof"));
     EXPECT_EQ(driver->Pending(), 0u);
     const auto tools = ToolsOfWindow<TCHeck_KEV_QAR>();
@@ -163,7 +163,7 @@ TEST_F(KevCheckJourney, WithoutAUnitNothingIsCompared) {
   ASSERT_NE(Window(), nullptr);
   RunButton("Model_Lesy.zof");
   ASSERT_NE(Lhc(), nullptr);
-  driver->Queue().Expect("Lesní celek (Kev 98) k porovnání s mapou").Result(2);
+  driver->Queue().Expect("KEV × mapa: lesní celek").Result(2);
   ASSERT_TRUE(PressAction("Kontroly_KevMapa.zof"));
   EXPECT_TRUE(ToolsOfWindow<TCHeck_KEV_QAR>().empty());
   EXPECT_EQ(Window()->GetText(), "KEV × mapa: lesní celek nebyl vybrán, kontrola neproběhla.");

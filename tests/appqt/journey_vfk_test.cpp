@@ -11,12 +11,15 @@
 #include "journey_fixture.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QRect>
 #include <QTest>
 
@@ -217,6 +220,45 @@ TEST_F(VfkJourney, KatastrZVgi) {
   EXPECT_NE(Map()->GetText().find(", čísel parcel bez plochy 0"), std::string::npos) << Map()->GetText();
 }
 
+// The cadastral seed map, in an old local grid's coordinates: the grid is
+// asked for in a small window whose rows say what its letters mean; left
+// unchosen, the parcels stay where the file has them, far from the
+// national grid, and the message says so; "Celá mapa" then shows the
+// project without them, as before the import.
+TEST_F(VfkJourney, KatastrZVgiFarOutsideTheGridIsSaidAndLeftOutOfTheWholeMap) {
+  ASSERT_NE(Start(), nullptr);
+  Settle();
+  ASSERT_NE(Press("Zobrazeni", "Celá mapa"), nullptr);
+  Settle();
+  const TPointRec before = ModelAt(Image()->rect().topLeft()), beforeEnd = ModelAt(Image()->rect().bottomRight());
+  const std::string path = (base_ / "kladpar.vgi").string();
+  std::filesystem::copy_file(std::filesystem::path(SULKA_SOURCE_DIR) / "tests/fuzz/seeds/cadastre/kladpar.vgi", path);
+  Services().Set<FileChooserService>(&chooser);
+  chooser.answers.push_back({path});
+  ScopedDialogDriver driver;
+  std::vector<std::string> rows;
+  driver->Queue().Expect("Výkres mimo S-JTSK: klad").Do([&](IForm& f) { rows = f.FindControl("Grid")->Items(); }).Result(2);
+  ASSERT_NE(Press("Parcely", "Katastr z VGI"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([&] { return Map()->GetText().find("Katastr z VGI:") != std::string::npos; }))
+      << Map()->GetText() << "\n" << Boxes();
+  EXPECT_EQ(driver->Pending(), 0u);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3),
+            (std::vector<std::string>{"Klad\tG", "G\tGusterberg", "S\tSvatý Štěpán"}));
+  EXPECT_NE(Map()->GetText().find("; nové parcely leží daleko mimo S-JTSK projektu, Celá mapa je vynechá."),
+            std::string::npos)
+      << Map()->GetText();
+  Shot("vgi_far_after");
+  ASSERT_NE(Press("Zobrazeni", "Celá mapa"), nullptr);
+  Settle();
+  Shot("vgi_far_whole");
+  const TPointRec after = ModelAt(Image()->rect().topLeft()), afterEnd = ModelAt(Image()->rect().bottomRight());
+  const double width = beforeEnd.X - before.X;
+  EXPECT_NEAR(afterEnd.X - after.X, width, 0.1 * width);
+  EXPECT_NEAR(after.X, before.X, 0.1 * width);
+  EXPECT_NEAR(after.Y, before.Y, 0.1 * width);
+}
+
 // A drawing of a line, a closed polyline and a circle into a new layer
 // named by the file.
 TEST_F(VfkJourney, ImportDxf) {
@@ -234,12 +276,24 @@ TEST_F(VfkJourney, ImportDxf) {
       c.X - 80, c.Y - 40, c.X + 80, c.Y + 40, c.X, c.Y);
   Services().Set<FileChooserService>(&chooser);
   chooser.answers.push_back({path});
+  form_->ProtocolText()->clear();
+  // The pane's lines without the time each begins with.
+  const auto pane = [&] {
+    std::vector<std::string> lines;
+    for (const QString& l : form_->ProtocolText()->toPlainText().split('\n', Qt::SkipEmptyParts))
+      lines.push_back(l.mid(10).toStdString());
+    return lines;
+  };
   const QImage before = Shot("dxf_before");
   ASSERT_NE(Press("Projekt", "Import DXF"), nullptr) << Boxes();
   ASSERT_TRUE(RunUntil([&] { return DataLayer(path) != nullptr; })) << Boxes();
   EXPECT_NE(Shot("dxf_after"), before);
   EXPECT_EQ(DataLayer(path)->GetCount(), 3);
   EXPECT_EQ(Map()->GetText(), "Import DXF: linií 3");
+  // Every line the reader gave the protocol is in the pane, in its order.
+  Settle();
+  EXPECT_EQ(pane(), (std::vector<std::string>{"SECTION: TABLES", "   Table: LAYER",
+                                              "      LAYER: HRANICE [CONTINUOUS]3", "SECTION: ENTITIES"}));
   ASSERT_EQ(chooser.asked.size(), 1u);
   EXPECT_EQ(chooser.asked[0].caption, "Import výkresu DXF");
 }

@@ -14,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/elements/classbuilder.h"
@@ -182,7 +183,21 @@ TEST_F(CadastreVfkTest, GdalSampleBylany) {
   // Its damaged LISTIN rows (a text broken by the lost code page) are not
   // among the blocks read and pass without a report; the arc gets its one note.
   ASSERT_EQ(services.ui.shown.size(), 1u) << ::testing::PrintToString(services.ui.Texts());
-  EXPECT_NE(services.ui.Texts().front().find("1 oblouků"), std::string::npos) << services.ui.Texts().front();
+  EXPECT_NE(services.ui.Texts().front().find(": 1 oblouk zadaný třemi body nemá kružnici"), std::string::npos)
+      << services.ui.Texts().front();
+}
+
+// The note's words agree with the count of arcs, as Czech counts them.
+TEST(StraightArcsNoteTest, WordsAgreeWithTheCount) {
+  const std::string why = " kružnici procházející body v jejich pořadí (body leží v přímce nebo prostřední bod leží za "
+                          "koncem); ";
+  for (const auto& [count, expected] : std::vector<std::pair<int32_t, std::string>>{
+           {1, "a.vfk: 1 oblouk zadaný třemi body nemá" + why + "je načten jako přímá linie."},
+           {2, "a.vfk: 2 oblouky zadané třemi body nemají" + why + "jsou načteny jako přímé linie."},
+           {4, "a.vfk: 4 oblouky zadané třemi body nemají" + why + "jsou načteny jako přímé linie."},
+           {5, "a.vfk: 5 oblouků zadaných třemi body nemá" + why + "je načteno jako přímé linie."},
+           {12, "a.vfk: 12 oblouků zadaných třemi body nemá" + why + "je načteno jako přímé linie."}})
+    EXPECT_EQ(StraightArcsNote("a.vfk", count), expected) << count;
 }
 
 // The registry rules of one file: a building parcel in the land cadastre's

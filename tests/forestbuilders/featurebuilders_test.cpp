@@ -582,7 +582,8 @@ TEST_F(HighLevelTest, UnitsCompartmentsAndSubCompartmentsTakeTheirAreas) {
   EXPECT_EQ(Parts(model->FindLHC(8)), 1);
   EXPECT_EQ(model->FindLHC(8)->FindItem(1)->As<Tgis_LS>()->ItemCount(), 1);
   EXPECT_TRUE(Has(reports, "bez názvu dílce nepřevzal žádný dílec (1×, např. č. 4")) << reports;
-  EXPECT_TRUE(Has(Protocol(), "LHCGroup, OddeleniGroup a DilecGroup, ponechány stranou (1×, např. č. 5 (druh 5))"));
+  EXPECT_TRUE(Has(Protocol(), "plochy jiného druhu, než je nastaven pro lesní hospodářské celky, oddělení a dílce, "
+                                  "ponechány stranou (1×, např. č. 5 (druh 5))"));
   EXPECT_DOUBLE_EQ(model->GetMaxX(), 300);
   // A second run adds no part.
   tool->SetLayerModel(Map());

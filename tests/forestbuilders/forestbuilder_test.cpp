@@ -215,7 +215,8 @@ TEST_F(AreaModeTest, BuildsTheTreeWithAreasParcelLinksAndValues) {
   Deliver();
   ASSERT_EQ(main->protocol.size(), 1u);
   EXPECT_EQ(main->protocol[0],
-            "Lesy: prvky jiného druhu, než určují SkupinaGroup a PorostGroup, ponechány stranou (1×, např. č. 6 (druh 5))");
+            "Lesy: prvky jiného druhu, než je nastaven pro porostní skupiny a porosty, ponechány stranou (1×, např. č. 6 "
+            "(druh 5))");
   // Each unit once in the areas layer; the model's box holds them all.
   EXPECT_EQ(layer->GetCount(), 5);
   EXPECT_DOUBLE_EQ(model->GetMaxX(), 220);

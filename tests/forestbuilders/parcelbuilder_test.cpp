@@ -522,8 +522,8 @@ TEST_F(ParcelBuilderTest, WhatIsMissingOrTakenByNoUnitIsTold) {
   EXPECT_EQ(tool->Error, 0);
   EXPECT_EQ(reports.find("jiného druhu"), std::string::npos) << reports;
   EXPECT_EQ(Protocol(),
-            "Katastr: plochy jiného druhu, než určují KatastrGroup, SkupinaParcelGroup a ParcelaGroup, ponechány "
-            "stranou (8×, např. č. 20 (druh 9), č. 21 (druh 9), č. 22 (druh 9), č. 23 (druh 9), č. 24 (druh 9), …)\n");
+            "Katastr: plochy jiného druhu, než je nastaven pro katastrální území, skupiny parcel a parcely, "
+            "ponechány stranou (8×, např. č. 20 (druh 9), č. 21 (druh 9), č. 22 (druh 9), č. 23 (druh 9), č. 24 (druh 9), …)\n");
   EXPECT_NE(reports.find("číslo skupiny parcel (SKP) není číslo, čte se jako 0 (1×, např. \"x\" u č. 30 (druh 2))"),
             std::string::npos)
       << reports;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -126,6 +128,44 @@ TEST_F(QtShellDialogsTest, ModalDialogsShowTheirControls) {
     if (grabbed) Look(Png(row.name), row.minWidth, row.minHeight);
   }
   std::filesystem::remove_all(folder);
+}
+
+// Words the user has to read whole: the explorer's view buttons, and the
+// folder's path under the folder window's list, which spans the window.
+TEST_F(QtShellDialogsTest, CaptionsAndTheFolderPathFitTheirControls) {
+  auto* root = new TOwnerEntity();
+  root->SetName("Svet");
+  main->SetNextElement(root);
+  auto* x = new TExplorer();
+  main->AddTool(x);
+  x->SetInput(root);
+  x->DoIt();
+  for (const char* name : {"BitBtn1", "SpeedButton1", "SpeedButton2", "SpeedButton3", "b_W"}) {
+    auto* b = qobject_cast<QAbstractButton*>(WidgetOf(x->GetForm()->FindControl(name)));
+    ASSERT_NE(b, nullptr) << name;
+    // A button's frame takes a few pixels on either side of its text.
+    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 8, b->width()) << name;
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sulka_qtdialogs_path" / "kev98";
+  std::filesystem::create_directories(folder / "ZDROJ");
+  int formWidth = 0, labelWidth = 0;
+  std::string shown, hint;
+  driver->Queue()
+      .Do([&](IForm& f) {
+        QWidget* label = WidgetOf(f.FindControl("StatusBar"));
+        formWidth = WidgetOf(&f)->width();
+        labelWidth = label->width();
+        shown = qobject_cast<QLabel*>(label)->text().toStdString();
+        hint = label->toolTip().toStdString();
+      })
+      .Result(2);
+  Owned<TSelectDirDialog> d = MakeOwned<TSelectDirDialog>();
+  d->Directory = (folder / "ZDROJ").string();
+  d->DoIt();
+  EXPECT_EQ(labelWidth, formWidth);
+  EXPECT_EQ(shown, (folder / "ZDROJ").string());
+  EXPECT_EQ(hint, shown);
+  std::filesystem::remove_all(folder.parent_path());
 }
 
 // The explorer's tree as the user works it: filled from the start, opened
