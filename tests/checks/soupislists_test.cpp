@@ -239,6 +239,55 @@ TEST_F(SoupisListsTest, EachListIsWrittenIntoTheReportsFolderUnderItsName) {
   }
 }
 
+// Building parcels carry a negative number: every list writes it with its
+// sign, so a building parcel and the land parcel of the same number stay
+// apart and each parcel reads the same in every list.
+TEST_F(SoupisListsTest, EveryListWritesABuildingParcelWithItsSign) {
+  // Parcel -56 in group 1; parcel -57 in group 0 (the small parcels).
+  ParcelGrid p = MakeParcelGrid(holder, {"10"});
+  DetailGrid d = Forest(2, 1, 10);
+  Official(p, 0.01);
+  p.Part(0, 0)->GetParcela()->SetCislo(-56);
+  p.Part(1, 0)->GetParcela()->SetCislo(-57);
+  struct Case {
+    const char* name;
+    bool byPar, bySkp, html;
+    int parcelColumn;  // of the workbook; 0 for the HTML file
+  } cases[] = {
+      {"by parcel", true, false, false, 1},
+      {"by parcel, HTML", true, false, true, 0},
+      {"by parcel group", true, true, false, 3},
+      {"by compartment", false, false, false, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSoupisParcel* tool = Tool(p, d);
+    tool->ByPAR = c.byPar;
+    tool->BySKP = c.bySkp;
+    tool->HTML = c.html;
+    const fs::path html = folder / (std::string(c.name) + ".htm");
+    if (c.html) tool->FileName = html.string();
+    tool->DoIt();
+    ASSERT_EQ(tool->Error, 0);
+    std::vector<double> parcels;
+    if (c.html) {
+      const std::string text = ReadBytes(html);
+      for (double n : {-57.0, -56.0, 56.0, 57.0})
+        if (text.find("<td>" + std::to_string(static_cast<int>(n)) + "</td>") != std::string::npos)
+          parcels.push_back(n);
+    } else {
+      std::unique_ptr<TWorkbook> book = WrittenBook(tool);
+      ASSERT_NE(book, nullptr);
+      for (const auto& [at, cell] : book->WorksheetAt(0).Cells())
+        if (at.second == c.parcelColumn && at.first > 1 && cell.kind == WorkbookCell::Kind::Number)
+          parcels.push_back(cell.number);
+      std::sort(parcels.begin(), parcels.end());
+      parcels.erase(std::unique(parcels.begin(), parcels.end()), parcels.end());
+    }
+    EXPECT_EQ(parcels, (std::vector<double>{-57, -56}));
+  }
+}
+
 // A listing that fails after its first cadastral area still leaves what it
 // wrote in the reports folder; the failure passes on.
 TEST_F(SoupisListsTest, AFailedListingWritesWhatItListed) {
