@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "app/maintool/options.h"
 #include "app/maintool/project.h"
@@ -65,6 +66,19 @@ class ProjectJourneyTest : public MainToolFixture {
     for (const std::string& n : names) data->SetNextElement(TStringElement::CreateNamed(n, "x"));
     Save(data.get(), "lhc/" + name + ".fnr");
     return file;
+  }
+  // The two ways a save is asked for: the main tool's (the window's
+  // closing uses it too) and the shipped save script (the map window's
+  // Ctrl+S), the script copied beside the project.
+  struct SaveWay {
+    const char* name;
+    std::function<void()> save;
+  };
+  std::vector<SaveWay> SaveWays() {
+    fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data/Projekt_Ulozit.zof", base / "Projekt_Ulozit.zof",
+                  fs::copy_options::overwrite_existing);
+    return {{"the main tool's save", [this] { EXPECT_TRUE(tool->SaveProject()); }},
+            {"the shipped save script", [this] { tool->ExecuteScript("Projekt_Ulozit.zof"); }}};
   }
   TEntity* Model() const { return World()->GetObjectModel(); }
   int DataCount() const {
@@ -166,15 +180,7 @@ TEST_F(ProjectJourneyTest, AProjectArgumentAloneOpensTheProject) {
 }
 
 TEST_F(ProjectJourneyTest, ASavedProjectOpensUnmodified) {
-  fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data/Projekt_Ulozit.zof", base / "Projekt_Ulozit.zof");
-  struct Case {
-    const char* name;
-    std::function<void()> save;
-  } cases[] = {
-      {"the main tool's save", [&] { EXPECT_TRUE(tool->SaveProject()); }},
-      {"the shipped save script", [&] { tool->ExecuteScript("Projekt_Ulozit.zof"); }},
-  };
-  for (const Case& c : cases) {
+  for (const SaveWay& c : SaveWays()) {
     SCOPED_TRACE(c.name);
     const fs::path file = MakeProject("vranov", {"a"});
     MakeTool()->DoIt();
@@ -198,20 +204,12 @@ TEST_F(ProjectJourneyTest, ASavedProjectOpensUnmodified) {
 // way the save is asked for: a line drawn beyond its layer's box since the
 // opening widens the maps that show the layer.
 TEST_F(ProjectJourneyTest, TheMapFileHoldsTheMapsAsTheyAreAtTheSave) {
-  fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data/Projekt_Ulozit.zof", base / "Projekt_Ulozit.zof");
   Write("QAR/Maps.ZOF",
         "mapy : TThematicMaps\nACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(TThematicMaps, MAPS)\n"
         "mapy = FINDELEMENTBYNAME(MAPS)\nmapy.LayersPath = 'WORLD.ObjectModel.DATA'\n"
         "mapy.NewMap = 'Mapa'\nmapy.LastMap.NewLayer = 'LIN_DET'\n");
-  struct Case {
-    const char* name;
-    std::function<void()> save;
-  } cases[] = {
-      {"the main tool's save (also when the window closes)", [&] { EXPECT_TRUE(tool->SaveProject()); }},
-      {"the shipped save script", [&] { tool->ExecuteScript("Projekt_Ulozit.zof"); }},
-  };
   // A lambda per case: a case that stops early leaves the next one to run.
-  auto check = [&](const Case& c) {
+  auto check = [&](const SaveWay& c) {
     const fs::path file = MakeProject("vranov", {"a"});
     const fs::path mapFile = fs::path(file).replace_extension(".FMP");
     fs::remove(mapFile);
@@ -250,7 +248,7 @@ TEST_F(ProjectJourneyTest, TheMapFileHoldsTheMapsAsTheyAreAtTheSave) {
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->FindMap("Mapa")->GetLastLayer()->IndexOf(layer), 0);
   };
-  for (const Case& c : cases) {
+  for (const SaveWay& c : SaveWays()) {
     SCOPED_TRACE(c.name);
     check(c);
   }

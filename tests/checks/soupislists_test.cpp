@@ -94,6 +94,16 @@ std::string TextOf(const TWorksheet& s, int row, int col) { return CellOf(s, row
 double NumberOf(const TWorksheet& s, int row, int col) { return CellOf(s, row, col).number; }
 bool Filled(const TWorksheet& s, int row, int col) { return CellOf(s, row, col).kind != WorkbookCell::Kind::Empty; }
 
+// The numbers of the column below its header row, each once, in order.
+std::vector<double> ParcelNumbers(const TWorksheet& s, int column) {
+  std::vector<double> numbers;
+  for (const auto& [at, cell] : s.Cells())
+    if (at.second == column && at.first > 1 && cell.kind == WorkbookCell::Kind::Number) numbers.push_back(cell.number);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 TEST_F(SoupisListsTest, HtmlListMatchesItsGoldenBytes) {
   ParcelGrid p = MakeParcelGrid(holder, {"11."});
   DetailGrid d = Forest(2, 1, 10);
@@ -229,13 +239,7 @@ TEST_F(SoupisListsTest, EachListIsWrittenIntoTheReportsFolderUnderItsName) {
     const TWorksheet& s = book->WorksheetAt(0);
     EXPECT_EQ(s.Name(), c.sheet);
     if (c.parcelColumn == 0) continue;
-    std::vector<double> parcels;
-    for (const auto& [at, cell] : s.Cells())
-      if (at.second == c.parcelColumn && at.first > 1 && cell.kind == WorkbookCell::Kind::Number)
-        parcels.push_back(cell.number);
-    std::sort(parcels.begin(), parcels.end());
-    parcels.erase(std::unique(parcels.begin(), parcels.end()), parcels.end());
-    EXPECT_EQ(parcels, (std::vector<double>{1, 2}));
+    EXPECT_EQ(ParcelNumbers(s, c.parcelColumn), (std::vector<double>{1, 2}));
   }
 }
 
@@ -278,11 +282,7 @@ TEST_F(SoupisListsTest, EveryListWritesABuildingParcelWithItsSign) {
     } else {
       std::unique_ptr<TWorkbook> book = WrittenBook(tool);
       ASSERT_NE(book, nullptr);
-      for (const auto& [at, cell] : book->WorksheetAt(0).Cells())
-        if (at.second == c.parcelColumn && at.first > 1 && cell.kind == WorkbookCell::Kind::Number)
-          parcels.push_back(cell.number);
-      std::sort(parcels.begin(), parcels.end());
-      parcels.erase(std::unique(parcels.begin(), parcels.end()), parcels.end());
+      parcels = ParcelNumbers(book->WorksheetAt(0), c.parcelColumn);
     }
     EXPECT_EQ(parcels, (std::vector<double>{-57, -56}));
   }
