@@ -1,12 +1,14 @@
 #include "shell/textdialog.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/base/exceptions.h"
 #include "core/base/numtext.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "render/drawing/strokefont.h"
+#include "ui/colourchooser.h"
 #include "ui/widgets.h"
 
 namespace sulka {
@@ -137,58 +139,13 @@ void TSimpleTextDialog::SetNew(bool v) {
 
 void TFenra_ColorDialog::DoIt() {
   Result = false;
-  IWidgetFactory& wf = WidgetFactory();
-  IForm* f = wf.CreateForm("Fenra_ColorDialog");
-  f->SetTool(this);
-  f->SetDialogBorder(true);
-  f->SetCaption("Barva");
-  f->SetBounds(300, 200, 220, 150);
-  f->SetClientSize(220, 150);
-  struct Part {
-    const char* edit;
-    const char* label;
-    int shift;
-  };
-  const Part parts[] = {{"e_Red", "Červená:", 0}, {"e_Green", "Zelená:", 8}, {"e_Blue", "Modrá:", 16}};
-  IControl* sample = CreateControlAt(ControlKind::Panel, "p_Color", f, 140, 8, 72, 72);
-  auto component = [f](const char* edit, int32_t fallback) {
-    IControl* e = f->FindControl(edit);
-    int32_t v = 0;
-    if (!e || !TryStrToInt(e->Caption(), v)) return fallback;
-    return std::clamp(v, 0, 255);
-  };
-  const int32_t start = Color;
-  auto chosen = [&parts, &component, start] {
-    int32_t c = 0;
-    for (const Part& p : parts) c |= component(p.edit, (start >> p.shift) & 0xFF) << p.shift;
-    return c;
-  };
-  int32_t top = 8;
-  for (const Part& p : parts) {
-    if (IControl* l = CreateControlAt(ControlKind::Label, std::string(p.edit) + "_Label", f, 8, top + 3, 60, 16))
-      l->SetCaption(p.label);
-    if (IControl* e = CreateControlAt(ControlKind::Edit, p.edit, f, 72, top, 56, 21)) {
-      e->SetCaption(IntToStr((Color >> p.shift) & 0xFF));
-      e->OnChange = [sample, &chosen] {
-        if (sample) sample->SetColor(chosen());
-      };
-    }
-    top += 26;
-  }
-  if (sample) sample->SetColor(Color & 0xFFFFFF);
-  if (IControl* panel = CreateControlAt(ControlKind::Panel, "Panel1", f, 0, 107, 220, 43)) {
-    panel->SetAlign(TAlign::alBottom);
-    MakeButton(panel, "b_OK", 6, 5, 75, 28, "&OK", kResultOK);
-    MakeButton(panel, "b_Storno", 104, 5, 75, 28, "&Storno", kResultStorno);
-  }
+  // The window system's colour dialog; a batch run has nobody to ask and
+  // keeps the colour.
   const int32_t self = HandleOf(this);
-  const int32_t r = f->ShowModal();
-  if (ElementByHandle(self) && r == kResultOK) {
-    Color = chosen();
-    Result = true;
-  }
-  // The edits' handlers refer to this frame: end them with the form.
-  f->Destroy();
+  const std::optional<int32_t> chosen = ColourChooser().Choose(nullptr, Color);
+  if (ElementByHandle(self) != this || !chosen) return;
+  Color = *chosen;
+  Result = true;
 }
 
 void RegisterTextDialogModule() {

@@ -54,8 +54,9 @@ class TSimpleTextDialog : public TFenraDialog {
   bool filling_ = false;
 };
 
-// Picks a colour. Color is a system colour value (red in the low byte,
-// then green, then blue), not one of the program's colour codes.
+// Picks a colour in the window system's colour dialog. Color is a system
+// colour value (red in the low byte, then green, then blue), not one of the
+// program's colour codes.
 class TFenra_ColorDialog : public TBooleanTool {
   SULKA_CLASS(TFenra_ColorDialog, TBooleanTool)
  public:

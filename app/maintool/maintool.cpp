@@ -684,6 +684,7 @@ bool TMainTool::SaveProject() {
       save->FileName = projectFile_;
       save->SetInput(p);
       save->DoIt();
+      SaveThematicMaps();
     }
   } catch (const std::exception& ex) {
     p->SetModified(modified);
@@ -934,12 +935,37 @@ void TMainTool::ShowData() {
 // The thematic maps find the project's layers again: after the model is
 // rebuilt and whenever the data are replaced.
 void TMainTool::ResetThematicMaps() {
+  if (TElement* maps = ThematicMaps()) maps->SetPropertyBoolean("Reset", true);
+}
+
+TElement* TMainTool::ThematicMaps() {
   TWorld* world = World();
   TElement* maps = world ? world->GetObjectModel()->FindElementByName("MAPS") : nullptr;
-  if (!maps) return;
+  if (!maps) return nullptr;
   const TFenraClass* thematic = ElementClasses()->FindClass("TThematicMaps");
-  if (thematic && thematic->ElementClassRef() && maps->InheritsFrom(*thematic->ElementClassRef()))
+  if (thematic && thematic->ElementClassRef() && maps->InheritsFrom(*thematic->ElementClassRef())) return maps;
+  return nullptr;
+}
+
+void TMainTool::SaveThematicMaps() {
+  TElement* maps = ThematicMaps();
+  if (!maps || projectFile_.empty()) return;
+  // A reset first: the boxes of the maps follow what their layers hold now
+  // (a line drawn since the last reset widens its layer). The layers belong
+  // to the data file, so the maps are emptied for the write and find their
+  // layers again afterwards, also when the write fails.
+  maps->SetPropertyBoolean("Reset", true);
+  maps->SetPropertyBoolean("ClearIt", true);
+  try {
+    Owned<TSave> save(new TSave());
+    save->FileName = ChangeFileExt(projectFile_, ".FMP");
+    save->SetInput(maps);
+    save->DoIt();
+  } catch (...) {
     maps->SetPropertyBoolean("Reset", true);
+    throw;
+  }
+  maps->SetPropertyBoolean("Reset", true);
 }
 
 void TMainTool::RebuildObjectModel(const std::string& mapsProjectFile) {

@@ -141,10 +141,14 @@ class TMainTool : public TOldMainTool {
   void OpenProjectFile(const std::string& fileName);
   void ChooseStartProject();
   void ResetThematicMaps();
+  // The thematic maps as they are now go to the project's map file.
+  void SaveThematicMaps();
+  // The object model's thematic-map set "MAPS"; nil when it has none.
+  TElement* ThematicMaps();
   void RebuildObjectModel(const std::string& mapsProjectFile);
   void ReadProjectData();
-  // Writes the project file and the project's data file; false (and a
-  // box) when one cannot be written.
+  // Writes the project's data file, the project file and its map file
+  // (.FMP); false (and a box) when one cannot be written.
   bool SaveProject();
   // Asked before any object file is written over the file at the path
   // (resolved). While the open project's data file could not be read, the

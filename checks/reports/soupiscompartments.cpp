@@ -86,7 +86,9 @@ void WriteStandItems(TSoupisParcel& tool, TSoupisSheet& out, Tgis_Porost* stand,
     if (tool.ByPSK && block.group) sheet.SetText(r, 4, block.group->GetName());
     sheet.SetNumber(r, 5, parcel->GetKU_KOD());
     if (Tgis_Katastr* area = parcel->GetKatastr()) sheet.SetText(r, 6, ListText(area->Nazev));
-    sheet.SetNumber(r, 7, parcel->GetPARCISAbs());
+    // With its sign, as every list writes it: a building parcel's number is
+    // negative.
+    sheet.SetNumber(r, 7, parcel->GetCislo());
     sheet.SetNumber(r, 8, parcel->GetPARPOD());
     sheet.SetNumber(r, 9, parcel->GetVymera());
     sheet.SetNumber(r, 10, hectares);

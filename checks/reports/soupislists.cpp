@@ -459,7 +459,9 @@ void TSoupisLists::GroupList(Tgis_Katastr* area, const std::string& prefix) {
   ++out_.row;
   for (const TSoupisParcel::TSmallParcel& s : small) {
     r = out_.row;
-    Number(r, C, s.parcel->GetPARCISAbs());
+    // With its sign, as every list writes it: a building parcel's number is
+    // negative.
+    Number(r, C, s.parcel->GetCislo());
     if (s.parcel->GetPARPOD() > 0) Number(r, D, s.parcel->GetPARPOD());
     Number(r, E, s.area, "0.0000");
     if (!tool_.Obce) Number(r, I, s.kind);
@@ -580,7 +582,9 @@ bool TSoupisLists::GroupParcelRow(Tgis_Parcela* p, Tgis_SkupinaParcel* g, double
     Text(r, B, p->PK ? "PK" : "KN");
   else
     Text(r, B, o.mismatch ? "čp." : (p->GetMultiparcela() ? "č." : ""));
-  Number(r, C, p->GetPARCISAbs());
+  // With its sign, as every list writes it: a building parcel's number is
+  // negative.
+  Number(r, C, p->GetCislo());
   if (p->GetPARPOD() > 0) Number(r, D, p->GetPARPOD());
   Number(r, E, official, "0.0000");
   if (!tool_.Obce) {

@@ -110,6 +110,18 @@ TMavelDruh* TKindEntries::KindAt(int32_t index) const {
   return kinds_[static_cast<size_t>(index)].get();
 }
 
+bool TKindEntries::CodeAt(const IControl* box, int32_t index, int32_t& code) const {
+  if (TMavelDruh* kind = KindAt(index)) {
+    code = kind->KOD;
+    return true;
+  }
+  if (!box || index < 0) return false;
+  const std::vector<std::string> items = box->Items();
+  if (index >= static_cast<int32_t>(items.size())) return false;
+  code = StrToIntDef(TrimSpaces(items[static_cast<size_t>(index)]), 0);
+  return true;
+}
+
 void ShowColorCode(IControl* panel, int32_t code) {
   if (!panel) return;
   panel->SetCaption(IntToStr(code));

@@ -45,6 +45,9 @@ class TKindEntries {
   void SelectText(IControl* box, const std::string& text);
   // The kind of the entry; nil outside the entries or for a bare number.
   TMavelDruh* KindAt(int32_t index) const;
+  // The code the box's entry stands for: its kind's, or the bare number it
+  // shows; false outside the entries.
+  bool CodeAt(const IControl* box, int32_t index, int32_t& code) const;
 
   static std::string EntryText(const TMavelDruh& kind);
 

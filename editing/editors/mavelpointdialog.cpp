@@ -146,7 +146,11 @@ void TMavelPointDialog::KindChanged() {
   IControl* box = FindFormControl("ComboDruh");
   if (!box || box->Items().empty()) return;
   TMavelDruh* kind = entries_.KindAt(box->ItemIndex());
-  if (!kind) return;
+  if (!kind) {
+    // A kind the table lacks has no colour or symbol of its own to bring.
+    if (int32_t code = 0; entries_.CodeAt(box, box->ItemIndex(), code)) SetNewDruh(code);
+    return;
+  }
   ShowColorCode(FindFormControl("ColorPanel"), kind->Barva);
   if (IControl* s = FindFormControl("ed_Znacka")) s->SetValue(kind->Znacka);
   SetNewDruh(kind->KOD);
@@ -180,8 +184,8 @@ int32_t TMavelPointDialog::SymbolShown() {
 
 void TMavelPointDialog::WriteBack(TMavelPointElement* point, const std::vector<std::string>& names) {
   IControl* box = FindFormControl("ComboDruh");
-  if (ObjectModelKinds() && box)
-    if (TMavelDruh* kind = entries_.KindAt(box->ItemIndex())) point->SetPropertyInteger("DRUH", kind->KOD);
+  if (int32_t code = 0; ObjectModelKinds() && box && entries_.CodeAt(box, box->ItemIndex(), code))
+    point->SetPropertyInteger("DRUH", code);
   point->SetPropertyInteger("Znacka", SymbolShown());
   point->SetPropertyInteger("Barva", ColorCodeShown(FindFormControl("ColorPanel")));
   AngleCHange = CodeListHas(CodeListChild(this, kAngleCodes, false), point->Druh);
@@ -206,8 +210,13 @@ void TMavelPointDialog::DoIt() {
     FillAttributeRows(FindFormControl("SG"), names, nullptr);
   } else if ((point = in->As<TMavelPointElement>()) != nullptr) {
     if (kinds) {
+      // A kind the table lacks is offered by its number: the point keeps
+      // it unless the user picks another.
       kinds->SetFindBDruhKod(point->Druh);
-      if (TMavelDruh* kind = kinds->GetB()->GetActualDruh()) entries_.Select(box, kind);
+      if (TMavelDruh* kind = kinds->GetB()->GetActualDruh())
+        entries_.Select(box, kind);
+      else
+        entries_.SelectText(box, IntToStr(point->Druh));
     }
     ShowColorCode(FindFormControl("ColorPanel"), point->Barva);
     if (IControl* s = FindFormControl("ed_Znacka")) s->SetValue(point->Znacka);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "app/maintool/options.h"
 #include "app/maintool/project.h"
@@ -21,6 +22,7 @@
 #include "geometry/rectentity.h"
 #include "maintool_fixture.h"
 #include "shell/graphicform.h"
+#include "shell/thematicmaps.h"
 #include "ui/interactivetool.h"
 
 namespace sulka::testing {
@@ -64,6 +66,19 @@ class ProjectJourneyTest : public MainToolFixture {
     for (const std::string& n : names) data->SetNextElement(TStringElement::CreateNamed(n, "x"));
     Save(data.get(), "lhc/" + name + ".fnr");
     return file;
+  }
+  // The two ways a save is asked for: the main tool's (the window's
+  // closing uses it too) and the shipped save script (the map window's
+  // Ctrl+S), the script copied beside the project.
+  struct SaveWay {
+    const char* name;
+    std::function<void()> save;
+  };
+  std::vector<SaveWay> SaveWays() {
+    fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data/Projekt_Ulozit.zof", base / "Projekt_Ulozit.zof",
+                  fs::copy_options::overwrite_existing);
+    return {{"the main tool's save", [this] { EXPECT_TRUE(tool->SaveProject()); }},
+            {"the shipped save script", [this] { tool->ExecuteScript("Projekt_Ulozit.zof"); }}};
   }
   TEntity* Model() const { return World()->GetObjectModel(); }
   int DataCount() const {
@@ -165,15 +180,7 @@ TEST_F(ProjectJourneyTest, AProjectArgumentAloneOpensTheProject) {
 }
 
 TEST_F(ProjectJourneyTest, ASavedProjectOpensUnmodified) {
-  fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data/Projekt_Ulozit.zof", base / "Projekt_Ulozit.zof");
-  struct Case {
-    const char* name;
-    std::function<void()> save;
-  } cases[] = {
-      {"the main tool's save", [&] { EXPECT_TRUE(tool->SaveProject()); }},
-      {"the shipped save script", [&] { tool->ExecuteScript("Projekt_Ulozit.zof"); }},
-  };
-  for (const Case& c : cases) {
+  for (const SaveWay& c : SaveWays()) {
     SCOPED_TRACE(c.name);
     const fs::path file = MakeProject("vranov", {"a"});
     MakeTool()->DoIt();
@@ -190,6 +197,60 @@ TEST_F(ProjectJourneyTest, ASavedProjectOpensUnmodified) {
     ASSERT_NE(tool->GetProject(), nullptr);
     EXPECT_FALSE(tool->GetProject()->GetModified());
     EXPECT_EQ(DataNames(), "a,b");
+  }
+}
+
+// The map file keeps the thematic maps as they are at the save, whichever
+// way the save is asked for: a line drawn beyond its layer's box since the
+// opening widens the maps that show the layer.
+TEST_F(ProjectJourneyTest, TheMapFileHoldsTheMapsAsTheyAreAtTheSave) {
+  Write("QAR/Maps.ZOF",
+        "mapy : TThematicMaps\nACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(TThematicMaps, MAPS)\n"
+        "mapy = FINDELEMENTBYNAME(MAPS)\nmapy.LayersPath = 'WORLD.ObjectModel.DATA'\n"
+        "mapy.NewMap = 'Mapa'\nmapy.LastMap.NewLayer = 'LIN_DET'\n");
+  // A lambda per case: a case that stops early leaves the next one to run.
+  auto check = [&](const SaveWay& c) {
+    const fs::path file = MakeProject("vranov", {"a"});
+    const fs::path mapFile = fs::path(file).replace_extension(".FMP");
+    fs::remove(mapFile);
+    MakeTool()->DoIt();
+    tool->OpenProjectFile(file.string());
+    ASSERT_NE(tool->GetProject(), nullptr);
+    auto* layer = new TRectEntity();
+    layer->SetName("LIN_DET");
+    layer->GetRectangle()->ExtendByXY(0, 0);
+    layer->GetRectangle()->ExtendByXY(600, 200);
+    Data()->AsEntity()->SetNextElement(layer);
+    tool->ResetThematicMaps();
+    // A line drawn beyond the layer's box since the maps were reset.
+    layer->GetRectangle()->ExtendByXY(100, 283.95);
+    tool->GetProject()->SetModified(true);
+    services.ui.Clear();
+    c.save();
+    EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+    ASSERT_TRUE(fs::exists(mapFile));
+    Owned<TLoad> loader(new TLoad());
+    loader->FileName = mapFile.string();
+    loader->DoIt();
+    Owned<TElement> read(loader->GetOutput());
+    loader->SetOutput(nullptr);
+    auto* maps = read ? read->As<TThematicMaps>() : nullptr;
+    ASSERT_NE(maps, nullptr);
+    TThematicMap* map = maps->FindMap("Mapa");
+    ASSERT_NE(map, nullptr);
+    EXPECT_DOUBLE_EQ(map->GetWidth(), 600);
+    EXPECT_DOUBLE_EQ(map->GetHeight(), 283.95);
+    ASSERT_NE(map->GetLastLayer(), nullptr);
+    EXPECT_DOUBLE_EQ(map->GetLastLayer()->GetHeight(), 283.95);
+    // The layers belong to the data file; the open maps show them again.
+    EXPECT_EQ(map->GetLastLayer()->GetCount(), 0);
+    auto* open = Model()->FindElementByName("MAPS")->As<TThematicMaps>();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->FindMap("Mapa")->GetLastLayer()->IndexOf(layer), 0);
+  };
+  for (const SaveWay& c : SaveWays()) {
+    SCOPED_TRACE(c.name);
+    check(c);
   }
 }
 

@@ -19,6 +19,8 @@
 #include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "maintool_fixture.h"
+#include "shell/graphicform.h"
+#include "shell/thematicmaps.h"
 
 namespace sulka::testing {
 namespace {
@@ -244,6 +246,48 @@ TEST_F(ShippedScriptsTest, CommandsWithoutWhatTheyNeedSaySo) {
     Drain();
     EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
     EXPECT_EQ(Window()->status, c.status);
+  }
+}
+
+// The map window shows the thematic map its map manager names: also when
+// it is opened again from the menu (closed or not) while a thematic map is
+// shown, it shows that map, not the project's data.
+TEST_F(ShippedScriptsTest, AWindowOpenedAgainShowsTheThematicMapItsManagerNames) {
+  auto* map = OpenSampleMapWindow();
+  ASSERT_NE(map, nullptr);
+  auto* window = map->As<TGraphicForm>();
+  ASSERT_NE(window, nullptr);
+  auto* maps = World()->GetObjectModel()->FindElementByName("MAPS")->As<TThematicMaps>();
+  ASSERT_NE(maps, nullptr);
+  TThematicMap* revire = maps->FindMap("Revíry");
+  ASSERT_NE(revire, nullptr);
+  // What the window shows: the map in its envelope, or the data.
+  auto shown = [&]() -> TElement* {
+    TElement* in = window->GetInput();
+    TEntity* envelope = in ? in->AsEntity() : nullptr;
+    return envelope && envelope->GetCount() > 0 ? envelope->GetElement(0) : nullptr;
+  };
+  Write("vyber.zof", "WORLD.ObjectModel.MAPS.MapName = 'Revíry'\n"
+                     "WORLD.MAPA.Groups.Mapy.TTools.Mapy.Maps = WORLD.ObjectModel.MAPS\n");
+  tool->ExecuteScript((base / "vyber.zof").string());
+  Drain();
+  ASSERT_EQ(shown(), revire) << BoxTexts();
+  struct Case {
+    const char* name;
+    bool close;
+  } cases[] = {{"the window open", false}, {"the window closed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.close && window->GetForm()) window->GetForm()->Close();
+    Drain();
+    tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");
+    Drain();
+    map = World()->FindElementByName("MAPA");
+    ASSERT_NE(map, nullptr);
+    window = map->As<TGraphicForm>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(shown(), revire);
+    EXPECT_EQ(maps->MapName, "Revíry");
   }
 }
 

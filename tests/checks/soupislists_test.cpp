@@ -94,6 +94,16 @@ std::string TextOf(const TWorksheet& s, int row, int col) { return CellOf(s, row
 double NumberOf(const TWorksheet& s, int row, int col) { return CellOf(s, row, col).number; }
 bool Filled(const TWorksheet& s, int row, int col) { return CellOf(s, row, col).kind != WorkbookCell::Kind::Empty; }
 
+// The numbers of the column below its header row, each once, in order.
+std::vector<double> ParcelNumbers(const TWorksheet& s, int column) {
+  std::vector<double> numbers;
+  for (const auto& [at, cell] : s.Cells())
+    if (at.second == column && at.first > 1 && cell.kind == WorkbookCell::Kind::Number) numbers.push_back(cell.number);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 TEST_F(SoupisListsTest, HtmlListMatchesItsGoldenBytes) {
   ParcelGrid p = MakeParcelGrid(holder, {"11."});
   DetailGrid d = Forest(2, 1, 10);
@@ -229,13 +239,52 @@ TEST_F(SoupisListsTest, EachListIsWrittenIntoTheReportsFolderUnderItsName) {
     const TWorksheet& s = book->WorksheetAt(0);
     EXPECT_EQ(s.Name(), c.sheet);
     if (c.parcelColumn == 0) continue;
+    EXPECT_EQ(ParcelNumbers(s, c.parcelColumn), (std::vector<double>{1, 2}));
+  }
+}
+
+// Building parcels carry a negative number: every list writes it with its
+// sign, so a building parcel and the land parcel of the same number stay
+// apart and each parcel reads the same in every list.
+TEST_F(SoupisListsTest, EveryListWritesABuildingParcelWithItsSign) {
+  // Parcel -56 in group 1; parcel -57 in group 0 (the small parcels).
+  ParcelGrid p = MakeParcelGrid(holder, {"10"});
+  DetailGrid d = Forest(2, 1, 10);
+  Official(p, 0.01);
+  p.Part(0, 0)->GetParcela()->SetCislo(-56);
+  p.Part(1, 0)->GetParcela()->SetCislo(-57);
+  struct Case {
+    const char* name;
+    bool byPar, bySkp, html;
+    int parcelColumn;  // of the workbook; 0 for the HTML file
+  } cases[] = {
+      {"by parcel", true, false, false, 1},
+      {"by parcel, HTML", true, false, true, 0},
+      {"by parcel group", true, true, false, 3},
+      {"by compartment", false, false, false, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSoupisParcel* tool = Tool(p, d);
+    tool->ByPAR = c.byPar;
+    tool->BySKP = c.bySkp;
+    tool->HTML = c.html;
+    const fs::path html = folder / (std::string(c.name) + ".htm");
+    if (c.html) tool->FileName = html.string();
+    tool->DoIt();
+    ASSERT_EQ(tool->Error, 0);
     std::vector<double> parcels;
-    for (const auto& [at, cell] : s.Cells())
-      if (at.second == c.parcelColumn && at.first > 1 && cell.kind == WorkbookCell::Kind::Number)
-        parcels.push_back(cell.number);
-    std::sort(parcels.begin(), parcels.end());
-    parcels.erase(std::unique(parcels.begin(), parcels.end()), parcels.end());
-    EXPECT_EQ(parcels, (std::vector<double>{1, 2}));
+    if (c.html) {
+      const std::string text = ReadBytes(html);
+      for (double n : {-57.0, -56.0, 56.0, 57.0})
+        if (text.find("<td>" + std::to_string(static_cast<int>(n)) + "</td>") != std::string::npos)
+          parcels.push_back(n);
+    } else {
+      std::unique_ptr<TWorkbook> book = WrittenBook(tool);
+      ASSERT_NE(book, nullptr);
+      parcels = ParcelNumbers(book->WorksheetAt(0), c.parcelColumn);
+    }
+    EXPECT_EQ(parcels, (std::vector<double>{-57, -56}));
   }
 }
 

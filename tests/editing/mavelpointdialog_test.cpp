@@ -174,6 +174,54 @@ TEST_F(PointDialogTest, WritesThePointOnlyOnOkOrWithoutTheForm) {
   }
 }
 
+// A point of a kind the table lacks keeps its kind, colour and symbol until
+// the user picks another: the list shows the kind by its number, whether the
+// dialog is fresh or came from a point of a listed kind.
+TEST_F(PointDialogTest, AKindTheTableLacksIsKeptAndShownByItsNumber) {
+  struct Row {
+    const char* name;
+    int16_t before;  // kind of a point the dialog showed first; 0 none
+    bool dontShow;
+    int32_t choose;  // entry chosen in the form; -1 none
+    int32_t result;
+    const char* expected;
+  };
+  const std::vector<Row> rows = {
+      {"a fresh dialog without the form", 0, true, -1, 1, "99/3/5"},
+      {"a used dialog without the form", 16, true, -1, 1, "99/3/5"},
+      {"a fresh dialog, OK", 0, false, -1, 1, "99/3/5"},
+      {"a used dialog, OK", 16, false, -1, 1, "99/3/5"},
+      {"a used dialog, Storno", 16, false, -1, 2, "99/3/5"},
+      {"another kind chosen", 16, false, 0, 1, "12/6/44"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    AddPointKinds();
+    TMavelPointDialog* dialog = Dialog("12,16");
+    if (r.before) {
+      Run(dialog, BlockPoint(r.before), DialogAnswer().Result(1));
+      DialogDriver::Instance().Reset();
+    }
+    dialog->DontShowForm = r.dontShow;
+    TMavelPointElement* point = BlockPoint(99);
+    std::string shown;
+    DialogAnswer answer;
+    answer.Do([&](IForm& f) {
+      IControl* box = f.FindControl("ComboDruh");
+      if (box->ItemIndex() >= 0) shown = box->Items()[static_cast<size_t>(box->ItemIndex())];
+    });
+    if (r.choose >= 0) answer.SetItemIndex("ComboDruh", r.choose);
+    answer.Result(r.result);
+    Run(dialog, point, answer);
+    if (!r.dontShow) {
+      EXPECT_EQ(shown, "99");
+    }
+    EXPECT_EQ(Describe(point), r.expected);
+    DialogDriver::Instance().Reset();
+    script.world->GetObjectModel()->FindElementByName("Znacky_DBF")->Free();
+  }
+}
+
 TEST_F(PointDialogTest, WorksWithoutKinds) {
   TMavelPointDialog* dialog = Dialog("12,16", "0");
   dialog->DontShowForm = true;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "core/elements/message.h"
 #include "editing/editors/rasterdialog.h"
@@ -25,6 +26,7 @@
 #include "geometry/rectentity.h"
 #include "render/drawing/device.h"
 #include "ui/widgets.h"
+#include "ui/colourchooser.h"
 
 namespace sulka::testing {
 
@@ -435,8 +437,12 @@ TEST_F(RasterManipulatorTest, TwoColourRasterTakesTheChosenColour) {
       .Do([&](IForm& f) { seen = Look(f); })
       .Click("p_Color")
       .Result(kResultOK);
-  driver->Queue().Expect("Fenra_ColorDialog").SetText("e_Red", "0").SetText("e_Green", "128").SetText("e_Blue", "0");
+  AnsweringColourChooser colours;
+  colours.answers = {0x008000};
+  Services().Set<ColourChooserService>(&colours);
   Run(editor, {ClickAt(30, 30)});
+  Services().Set<ColourChooserService>(nullptr);
+  EXPECT_EQ(colours.asked, std::vector<int32_t>{0x0000FF});
   EXPECT_EQ(seen.type, "Binární rastr");
   EXPECT_TRUE(seen.colorEnabled);
   EXPECT_EQ(seen.color, 0x0000FF);

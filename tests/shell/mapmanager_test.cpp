@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "core/elements/owned.h"
 #include "render/drawing/colorpalette.h"
@@ -21,6 +22,7 @@
 #include "shell/windowing.h"
 #include "platform/services.h"
 #include "shell_fixture.h"
+#include "ui/colourchooser.h"
 
 namespace sulka::testing {
 namespace {
@@ -291,9 +293,12 @@ TEST_F(ThematicEditorTest, ColoursCancelledAndChosen) {
     Row("ARE")->Find("cb_UseColor")->Click();
     Row("ARE")->Find("ColorPanel")->Click();  // chosen
   }).Result(2);
-  driver->Queue().Expect("Fenra_ColorDialog").Result(2);
-  driver->Queue().Expect("Fenra_ColorDialog").SetText("e_Red", "10").SetText("e_Green", "20").SetText("e_Blue", "30").Result(1);
+  AnsweringColourChooser colours;
+  colours.answers = {std::nullopt, 0x1E140A};
+  Services().Set<ColourChooserService>(&colours);
   editor->DoIt();
+  Services().Set<ColourChooserService>(nullptr);
+  EXPECT_EQ(colours.answers.size(), 0u);
   EXPECT_TRUE(are->GetUseColor());
   EXPECT_EQ(are->GetColor(), ColorToDirectCode(RGBColor(10, 20, 30)));
   // The panel shows what the map will draw.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "core/base/paths.h"
 #include "core/elements/classbuilder.h"
@@ -33,6 +34,7 @@
 #include "shell_fixture.h"
 #include "support/render/fakedrawing.h"
 #include "ui/inputevents.h"
+#include "ui/colourchooser.h"
 
 namespace sulka::testing {
 namespace {
@@ -272,15 +274,18 @@ TEST_F(MapSpacesTest, ColourPanelsChooseThroughTheColourDialog) {
       {"p_ColorStepan", "ShowStepanColor", false},
       {"p_SectionsColorStepan", "ShowStepanSectionsColor", true},
   };
+  AnsweringColourChooser colours;
+  Services().Set<ColourChooserService>(&colours);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.panel);
-    driver->Queue().SetText("e_Red", "255").SetText("e_Blue", "16").Click(c.confirm ? "b_OK" : "b_Storno");
+    colours.answers = {c.confirm ? std::optional<int32_t>(0x1000FF) : std::nullopt};
     Ctl(c.panel)->Click();
     // RGB values: red in the low byte.
     const int32_t expected = c.confirm ? 0x1000FF : 0;
     EXPECT_EQ(tool->GetPropertyInteger(c.property), expected);
     EXPECT_EQ(Ctl(c.panel)->Color(), expected);
   }
+  Services().Set<ColourChooserService>(nullptr);
 }
 
 TEST_F(MapSpacesTest, FillingTheWindowWritesNothing) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -111,13 +113,6 @@ TEST_F(QtShellDialogsTest, ModalDialogsShowTheirControls) {
          d->SetStyl(5);
          d->DoIt();
        }},
-      {"colordialog", 220, 150,
-       [&] {
-         Owned<TFenra_ColorDialog> d = MakeOwned<TFenra_ColorDialog>();
-         d->Color = 0x3080F0;
-         d->DoIt();
-         EXPECT_FALSE(d->Result);
-       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -166,6 +161,55 @@ TEST_F(QtShellDialogsTest, CaptionsAndTheFolderPathFitTheirControls) {
   EXPECT_EQ(shown, (folder / "ZDROJ").string());
   EXPECT_EQ(hint, shown);
   std::filesystem::remove_all(folder.parent_path());
+}
+
+// The colour dialog is the window system's: it opens on the colour given,
+// and what the user chooses there comes back as a system colour value; a
+// cancelled dialog changes nothing.
+TEST_F(QtShellDialogsTest, TheColourDialogIsTheWindowSystems) {
+  struct Row {
+    const char* name;
+    bool accept;
+    int32_t color;
+    bool result;
+  };
+  const Row rows[] = {
+      {"confirmed", true, 0x102030, true},
+      {"cancelled", false, 0x3080F0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Owned<TFenra_ColorDialog> d = MakeOwned<TFenra_ColorDialog>();
+    d->Color = 0x3080F0;
+    QColor opened;
+    bool answered = false;
+    bool grabbed = false;
+    // The dialog runs its own loop: a timer looks for it until it is shown.
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* shown = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+      if (!shown || answered) return;
+      answered = true;
+      opened = shown->currentColor();
+      grabbed = shown->grab().save(QString::fromStdString(Png("colordialog")));
+      if (!row.accept) {
+        shown->reject();
+        return;
+      }
+      shown->setCurrentColor(QColor(0x30, 0x20, 0x10));
+      shown->accept();
+    });
+    timer.start();
+    d->DoIt();
+    timer.stop();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(opened, QColor(0xF0, 0x80, 0x30));
+    EXPECT_EQ(d->Color, row.color);
+    EXPECT_EQ(d->Result, row.result);
+    EXPECT_TRUE(grabbed);
+    if (grabbed) Look(Png("colordialog"), 220, 150);
+  }
 }
 
 // The explorer's tree as the user works it: filled from the start, opened

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/elements/owned.h"
 #include "render/drawing/strokefont.h"
 #include "shell/textdialog.h"
 #include "shell_fixture.h"
+#include "ui/colourchooser.h"
 
 namespace sulka::testing {
 namespace {
@@ -122,34 +125,40 @@ TEST_F(TextDialogTest, ChoosingAnItemSetsTheStyleTypingDoesNot) {
   EXPECT_EQ(dialog->GetStyly(), styles.get());
 }
 
+// The window system's colour dialog opens on the colour; only a confirmed
+// choice is taken. Without anyone to ask (a batch run) nothing changes.
 TEST_F(TextDialogTest, ColourIsTakenOnlyWhenConfirmed) {
   struct Row {
     const char* name;
-    DialogAnswer answer;
+    bool chooser;
+    std::optional<int32_t> answer;
     int32_t color;
     bool result;
   };
-  std::vector<Row> rows;
-  rows.push_back({"confirmed", DialogAnswer().SetText("e_Red", "255").SetText("e_Blue", "16").Click("b_OK"),
-                  0x1034FF, true});
-  rows.push_back({"cancelled", DialogAnswer().SetText("e_Red", "255").Click("b_Storno"), 0x103456, false});
-  rows.push_back({"closed", DialogAnswer().Do([](IForm& f) { f.Close(); }), 0x103456, false});
-  rows.push_back({"a value out of range and one that is no number",
-                  DialogAnswer().SetText("e_Red", "300").SetText("e_Green", "x").Click("b_OK"), 0x1034FF, true});
-  for (Row& row : rows) {
+  const Row rows[] = {
+      {"confirmed", true, 0x1034FF, 0x1034FF, true},
+      {"black confirmed", true, 0, 0, true},
+      {"cancelled", true, std::nullopt, 0x103456, false},
+      {"nobody to ask", false, std::nullopt, 0x103456, false},
+  };
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    AnsweringColourChooser colours;
+    if (row.answer) colours.answers.push_back(row.answer);
+    Services().Set<ColourChooserService>(row.chooser ? &colours : nullptr);
     Owned<TFenra_ColorDialog> dialog = MakeOwned<TFenra_ColorDialog>();
     dialog->SetPropertyInteger("Color", 0x103456);
-    std::string red;
-    row.answer.steps.insert(row.answer.steps.begin(), DialogAnswer().Do([&](IForm& f) {
-      red = f.FindControl("e_Red")->Caption();
-    }).steps.front());
     dialog->Result = true;
-    driver->Queue(row.answer);
+    const size_t runs = driver->Runs().size();
     dialog->DoIt();
-    EXPECT_EQ(red, "86");  // the preselected colour
+    Services().Set<ColourChooserService>(nullptr);
     EXPECT_EQ(dialog->GetPropertyInteger("Color"), row.color);
     EXPECT_EQ(dialog->Result, row.result);
+    // The chooser's dialog, not a form of the program's own.
+    EXPECT_EQ(driver->Runs().size(), runs);
+    if (row.chooser) {
+      EXPECT_EQ(colours.asked, std::vector<int32_t>{0x103456});
+    }
   }
 }
 

@@ -71,7 +71,9 @@
 #include "geometry/qt/qtcanvas.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
+#include "ui/colourchooser.h"
 #include "ui/filechooser.h"
+#include "ui/qt/qtcolourchooser.h"
 #include "ui/qt/qtfilechooser.h"
 
 namespace sulka {
@@ -2182,7 +2184,10 @@ IWidgetFactory& QtWidgetFactory() {
 }
 
 ServiceSet QtWidgetServices() {
-  return ServiceSet().With<WidgetFactoryService>(&QtWidgetFactory()).With<FileChooserService>(QtFileChooserInstance());
+  return ServiceSet()
+      .With<WidgetFactoryService>(&QtWidgetFactory())
+      .With<FileChooserService>(QtFileChooserInstance())
+      .With<ColourChooserService>(QtColourChooserInstance());
 }
 
 void SetQtModalRunsWait(bool wait) { static_cast<QtFactory&>(QtWidgetFactory()).waitOverride_ = wait ? 1 : 0; }
