@@ -198,15 +198,14 @@ struct TQTreeLayout {
   }
 
   // Whether a child of the leaf whose box meets the window meets the
-  // window itself. The leaf holds a child that meets it, within the child's
-  // box: one whose box's part within the leaf lies in the window meets the
-  // window; any other is asked (a line whose segments pass the window by).
-  static bool ChildMeets(const Node& n, TElement* e, const TRectRec& b, const TRectRec& w) {
-    if (n.boxesDecide) return true;
-    if (std::max(n.x, b.MinX) >= w.MinX && std::min(n.x + n.side, b.MaxX) <= w.MaxX &&
-        std::max(n.y, b.MinY) >= w.MinY && std::min(n.y + n.side, b.MaxY) <= w.MaxY)
-      return true;
-    return TQTree::MeetsOwnWay(e, w);
+  // window itself, as far as its record tells: always where the boxes
+  // decide. The leaf holds a child that meets it, within the child's box,
+  // so one whose box's part within the leaf lies in the window meets the
+  // window too; any other must be asked (a line whose segments may pass
+  // the window by).
+  static bool RecordTells(const Node& n, const TRectRec& b, const TRectRec& w) {
+    return n.boxesDecide || (std::max(n.x, b.MinX) >= w.MinX && std::min(n.x + n.side, b.MaxX) <= w.MaxX &&
+                             std::max(n.y, b.MinY) >= w.MinY && std::min(n.y + n.side, b.MaxY) <= w.MaxY);
   }
 
   // Each element the window finds, once, for an exact layout. Every leaf
@@ -220,9 +219,10 @@ struct TQTreeLayout {
   // of the leaf's left edge (or at or below its lower edge), and it does so
   // only when both the box and the window start there, the root's own edges
   // aside. So each element is answered where the walk answers it first,
-  // and nowhere else. Of the children whose boxes meet the window only
-  // those that meet it themselves are answered (ChildMeets).
-  void Distinct(const TRectRec& w, std::vector<TElement*>& out) const {
+  // and nowhere else. A child whose record does not tell whether it meets
+  // the window itself (RecordTells) is answered and its place in the list
+  // added to asked.
+  void Distinct(const TRectRec& w, std::vector<TElement*>& out, std::vector<size_t>& asked) const {
     const double rootX = nodes[0].x, rootY = nodes[0].y;
     // Cells halve down to side 1 from at most 2^52: 3 waiting quarters a level.
     int32_t stack[4 * 64];
@@ -298,7 +298,9 @@ struct TQTreeLayout {
           const Steps s = st[i];
           if (!((xFree | (s.minX != 0)) & (yFree | (s.minY != 0)))) continue;
           const TRectRec& b = n.boxes[i];
-          if (TQTree::BoxMeets(b, w) && ChildMeets(n, kids[i], b, w)) out.push_back(kids[i]);
+          if (!TQTree::BoxMeets(b, w)) continue;
+          if (!RecordTells(n, b, w)) asked.push_back(out.size());
+          out.push_back(kids[i]);
         }
         continue;
       }
@@ -322,11 +324,12 @@ struct TQTreeLayout {
     }
   }
 
-  // Every answer of a window walk that meets the window itself (ChildMeets),
-  // in its order, an element met in several leaves as often (the walk
-  // itself, without its steps one by one). False, with nothing added, for
-  // cells nested deeper than it keeps track of.
-  bool Every(const TRectRec& w, std::vector<TElement*>& out) const {
+  // Every answer of a window walk, in its order, an element met in several
+  // leaves as often (the walk itself, without its steps one by one), with
+  // the places of those whose records do not tell whether they meet the
+  // window themselves (RecordTells) added to asked. False, with nothing
+  // added, for cells nested deeper than it keeps track of.
+  bool Every(const TRectRec& w, std::vector<TElement*>& out, std::vector<size_t>& asked) const {
     const size_t before = out.size();
     constexpr int kDepth = 4 * 64;
     int32_t stack[kDepth];
@@ -337,6 +340,7 @@ struct TQTreeLayout {
       if (n.divided) {
         if (top + 4 > kDepth) {
           out.resize(before);
+          while (!asked.empty() && asked.back() >= before) asked.pop_back();
           return false;
         }
         for (int i = 3; i >= 0; --i) {
@@ -362,8 +366,11 @@ struct TQTreeLayout {
         out.insert(out.end(), n.kids, n.kids + n.count);
         continue;
       }
-      for (uint32_t i = 0; i < n.count; ++i)
-        if (TQTree::BoxMeets(n.boxes[i], w) && ChildMeets(n, n.kids[i], n.boxes[i], w)) out.push_back(n.kids[i]);
+      for (uint32_t i = 0; i < n.count; ++i) {
+        if (!TQTree::BoxMeets(n.boxes[i], w)) continue;
+        if (!RecordTells(n, n.boxes[i], w)) asked.push_back(out.size());
+        out.push_back(n.kids[i]);
+      }
     }
     return true;
   }
@@ -2308,10 +2315,44 @@ class AnsweredSet {
 struct WindowQuery {
   AnsweredSet answered;
   TQTreeWalker walker;
+  // The places in the answer of children to be asked whether they meet
+  // the window themselves.
+  std::vector<size_t> asked;
   // Set while a query uses it: a query started during another (a kind's
   // own test asking the tree) takes one of its own.
   bool busy = false;
 };
+
+// Drops from the answer the children at the places asked (in rising
+// order) that do not meet the window themselves, keeping the order of the
+// rest. Their heads and then their vertices are asked for all at once
+// first: the misses of a window's lines overlap instead of coming one
+// after another.
+void KeepMeeting(std::vector<TElement*>& out, const std::vector<size_t>& asked, const TRectRec& w) {
+  if (asked.empty()) return;
+  for (size_t at : asked) {
+    // A line's vertex store lies at its end, past the element's head.
+    const char* p = reinterpret_cast<const char*>(out[at]);
+    for (size_t line = 0; line < sizeof(TPolyLineElement); line += 64) __builtin_prefetch(p + line);
+  }
+  for (size_t at : asked)
+    if (const auto* line = out[at]->As<TPolyElement>()) {
+      const std::span<const TPointRec> pts = line->Points();
+      if (!pts.empty()) {
+        __builtin_prefetch(pts.data());
+        __builtin_prefetch(pts.data() + pts.size() - 1);
+      }
+    }
+  size_t to = 0, next = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (next < asked.size() && asked[next] == i) {
+      ++next;
+      if (!TQTree::MeetsOwnWay(out[i], w)) continue;
+    }
+    out[to++] = out[i];
+  }
+  out.resize(to);
+}
 }  // namespace
 
 void TQTree::ElementsInWindow(double minX, double minY, double maxX, double maxY, double margin,
@@ -2319,25 +2360,28 @@ void TQTree::ElementsInWindow(double minX, double minY, double maxX, double maxY
   out.clear();
   const TRectRec w{minX - margin, minY - margin, maxX + margin, maxY + margin};
   if (!CellMeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY)) return;
-  // The layout of a whole tree that keeps every element in just the leaves
-  // its box meets answers each element from one leaf.
-  std::shared_ptr<const TQTreeLayout> layout;
-  if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass())) layout = Layout();
-  if (layout && layout->exact) {
-    layout->Distinct(w, out);
-    return;
-  }
-  // Otherwise the walk's answers, each at its first.
   thread_local WindowQuery kept;
   std::optional<WindowQuery> own;
   WindowQuery& q = kept.busy ? own.emplace() : kept;
-  q.answered.Clear();
   q.busy = true;
   struct Release {
     WindowQuery& q;
     ~Release() { q.busy = false; }
   } release{q};
-  if (layout && layout->Every(w, out)) {
+  q.asked.clear();
+  // The layout of a whole tree that keeps every element in just the leaves
+  // its box meets answers each element from one leaf.
+  std::shared_ptr<const TQTreeLayout> layout;
+  if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass())) layout = Layout();
+  if (layout && layout->exact) {
+    layout->Distinct(w, out, q.asked);
+    KeepMeeting(out, q.asked, w);
+    return;
+  }
+  // Otherwise the walk's answers, each at its first.
+  q.answered.Clear();
+  if (layout && layout->Every(w, out, q.asked)) {
+    KeepMeeting(out, q.asked, w);
     size_t firsts = 0;
     for (TElement* e : out)
       if (q.answered.Insert(e)) out[firsts++] = e;

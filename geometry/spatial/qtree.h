@@ -146,6 +146,9 @@ class TQTree : public TRectEntity {
   // Replaces what the list held.
   void ElementsInWindow(double minX, double minY, double maxX, double maxY, double margin,
                         std::vector<TElement*>& out);
+  // The rectangle-entity tree's own test of an element against a window:
+  // the one AddToLeaf asks of a cell (segment by segment for a line).
+  static bool MeetsOwnWay(TElement* e, const TRectRec& w);
   bool AnyElementInRect(double minX, double minY, double maxX, double maxY) const;
   bool CellMeetsRect(double minX, double minY, double maxX, double maxY) const {
     const double q = static_cast<double>(side_);
@@ -205,9 +208,6 @@ class TQTree : public TRectEntity {
   }
   void Remake() const;
   void UnlinkLeaves();
-  // The rectangle-entity tree's own test of a child against a window: the
-  // one AddToLeaf asks of a cell (segment by segment for a line).
-  static bool MeetsOwnWay(TElement* e, const TRectRec& w);
   static bool BoxMeets(const TRectRec& b, const TRectRec& r) {
     return b.MaxX >= r.MinX && b.MinX <= r.MaxX && b.MaxY >= r.MinY && b.MinY <= r.MaxY;
   }
