@@ -1367,18 +1367,29 @@ Owned<TEntity> RandomLayer(std::mt19937& rng) {
   return layer;
 }
 
+// The check on the random layers of seeds 1 to the last, each indexed at
+// once by the tool and element by element; the rest of the check draws
+// from the layer's generator.
+using LayerCheck = std::function<void(std::mt19937& rng, TEntity* layer, TRectEntityQTree* filled,
+                                      TRectEntityQTree* oneByOne)>;
+void OnRandomLayers(unsigned lastSeed, const LayerCheck& check) {
+  for (unsigned seed = 1; seed <= lastSeed && !::testing::Test::HasFatalFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    Owned<TEntity> layer = RandomLayer(rng);
+    Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
+    Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+    check(rng, layer.get(), filled.get(), oneByOne.get());
+  }
+}
+
 // Random layers indexed at once by the tool and element by element: a pick
 // with or without a tolerance gives, from either tree, the first element
 // of the layer it hits, though the two trees cut their leaves differently.
 TEST(QTreeTest, APickIsTheSameWhicheverWayTheLayerWasIndexed) {
   ScopedHeadlessServices services;
   int differentCuts = 0;
-  for (unsigned seed = 1; seed <= 40; ++seed) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    Owned<TEntity> layer = RandomLayer(rng);
-    Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
-    Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+  OnRandomLayers(40, [&](std::mt19937& rng, TEntity* layer, TRectEntityQTree* filled, TRectEntityQTree* oneByOne) {
     differentCuts += filled->GetLeavesCount() != oneByOne->GetLeavesCount() ||
                      filled->GetQWidth() != oneByOne->GetQWidth();
     std::uniform_int_distribution<int> place(-4, 132);
@@ -1395,7 +1406,7 @@ TEST(QTreeTest, APickIsTheSameWhicheverWayTheLayerWasIndexed) {
         ASSERT_EQ(oneByOne->PickAt(x, y, tolerance), first) << x << ", " << y << " within " << tolerance;
       }
     }
-  }
+  });
   EXPECT_GT(differentCuts, 10) << "the two ways must cut the leaves differently";
 }
 
@@ -1406,12 +1417,7 @@ TEST(QTreeTest, APickIsTheSameWhicheverWayTheLayerWasIndexed) {
 TEST(QTreeTest, AWindowFindsTheSameWhicheverWayTheLayerWasIndexed) {
   ScopedHeadlessServices services;
   int linesBesideTheirBoxes = 0;
-  for (unsigned seed = 1; seed <= 60; ++seed) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    Owned<TEntity> layer = RandomLayer(rng);
-    Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
-    Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+  OnRandomLayers(60, [&](std::mt19937& rng, TEntity* layer, TRectEntityQTree* filled, TRectEntityQTree* oneByOne) {
     // Filled at once without being laid out for walks: the first windows
     // go down the cells themselves.
     Owned<TRectEntityQTree> cells(new TRectEntityQTree());
@@ -1430,14 +1436,14 @@ TEST(QTreeTest, AWindowFindsTheSameWhicheverWayTheLayerWasIndexed) {
           ++linesBesideTheirBoxes;
       }
       std::sort(expected.begin(), expected.end());
-      for (TRectEntityQTree* tree : {filled.get(), oneByOne.get(), cells.get()}) {
+      for (TRectEntityQTree* tree : {filled, oneByOne, cells.get()}) {
         std::vector<TElement*> found;
         tree->ElementsInWindow(x, y, x + w, y + h, margin, found);
         std::sort(found.begin(), found.end());
         ASSERT_EQ(found, expected) << x << ", " << y << " - " << x + w << ", " << y + h << " margin " << margin;
       }
     }
-  }
+  });
   EXPECT_GT(linesBesideTheirBoxes, 100) << "windows must meet lines' boxes beside the lines";
 }
 
