@@ -114,6 +114,8 @@ struct TQTreeLayout {
     uint32_t own;
     bool divided;
     bool allMeet;
+    // A leaf: every child meets a rectangle by its box (TQTree::boxesDecide_).
+    bool boxesDecide;
   };
   // Of an exact layout, for ElementsInWindow: each leaf's children once
   // more, leaf after leaf in walking order, so that the leaves of a window
@@ -195,6 +197,17 @@ struct TQTreeLayout {
     return n.allMeet && w.MinX <= n.x && n.x + n.side <= w.MaxX && w.MinY <= n.y && n.y + n.side <= w.MaxY;
   }
 
+  // Whether a child of the leaf whose box meets the window meets the
+  // window itself, as far as its record tells: always where the boxes
+  // decide. The leaf holds a child that meets it, within the child's box,
+  // so one whose box's part within the leaf lies in the window meets the
+  // window too; any other must be asked (a line whose segments may pass
+  // the window by).
+  static bool RecordTells(const Node& n, const TRectRec& b, const TRectRec& w) {
+    return n.boxesDecide || (std::max(n.x, b.MinX) >= w.MinX && std::min(n.x + n.side, b.MaxX) <= w.MaxX &&
+                             std::max(n.y, b.MinY) >= w.MinY && std::min(n.y + n.side, b.MaxY) <= w.MaxY);
+  }
+
   // Each element the window finds, once, for an exact layout. Every leaf
   // holding an element meets its box; a leaf that also meets the window
   // meets the box's common part with the window (boxes meeting pairwise
@@ -206,8 +219,10 @@ struct TQTreeLayout {
   // of the leaf's left edge (or at or below its lower edge), and it does so
   // only when both the box and the window start there, the root's own edges
   // aside. So each element is answered where the walk answers it first,
-  // and nowhere else.
-  void Distinct(const TRectRec& w, std::vector<TElement*>& out) const {
+  // and nowhere else. A child whose record does not tell whether it meets
+  // the window itself (RecordTells) is answered and its place in the list
+  // added to asked.
+  void Distinct(const TRectRec& w, std::vector<TElement*>& out, std::vector<size_t>& asked) const {
     const double rootX = nodes[0].x, rootY = nodes[0].y;
     // Cells halve down to side 1 from at most 2^52: 3 waiting quarters a level.
     int32_t stack[4 * 64];
@@ -278,6 +293,17 @@ struct TQTreeLayout {
         out.resize(static_cast<size_t>(to - out.data()));
         continue;
       }
+      if (!n.boxesDecide) {
+        for (uint32_t i = 0; i < n.count; ++i) {
+          const Steps s = st[i];
+          if (!((xFree | (s.minX != 0)) & (yFree | (s.minY != 0)))) continue;
+          const TRectRec& b = n.boxes[i];
+          if (!TQTree::BoxMeets(b, w)) continue;
+          if (!RecordTells(n, b, w)) asked.push_back(out.size());
+          out.push_back(kids[i]);
+        }
+        continue;
+      }
       const int wMinX = Step(w.MinX, n.x, n.side), wMaxX = Step(w.MaxX, n.x, n.side);
       const int wMinY = Step(w.MinY, n.y, n.side), wMaxY = Step(w.MaxY, n.y, n.side);
       const size_t used = out.size();
@@ -299,9 +325,11 @@ struct TQTreeLayout {
   }
 
   // Every answer of a window walk, in its order, an element met in several
-  // leaves as often (the walk itself, without its steps one by one). False,
-  // with nothing added, for cells nested deeper than it keeps track of.
-  bool Every(const TRectRec& w, std::vector<TElement*>& out) const {
+  // leaves as often (the walk itself, without its steps one by one), with
+  // the places of those whose records do not tell whether they meet the
+  // window themselves (RecordTells) added to asked. False, with nothing
+  // added, for cells nested deeper than it keeps track of.
+  bool Every(const TRectRec& w, std::vector<TElement*>& out, std::vector<size_t>& asked) const {
     const size_t before = out.size();
     constexpr int kDepth = 4 * 64;
     int32_t stack[kDepth];
@@ -312,6 +340,7 @@ struct TQTreeLayout {
       if (n.divided) {
         if (top + 4 > kDepth) {
           out.resize(before);
+          while (!asked.empty() && asked.back() >= before) asked.pop_back();
           return false;
         }
         for (int i = 3; i >= 0; --i) {
@@ -337,8 +366,11 @@ struct TQTreeLayout {
         out.insert(out.end(), n.kids, n.kids + n.count);
         continue;
       }
-      for (uint32_t i = 0; i < n.count; ++i)
-        if (TQTree::BoxMeets(n.boxes[i], w)) out.push_back(n.kids[i]);
+      for (uint32_t i = 0; i < n.count; ++i) {
+        if (!TQTree::BoxMeets(n.boxes[i], w)) continue;
+        if (!RecordTells(n, n.boxes[i], w)) asked.push_back(out.size());
+        out.push_back(n.kids[i]);
+      }
     }
     return true;
   }
@@ -395,7 +427,7 @@ struct TQTreeLayout {
       if (!cell->InStep() || l->cells.size() > INT32_MAX - 4) return nullptr;
       l->exact = l->exact && !cell->mixed_;
       Node n{cell->qx_, cell->qy_, static_cast<double>(cell->side_), nullptr, nullptr, 0, 0, 0, cell->divided_,
-             cell->allMeet_};
+             cell->allMeet_, cell->boxesDecide_};
       if (cell->divided_) {
         // Quarters that are the cell's halves, down to side 1, keep the
         // walk's depth to the bits of a side.
@@ -1573,6 +1605,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   for (int32_t leaf : plan.leaves) {
     const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
     TQTree* cell = made[static_cast<size_t>(leaf)];
+    bool byBox = true;
     for (uint32_t j = c.begin; j < c.end; ++j) {
       // The leaves' lists lie one after another: what the next leaf reads
       // is asked for while this one ends, far enough ahead for many misses
@@ -1587,9 +1620,11 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       const uint32_t id = plan.leafIds[j];
       cell->children_.push_back(elems[id]);
       cell->boxes_.push_back(boxes[id]);
+      byBox = byBox && test[id] == 0;
     }
     cell->inStep_ = true;
     cell->allMeet_ = true;
+    cell->boxesDecide_ = byBox;
     if (walks) leafLists.emplace_back(cell->children_.data(), cell->boxes_.data());
   }
   // The leaves hold their boxes now; the owner lists that grow below can
@@ -1659,7 +1694,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       const size_t at = static_cast<size_t>(order[i]);
       const BulkPlan::Cell& c = plan.cells[at];
       TQTreeLayout::Node n{qx_ + static_cast<double>(c.x), qy_ + static_cast<double>(c.y), static_cast<double>(c.side),
-                           nullptr, nullptr, 0, 0, 0, c.divided, true};
+                           nullptr, nullptr, 0, 0, 0, c.divided, true, made[at]->boxesDecide_};
       if (c.divided) {
         n.first = static_cast<int32_t>(order.size());
         for (int32_t q : c.quarters) order.push_back(q);
@@ -1852,6 +1887,7 @@ void TQTree::Split() {
   divided_ = true;
   inStep_ = true;
   allMeet_ = true;
+  boxesDecide_ = true;
   Changed();
 }
 
@@ -1873,6 +1909,7 @@ void TQTree::AppendToLeaf(TElement* e, const TRectRec& b, bool byBox) {
   if (children_.size() == before + 1 && children_.back() == e && boxes_.size() == before) {
     boxes_.push_back(b);
     allMeet_ = allMeet_ && BoxMeetsCell(b);
+    boxesDecide_ = boxesDecide_ && byBox;
     inStep_ = true;
   } else {
     // Refused although its box meets the cell (a line passing by), or
@@ -1886,6 +1923,7 @@ void TQTree::Remake() const {
   boxes_.clear();
   for (TQTree*& q : quarters_) q = nullptr;
   allMeet_ = true;
+  boxesDecide_ = true;
   if (divided_) {
     if (children_.size() != 4) return;
     for (int i = 0; i < 4; ++i) {
@@ -1908,6 +1946,7 @@ void TQTree::Remake() const {
     if (!e || !GetElementBox(e, b)) b = {kInf, kInf, -kInf, -kInf};
     boxes_.push_back(b);
     allMeet_ = allMeet_ && BoxMeetsCell(b);
+    boxesDecide_ = boxesDecide_ && (!e || AppendsByBox(e));
   }
   inStep_ = true;
 }
@@ -2276,10 +2315,44 @@ class AnsweredSet {
 struct WindowQuery {
   AnsweredSet answered;
   TQTreeWalker walker;
+  // The places in the answer of children to be asked whether they meet
+  // the window themselves.
+  std::vector<size_t> asked;
   // Set while a query uses it: a query started during another (a kind's
   // own test asking the tree) takes one of its own.
   bool busy = false;
 };
+
+// Drops from the answer the children at the places asked (in rising
+// order) that do not meet the window themselves, keeping the order of the
+// rest. Their heads and then their vertices are asked for all at once
+// first: the misses of a window's lines overlap instead of coming one
+// after another.
+void KeepMeeting(std::vector<TElement*>& out, const std::vector<size_t>& asked, const TRectRec& w) {
+  if (asked.empty()) return;
+  for (size_t at : asked) {
+    // A line's vertex store lies at its end, past the element's head.
+    const char* p = reinterpret_cast<const char*>(out[at]);
+    for (size_t line = 0; line < sizeof(TPolyLineElement); line += 64) __builtin_prefetch(p + line);
+  }
+  for (size_t at : asked)
+    if (const auto* line = out[at]->As<TPolyElement>()) {
+      const std::span<const TPointRec> pts = line->Points();
+      if (!pts.empty()) {
+        __builtin_prefetch(pts.data());
+        __builtin_prefetch(pts.data() + pts.size() - 1);
+      }
+    }
+  size_t to = 0, next = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (next < asked.size() && asked[next] == i) {
+      ++next;
+      if (!TQTree::MeetsOwnWay(out[i], w)) continue;
+    }
+    out[to++] = out[i];
+  }
+  out.resize(to);
+}
 }  // namespace
 
 void TQTree::ElementsInWindow(double minX, double minY, double maxX, double maxY, double margin,
@@ -2287,50 +2360,42 @@ void TQTree::ElementsInWindow(double minX, double minY, double maxX, double maxY
   out.clear();
   const TRectRec w{minX - margin, minY - margin, maxX + margin, maxY + margin};
   if (!CellMeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY)) return;
-  // The layout of a whole tree that keeps every element in just the leaves
-  // its box meets answers each element from one leaf.
-  std::shared_ptr<const TQTreeLayout> layout;
-  if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass())) layout = Layout();
-  if (layout && layout->exact) {
-    layout->Distinct(w, out);
-    return;
-  }
-  // Otherwise the walk's answers, each at its first.
   thread_local WindowQuery kept;
   std::optional<WindowQuery> own;
   WindowQuery& q = kept.busy ? own.emplace() : kept;
-  q.answered.Clear();
   q.busy = true;
   struct Release {
     WindowQuery& q;
     ~Release() { q.busy = false; }
   } release{q};
-  if (layout && layout->Every(w, out)) {
+  q.asked.clear();
+  // The layout of a whole tree that keeps every element in just the leaves
+  // its box meets answers each element from one leaf.
+  std::shared_ptr<const TQTreeLayout> layout;
+  if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass())) layout = Layout();
+  if (layout && layout->exact) {
+    layout->Distinct(w, out, q.asked);
+    KeepMeeting(out, q.asked, w);
+    return;
+  }
+  // Otherwise the walk's answers, each at its first.
+  q.answered.Clear();
+  if (layout && layout->Every(w, out, q.asked)) {
+    KeepMeeting(out, q.asked, w);
     size_t firsts = 0;
     for (TElement* e : out)
       if (q.answered.Insert(e)) out[firsts++] = e;
     out.resize(firsts);
     return;
   }
+  const bool ownTests = StoredBoxesDecide();
   for (TElement* e = q.walker.First(this, minX, minY, maxX, maxY, margin); e; e = q.walker.Next())
-    if (q.answered.Insert(e)) out.push_back(e);
+    if (q.answered.Insert(e) && (!ownTests || AppendsByBox(e) || MeetsOwnWay(e, w))) out.push_back(e);
 }
 
-const TQTree* TQTree::LeafAt(double x, double y, bool onLowX, bool onLowY) const {
-  const TQTree* cell = this;
-  while (cell->divided_) {
-    const TQTree* next = nullptr;
-    for (int i = 0; i < 4 && !next; ++i) {
-      const TQTree* q = cell->Quarter(i);
-      const double s = static_cast<double>(q->side_);
-      const bool inX = (q->qx_ < x || (onLowX && q->qx_ == x)) && x <= q->qx_ + s;
-      const bool inY = (q->qy_ < y || (onLowY && q->qy_ == y)) && y <= q->qy_ + s;
-      if (inX && inY) next = q;
-    }
-    if (!next) return nullptr;
-    cell = next;
-  }
-  return cell;
+bool TQTree::MeetsOwnWay(TElement* e, const TRectRec& w) {
+  auto* r = e ? e->As<TRectEntity>() : nullptr;
+  return r && r->MeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY);
 }
 
 TElement* TQTree::PickAt(double x, double y, double tolerance) {

@@ -133,14 +133,22 @@ class TQTree : public TRectEntity {
   void Grow(const TRectRec& box);
 
   // --- queries ---
-  // The elements a window walk (TQTreeWalker) of this cell answers, each
-  // once, in the order of its first answer: depth-first through the cells
-  // that meet the window (widened by the margin on every side), children in
-  // child order, and in a leaf in stored order; an element held by several
-  // leaves the window reaches comes at the first of them. Replaces what
-  // the list held.
+  // The elements a window walk (TQTreeWalker) of this cell answers that
+  // meet the window (widened by the margin on every side) by the test that
+  // places them in the leaves, each once, in the order of their first
+  // answers: depth-first through the cells that meet the window, children
+  // in child order, and in a leaf in stored order; an element held by
+  // several leaves the window reaches comes at the first of them. In the
+  // rectangle-entity tree a line meets the window by its segments, as it
+  // meets a cell: one whose box meets the window beside the line is left
+  // out, so the answer does not depend on how the leaves were cut (a tree
+  // built at once and one grown element by element give the same elements).
+  // Replaces what the list held.
   void ElementsInWindow(double minX, double minY, double maxX, double maxY, double margin,
                         std::vector<TElement*>& out);
+  // The rectangle-entity tree's own test of an element against a window:
+  // the one AddToLeaf asks of a cell (segment by segment for a line).
+  static bool MeetsOwnWay(TElement* e, const TRectRec& w);
   bool AnyElementInRect(double minX, double minY, double maxX, double maxY) const;
   bool CellMeetsRect(double minX, double minY, double maxX, double maxY) const {
     const double q = static_cast<double>(side_);
@@ -205,11 +213,6 @@ class TQTree : public TRectEntity {
   }
   bool BoxMeetsCell(const TRectRec& b) const { return CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY); }
   TQTree* NewQuarter(double x, double y) const;
-  // The leaf whose cell holds the point, the root's low edges included.
-  const TQTree* LeafAt(double x, double y, bool onLowX, bool onLowY) const;
-  TElement* FirstHitInLeaf(const TQTree* leaf, double x, double y, double tolerance) const;
-  TElement* FirstHitNear(const TQTree* skip, const TRectRec& square, double x, double y,
-                         double tolerance) const;
 
   // What queries and insertions read of a cell, kept together.
   double qx_ = 0;
@@ -221,6 +224,10 @@ class TQTree : public TRectEntity {
   // Every record's box meets the cell, so a window holding the cell holds
   // a part of each of them.
   mutable bool allMeet_ = true;
+  // A leaf: every child meets a rectangle by its box alone (as a plain
+  // rectangle entity does), so a window meeting a child's record meets the
+  // child; otherwise some child (a line) may meet a window beside it.
+  mutable bool boxesDecide_ = true;
   // A divided cell: its quarters. A leaf: the boxes of its children, by
   // the children's places.
   mutable TQTree* quarters_[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -288,9 +295,10 @@ class TRectEntityQTree : public TQTree {
   bool StoredBoxesDecide() const override { return true; }
 };
 
-// A window query. Elements come depth-first, in stored order; one held by
-// several leaves the window reaches comes once for each of them (tool code
-// that wants each once asks TQTree::ElementsInWindow). The walk
+// A window query. Elements come depth-first, in stored order, each whose
+// box meets the window in a leaf the window reaches; one held by several
+// such leaves comes once for each of them (tool code that wants the
+// elements meeting the window, each once, asks TQTree::ElementsInWindow). The walk
 // keeps the cells it went down through, and climbs above its start cell
 // through the cells' owners.
 class TQTreeWalker {

@@ -1009,19 +1009,23 @@ TEST(QTreeTest, WideLinesBuildAtOnceAsOneByOne) {
   EXPECT_EQ(build(true), oneByOne);
 }
 
-// The walk's answers, each at its first.
+// The walk's answers that meet the widened window by their own test (a
+// line by its segments), each at its first.
 std::vector<TElement*> FirstAnswers(TQTree* tree, const TRectRec& w, double margin) {
   std::vector<TElement*> out;
   TQTreeWalker walker;
   for (TElement* e = walker.First(tree, w.MinX, w.MinY, w.MaxX, w.MaxY, margin); e; e = walker.Next())
-    if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+    if (std::find(out.begin(), out.end(), e) == out.end() &&
+        e->As<TRectEntity>()->MeetsRect(w.MinX - margin, w.MinY - margin, w.MaxX + margin, w.MaxY + margin))
+      out.push_back(e);
   return out;
 }
 
 // Trees whose every element sits in just the leaves its box meets, and
 // trees changed so that some do not: each window answers every element the
-// walk answers, once, where the walk answers it first, and, where all
-// boxes lie within the root, just the boxes the window meets.
+// walk answers that meets it (a line by its segments), once, where the
+// walk answers it first, and, where all boxes lie within the root, just
+// the boxes the window meets.
 TEST(QTreeTest, EachElementOnceWhereTheWalkFirstAnswersIt) {
   struct Row {
     const char* what;
@@ -1267,8 +1271,8 @@ std::vector<int> Answer(TQTree* tree, TEntity* layer, const TRectRec& w) {
 }
 
 // The tree answers every element whose box meets the window and nothing
-// else, lines aside; a line it answers has a box meeting the window, and a
-// line meeting the window it answers.
+// else, lines aside; a line it answers when its segments meet the window,
+// not when only its box does.
 void ExpectRightAnswers(TQTree* tree, TEntity* layer, const std::vector<FillQuery>& queries) {
   for (const FillQuery& q : queries) {
     SCOPED_TRACE(q.what);
@@ -1287,12 +1291,7 @@ void ExpectRightAnswers(TQTree* tree, TEntity* layer, const std::vector<FillQuer
       if (!r->Is<TPolyLineElement>()) {
         EXPECT_EQ(answered, box) << "element " << i;
       } else {
-        if (answered) {
-          EXPECT_TRUE(box) << "line " << i;
-        }
-        if (r->MeetsRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY)) {
-          EXPECT_TRUE(answered) << "line " << i;
-        }
+        EXPECT_EQ(answered, r->MeetsRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY)) << "line " << i;
       }
     }
     EXPECT_EQ(tree->AnyElementInRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY), !got.empty());
@@ -1345,33 +1344,52 @@ TEST(QTreeTest, LayerFilledAtOnceAnswersAsOneFilledElementByElement) {
   RemoveFromQTreeCells(far);
 }
 
-// Random layers of boxes, points and lines on whole numbers, indexed at
-// once by the tool and element by element: a pick with or without a
-// tolerance gives, from either tree, the first element of the layer it
-// hits, though the two trees cut their leaves differently.
+// A random layer of boxes, points and lines of two segments on whole
+// numbers, many of them on the cells' borders. A bent line's segments keep
+// to two edges of its box: a window may meet its box beside it.
+Owned<TEntity> RandomLayer(std::mt19937& rng) {
+  std::uniform_int_distribution<int> at(0, 60), size(0, 6), kind(0, 3), count(80, 260);
+  Owned<TEntity> layer(new TOwnerEntity());
+  for (int i = 0, n = count(rng); i < n; ++i) {
+    const double x = at(rng), y = at(rng), w = size(rng), h = size(rng);
+    switch (kind(rng)) {
+      case 0: layer->SetNextElement(Box(x, y, x + w, y + h)); break;
+      case 1: {
+        auto* point = new TPointElement();
+        point->SetBounds(TRectRec{x, y, x, y});
+        layer->SetNextElement(point);
+        break;
+      }
+      case 2: layer->SetNextElement(testing::MakeFrom<TPolyLineElement>({{x, y}, {x + w, y + h}, {x + w, y}})); break;
+      default: layer->SetNextElement(testing::MakeFrom<TPolyLineElement>({{x, y}, {x + w, y}, {x + w, y + h}})); break;
+    }
+  }
+  return layer;
+}
+
+// The check on the random layers of seeds 1 to the last, each indexed at
+// once by the tool and element by element; the rest of the check draws
+// from the layer's generator.
+using LayerCheck = std::function<void(std::mt19937& rng, TEntity* layer, TRectEntityQTree* filled,
+                                      TRectEntityQTree* oneByOne)>;
+void OnRandomLayers(unsigned lastSeed, const LayerCheck& check) {
+  for (unsigned seed = 1; seed <= lastSeed && !::testing::Test::HasFatalFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    Owned<TEntity> layer = RandomLayer(rng);
+    Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
+    Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+    check(rng, layer.get(), filled.get(), oneByOne.get());
+  }
+}
+
+// Random layers indexed at once by the tool and element by element: a pick
+// with or without a tolerance gives, from either tree, the first element
+// of the layer it hits, though the two trees cut their leaves differently.
 TEST(QTreeTest, APickIsTheSameWhicheverWayTheLayerWasIndexed) {
   ScopedHeadlessServices services;
   int differentCuts = 0;
-  for (unsigned seed = 1; seed <= 40; ++seed) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> at(0, 60), size(0, 6), kind(0, 2), count(80, 260);
-    Owned<TEntity> layer(new TOwnerEntity());
-    for (int i = 0, n = count(rng); i < n; ++i) {
-      const double x = at(rng), y = at(rng), w = size(rng), h = size(rng);
-      switch (kind(rng)) {
-        case 0: layer->SetNextElement(Box(x, y, x + w, y + h)); break;
-        case 1: {
-          auto* point = new TPointElement();
-          point->SetBounds(TRectRec{x, y, x, y});
-          layer->SetNextElement(point);
-          break;
-        }
-        default: layer->SetNextElement(testing::MakeFrom<TPolyLineElement>({{x, y}, {x + w, y + h}, {x + w, y}})); break;
-      }
-    }
-    Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
-    Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+  OnRandomLayers(40, [&](std::mt19937& rng, TEntity* layer, TRectEntityQTree* filled, TRectEntityQTree* oneByOne) {
     differentCuts += filled->GetLeavesCount() != oneByOne->GetLeavesCount() ||
                      filled->GetQWidth() != oneByOne->GetQWidth();
     std::uniform_int_distribution<int> place(-4, 132);
@@ -1388,8 +1406,45 @@ TEST(QTreeTest, APickIsTheSameWhicheverWayTheLayerWasIndexed) {
         ASSERT_EQ(oneByOne->PickAt(x, y, tolerance), first) << x << ", " << y << " within " << tolerance;
       }
     }
-  }
+  });
   EXPECT_GT(differentCuts, 10) << "the two ways must cut the leaves differently";
+}
+
+// Random layers indexed at once by the tool and element by element: a
+// window gives, from either tree and each once, the elements that meet it
+// by their own test (a line by its segments, not by its whole box),
+// though the two trees cut their leaves differently.
+TEST(QTreeTest, AWindowFindsTheSameWhicheverWayTheLayerWasIndexed) {
+  ScopedHeadlessServices services;
+  int linesBesideTheirBoxes = 0;
+  OnRandomLayers(60, [&](std::mt19937& rng, TEntity* layer, TRectEntityQTree* filled, TRectEntityQTree* oneByOne) {
+    // Filled at once without being laid out for walks: the first windows
+    // go down the cells themselves.
+    Owned<TRectEntityQTree> cells(new TRectEntityQTree());
+    cells->Fill(layer->Children());
+    std::uniform_int_distribution<int> place(-8, 132), size(0, 16);
+    for (int k = 0; k < 150; ++k) {
+      const double x = place(rng) / 2.0, y = place(rng) / 2.0, w = size(rng) / 2.0, h = size(rng) / 2.0;
+      const double margin = k % 3 == 0 ? 0.5 : 0;
+      std::vector<TElement*> expected;
+      for (TElement* e : layer->Children()) {
+        auto* r = e->As<TRectEntity>();
+        if (!r->IntersectsRect(x - margin, y - margin, x + w + margin, y + h + margin)) continue;
+        if (r->MeetsRect(x - margin, y - margin, x + w + margin, y + h + margin))
+          expected.push_back(e);
+        else
+          ++linesBesideTheirBoxes;
+      }
+      std::sort(expected.begin(), expected.end());
+      for (TRectEntityQTree* tree : {filled, oneByOne, cells.get()}) {
+        std::vector<TElement*> found;
+        tree->ElementsInWindow(x, y, x + w, y + h, margin, found);
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, expected) << x << ", " << y << " - " << x + w << ", " << y + h << " margin " << margin;
+      }
+    }
+  });
+  EXPECT_GT(linesBesideTheirBoxes, 100) << "windows must meet lines' boxes beside the lines";
 }
 
 // What an editor does to a layer's index after the layer was filled: an
