@@ -157,7 +157,11 @@ TF_layimpForm::TF_layimpForm(QWidget* parent) : TFENRAForm(parent) {
   connect(files_, &QListView::doubleClicked, this,
           [this](const QModelIndex& index) { FileActivated(S(fileModel_->filePath(index))); });
   connect(types_, &QComboBox::activated, this, &TF_layimpForm::SelectFileType);
-  SelectFileType(0);
+  int opening = 0;
+  const auto types = TypeList();
+  for (size_t i = 0; i < types.size(); ++i)
+    if (types[i].second.join(';') == QString::fromUtf8(kLayerImportMask)) opening = static_cast<int>(i);
+  SelectFileType(opening);
   showError = [this](const std::string& text) { QMessageBox::warning(this, windowTitle(), Q(text)); };
   chooseColor = [this](TColor current) -> std::optional<TColor> {
     const QColor chosen =
