@@ -299,7 +299,7 @@ void TF_layimpForm::Cancel() {
 bool TF_layimpForm::Exec() {
   accepted_ = false;
   closed_ = false;
-  // Laid out only once shown: the tree finds its place then.
+  // Laid out only once shown: the tree opens down to the folder then.
   QTimer::singleShot(0, this, [this] { RevealFolder(); });
   ShowModalUntilClosed(this, closed_);
   return accepted_;
