@@ -87,5 +87,31 @@ TEST_F(SoupisyJourney, PodleParcelWritesTheWorkbookOfTheSampleParcels) {
   EXPECT_NEAR(s.Cell(r, 3)->number, 12, 1e-9);
 }
 
+// After another list, "Typologie" names its own workbook in the map
+// window's panels: the folder in the first, the file in the second.
+TEST_F(SoupisyJourney, TypologieNamesItsOwnWorkbookAfterAnotherList) {
+  TMainTool* program = Open();
+  ASSERT_NE(program, nullptr) << Boxes();
+  std::vector<std::string> opened;
+  Services().Set<DocumentOpenerService>([&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  });
+  const std::filesystem::path folder = base_ / "samples" / "vypocty";
+  struct Step {
+    const char* button;
+    const char* file;
+  } steps[] = {{"Podle parcel", "Soupis parcel.xlsx"}, {"Typologie", "Soupis typologie.xlsx"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.button);
+    const size_t before = opened.size();
+    ASSERT_NE(Press("Soupisy", step.button), nullptr) << Boxes();
+    ASSERT_TRUE(RunUntil([&] { return opened.size() > before && Map()->GetText1() == step.file; }))
+        << Map()->GetText1() << "\n" << Boxes();
+    EXPECT_EQ(opened.back(), (folder / step.file).string());
+    EXPECT_EQ(Map()->GetText(), "Uloženo do složky " + folder.string() + ":");
+  }
+}
+
 }  // namespace
 }  // namespace sulka
