@@ -1,6 +1,7 @@
 #include "ui/interactivetool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -367,6 +368,12 @@ void TFormToolManager::SetImageCursor(int32_t cursor) {
 void TFormToolManager::ShowScaleText() {
   if (!window_) return;
   const double scale = GetScale();
+  // Nothing drawn yet (an empty map fits no scale): no number rather than
+  // a scale of zero.
+  if (!(scale > 0) || !std::isfinite(scale)) {
+    window_->SetScaleText("");
+    return;
+  }
   window_->SetScaleText(scale >= 10 ? IntToStr(RoundHalfEven(scale)) : FloatToStrWidth(0, 3, scale));
 }
 

@@ -1213,73 +1213,135 @@ void TMainTool::ChooseStartProject() {
   }
 }
 
+namespace {
+
+// "přidána 1 vrstva", "přidány 3 vrstvy", "přidáno 5 vrstev".
+std::string AddedLayersText(size_t n) {
+  if (n == 1) return "přidána 1 vrstva";
+  if (n >= 2 && n <= 4) return fmt::format("přidány {} vrstvy", n);
+  return fmt::format("přidáno {} vrstev", n);
+}
+
+std::string LayerFileName(TElement* layer) {
+  const auto* l = layer->As<TInterpretLayer>();
+  std::string file = l && !l->Path.empty() ? l->Path : layer->GetName();
+  file.erase(0, file.find_last_of("/\\") + 1);
+  return file;
+}
+
+}  // namespace
+
 void TMainTool::ImportLayers() {
   // The chain of dialog, model script and model builder: whatever fails
   // leaves the model as it was.
   try {
+    // The files to import usually lie beside the project's data: the
+    // dialog opens there while a project is open (the options' data folder
+    // is where the program was started, often the root). Relative rows are
+    // read from the options' folder still, as scripts expect.
+    TFENRALHCProject* open = GetProject();
+    const std::string folder =
+        open && !open->DataDirectory.empty() ? open->DataDirectory : GetOptions()->DataDirectory;
     TElement* layers = nullptr;
     if (auto& dialog = MainHooks().layerImport) {
-      layers = dialog(GetOptions()->DataDirectory);
+      layers = dialog(folder);
     } else {
       // OK hands over a new list of the dialog's rows; cancel hands back
       // the input, which is none.
       Owned<TLayerImportDialog> importDialog(new TLayerImportDialog());
-      importDialog->InitialDir = GetOptions()->DataDirectory;
+      importDialog->InitialDir = folder;
       importDialog->DoIt();
       layers = importDialog->GetOutput();
       importDialog->SetOutput(nullptr);
     }
     Owned<TElement> chosen(layers);
     if (!chosen) return;
+    // Every row the creator would pass over in silence is told with its
+    // reason; so is a layer whose file is not there.
+    LayerLinesCheck check;
+    if (auto* lines = chosen->As<TStringListElement>()) check = CheckLayerLines(*lines);
+    std::vector<RefusedLayerLine> refused = check.refused;
     Owned<TModelScriptCreator> scripts(new TModelScriptCreator());
     scripts->SetInput(chosen.get());
     scripts->DataDirectory = GetOptions()->DataDirectory;
     scripts->DoIt();
     Owned<TElement> script(scripts->GetOutput());
     scripts->SetOutput(nullptr);
-    if (!script) return;
-    Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
-    builder->SetInput(script.get());
-    builder->DoIt();
-    Owned<TElement> model(builder->GetOutput());
-    builder->SetOutput(nullptr);
-    if (!model) return;
-    std::vector<std::string> foreign;
-    if (TEntity* layers = model->AsEntity())
-      for (TElement* layer : layers->Children())
-        if (auto system = OtherSystemOfLayer(layer)) {
-          const auto* l = layer->As<TInterpretLayer>();
-          std::string file = l ? l->Path : layer->GetName();
-          file.erase(0, file.find_last_of("/\\") + 1);
-          foreign.push_back("Vrstva \"" + file +
+    if (auto* model = script ? script->As<TModelScript>() : nullptr) {
+      std::vector<TLayerScript*> missing;
+      for (int i = 0; i < model->GetCount(); ++i) {
+        TLayerScript* layer = model->Layer(i);
+        const std::string why = layer ? MissingLayerSource(*layer) : std::string();
+        if (why.empty()) continue;
+        const int row = i < static_cast<int>(check.layerRows.size()) ? check.layerRows[static_cast<size_t>(i)] : 0;
+        refused.push_back({row, layer->GetKind() + "=" + layer->Description, why});
+        missing.push_back(layer);
+      }
+      for (TLayerScript* layer : missing) model->SetElementToFree(layer);
+    }
+    std::sort(refused.begin(), refused.end(),
+              [](const RefusedLayerLine& a, const RefusedLayerLine& b) { return a.row < b.row; });
+    Owned<TElement> model;
+    if (script && script->AsEntity() && script->AsEntity()->GetCount() > 0) {
+      Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
+      builder->SetInput(script.get());
+      builder->DoIt();
+      model.reset(builder->GetOutput());
+      builder->SetOutput(nullptr);
+    }
+    std::vector<std::string> foreign, added;
+    if (TEntity* layers = model ? model->AsEntity() : nullptr)
+      for (TElement* layer : layers->Children()) {
+        added.push_back(LayerFileName(layer));
+        if (auto system = OtherSystemOfLayer(layer))
+          foreign.push_back("Vrstva \"" + LayerFileName(layer) +
                             "\" je podle souboru .prj v souřadnicovém systému \"" + system->Name + "\", ne v " +
                             kModelSystemName +
                             " jako data projektu. Vrstva se nepřevádí a leží mimo ostatní data; "
                             "\"Celá mapa\" ukazuje vrstvy v " + kModelSystemName + ".");
-        }
-    TObjectModel* objectModel = World()->GetObjectModel();
-    const std::vector<int32_t> windows = WindowsShowingData();
-    TElement* old = objectModel->FindElementByName("DATA");
-    TEntity* oldData = old ? old->AsEntity() : nullptr;
-    TEntity* imported = model->AsEntity();
-    if (oldData && oldData->GetCount() > 0 && imported) {
-      // The open data take the imported layers: one DATA, and nothing of
-      // what was there is lost. A box of the data grows with them.
-      auto* box = old->As<TRectEntity>();
-      while (imported->GetCount() > 0) {
-        TElement* layer = imported->GetElement(0);
-        imported->SetElementToRemove(layer);
-        if (box && layer->Is<TRectEntity>()) box->AddElement(layer);
-        else oldData->SetNextElement(layer);
       }
-    } else {
-      if (old) objectModel->FreeElement(old);
-      model->SetName("DATA");
-      objectModel->SetNextElement(model.release());
+    std::string summary = added.empty() ? std::string("Import vrstev: nepřibyla žádná vrstva.")
+                                        : "Import vrstev: " + AddedLayersText(added.size()) + " (";
+    for (size_t i = 0; i < added.size(); ++i) summary += (i ? ", " : "") + added[i];
+    if (!added.empty()) summary += ").";
+    if (!refused.empty()) summary += fmt::format(" Nenačtené řádky: {}.", refused.size());
+    const std::vector<int32_t> windows = WindowsShowingData();
+    if (!added.empty()) {
+      TObjectModel* objectModel = World()->GetObjectModel();
+      TElement* old = objectModel->FindElementByName("DATA");
+      TEntity* oldData = old ? old->AsEntity() : nullptr;
+      TEntity* imported = model->AsEntity();
+      if (oldData && oldData->GetCount() > 0 && imported) {
+        // The open data take the imported layers: one DATA, and nothing of
+        // what was there is lost. A box of the data grows with them.
+        auto* box = old->As<TRectEntity>();
+        while (imported->GetCount() > 0) {
+          TElement* layer = imported->GetElement(0);
+          imported->SetElementToRemove(layer);
+          if (box && layer->Is<TRectEntity>()) box->AddElement(layer);
+          else oldData->SetNextElement(layer);
+        }
+      } else {
+        if (old) objectModel->FreeElement(old);
+        model->SetName("DATA");
+        objectModel->SetNextElement(model.release());
+      }
+      if (TFENRALHCProject* project = GetProject()) project->SetModified(true);
+      FollowData(windows);
+      ShowData();
     }
-    if (TFENRALHCProject* project = GetProject()) project->SetModified(true);
-    FollowData(windows);
-    ShowData();
+    SetStatus(summary);
+    // The user looks at the map: its status line says it too (and drops
+    // the file an earlier command named there).
+    if (TEntity* world = World() ? World()->AsEntity() : nullptr)
+      for (TElement* e : world->Children())
+        if (auto* map = e->As<TGraphicForm>()) map->SetText(summary);
+    if (!refused.empty()) {
+      std::string text = "Tyto řádky se nenačetly:";
+      for (const RefusedLayerLine& r : refused)
+        text += fmt::format("\n{}. řádek „{}“: {}", r.row, r.line, r.reason);
+      Ui().MessageBox(text, "Import vrstev", MsgKind::Warning, MsgButtons::Ok);
+    }
     // Nothing is converted: a layer in another system is kept as it came,
     // and the user learns why it lies away from the rest.
     for (const std::string& warning : foreign) Ui().MessageBox(warning, "Import vrstev", MsgKind::Warning, MsgButtons::Ok);

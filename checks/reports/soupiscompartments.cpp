@@ -19,6 +19,7 @@
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
 #include "geometry/spatial/pump.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -242,16 +243,19 @@ void WriteLandUseRows(TSoupisParcel& tool, TSoupisSheet& out, LandUseSheet kind,
   }
 }
 
-// The sheet's cells: title, header, rows, fitted widths.
-void WriteLandUseSheet(TSoupisParcel& tool, TSoupisSheet& out, LandUseSheet kind,
-                       const std::vector<Tgis_Parcela*>& parcels, ThrottledPump& pump) {
+// The sheet's cells: title, header, rows, fitted widths. Answers the number
+// of rows under the header.
+int32_t WriteLandUseSheet(TSoupisParcel& tool, TSoupisSheet& out, LandUseSheet kind,
+                          const std::vector<Tgis_Parcela*>& parcels, ThrottledPump& pump) {
   WriteLandUseTitleAndHeader(out, kind);
+  const int32_t first = out.row;
   if (kind == LandUseSheet::ToForest) {
     WriteToForestRows(tool, out, parcels, pump);
   } else {
     WriteLandUseRows(tool, out, kind, parcels, kind == LandUseSheet::FromForest ? 500 : 900, pump);
   }
   out.sheet->AutoFitColumns(2, 1, out.row, HasNoteColumns(kind) ? 11 : 9);
+  return out.row - first;
 }
 
 // A new sheet before the active one becomes the current one, under the
@@ -327,11 +331,15 @@ void WriteLandUseLists(TSoupisParcel& tool, TSoupisSheet& out) {
 
   ThrottledPump pump;
   out.book->RenameWorksheet(*out.sheet, SheetName(LandUseSheet::FromForest));
-  WriteLandUseSheet(tool, out, LandUseSheet::FromForest, k10, pump);
+  int32_t rows = WriteLandUseSheet(tool, out, LandUseSheet::FromForest, k10, pump);
   StartNextSheet(out, LandUseSheet::ToForest);
-  WriteLandUseSheet(tool, out, LandUseSheet::ToForest, k11, pump);
+  rows += WriteLandUseSheet(tool, out, LandUseSheet::ToForest, k11, pump);
   StartNextSheet(out, LandUseSheet::Other);
-  WriteLandUseSheet(tool, out, LandUseSheet::Other, kPupfl, pump);
+  rows += WriteLandUseSheet(tool, out, LandUseSheet::Other, kPupfl, pump);
+  // Three sheets of headers alone would look like a list that failed.
+  if (rows == 0)
+    Report("Žádná parcela nemá kulturu v rozporu s mapou lesa: listy sešitu Kultury mají jen záhlaví.",
+           MsgKind::Information);
 }
 
 }  // namespace sulka

@@ -262,6 +262,7 @@ SULKA_DEFINE_CLASS(TSoupisTyp, kUnit) {
   b.Object<TEntity, &C::GetARE_, &C::SetARE_>("ARE_").Never();
   b.Object<TEntity, &C::GetLIN_, &C::SetLIN_>("LIN_").Never();
   b.String<&C::Caption, &C::Caption>("Caption");
+  b.String<&C::GetFileName>("FileName").Never();
 }
 
 void RegisterSoupisTypModule() {

@@ -43,6 +43,8 @@ class TSoupisTyp : public TTool {
   // file it was written to (empty when it was not).
   TWorkbook* Workbook() const { return workbook_; }
   const std::string& WrittenPath() const { return writtenPath_; }
+  // The same for scripts, which say where the workbook went.
+  std::string GetFileName() const { return writtenPath_; }
 
   void DoIt() override;
 

@@ -137,7 +137,9 @@ class TRasTest : public TTool {
   // "Err BMP: " and the reason, and leaves no target behind (an old file of
   // that name stays as it was). Answers whether the raster was written.
   bool Export();
-  void DoIt() override { Export(); }
+  // Error 1 tells a script that no raster was written (the reason went to
+  // the user already).
+  void DoIt() override { Error = Export() ? 0 : 1; }
 
  private:
   ElementRef<TUniversalInterpret> interpret_;

@@ -19,7 +19,7 @@ const char* const kLayerImportFilter =
     "Mavel objekty|tn.are;tn.pnt;tn.lin;tn.ttx|Rastry|*.ras;*.rak;*.tif;*.bmp;*.cit|Fenra objekty|*.FNR|"
     "ArcView Shape Files|*.SHP|Microstation DGN|*.DGN|Tabulka *.DBF|*.DBF|Tabulka *.DB|*.DB|ARC ASC|*.ASC|"
     "Všechny soubory|*.*";
-const char* const kLayerImportMask = "tn.are;tn.pnt;tn.lin;tn.ttx";
+const char* const kLayerImportMask = "*.*";
 
 namespace {
 

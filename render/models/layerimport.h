@@ -21,7 +21,8 @@ namespace sulka {
 
 // The file types offered, as "caption|masks|caption|masks...".
 extern const char* const kLayerImportFilter;
-// The mask the file list opens with.
+// The mask the file list opens with: every file of the folder, so that the
+// user sees what lies there before narrowing it to a type.
 extern const char* const kLayerImportMask;
 constexpr int kLayerImportRows = 50;
 

@@ -342,6 +342,79 @@ void TStringListFromModelScript::DoIt() {
   SetOutput(out);
 }
 
+// ---------------------------------------------------------------------------
+// Checking layer lines
+
+namespace {
+
+bool IsCreatorKind(std::string_view upperName) {
+  return std::find(std::begin(kCreatorKinds), std::end(kCreatorKinds), upperName) != std::end(kCreatorKinds);
+}
+
+// "ARE=path" for a path whose extension names its kind; empty otherwise.
+std::string SuggestedLine(const std::string& path) {
+  std::string dir, name;
+  SplitPath(path, dir, name);
+  const std::string kind = Readers().KindOfExtension(AsciiUpperCase(ExtensionOf(name)));
+  if (kind.empty() || kind == "FILE") return {};
+  return kind + "=" + path;
+}
+
+std::string KindAdvice(const std::string& path) {
+  const std::string line = SuggestedLine(path);
+  const std::string kinds = "ARE (plochy), LIN (linie), PNT (body), TXT (texty) nebo RAS (rastr)";
+  if (line.empty()) return "řádek začíná druhem vrstvy " + kinds + " a znakem „=“.";
+  return "řádek začíná druhem vrstvy " + kinds + " a znakem „=“, například „" + line + "“.";
+}
+
+bool HasWildcard(std::string_view path) { return path.find_first_of("*?") != std::string_view::npos; }
+
+}  // namespace
+
+LayerLinesCheck CheckLayerLines(const TStringListElement& lines) {
+  LayerLinesCheck out;
+  bool anyLayer = false;
+  for (int i = 0; i < lines.GetCount(); ++i) {
+    TElement* item = lines.GetElement(i);
+    const bool named = item && item->IsNameStored();
+    const std::string name = named ? item->GetName() : std::string();
+    const std::string value = lines.GetValue(i);
+    std::string line = named ? name + "=" + value : value;
+    if (TrimSpaces(line).empty()) continue;
+    const auto refuse = [&](std::string reason) { out.refused.push_back({i + 1, line, std::move(reason)}); };
+    if (name.empty() && IsCreatorKind(AsciiUpperCase(TrimSpaces(value)))) {
+      // "ARE=" comes as the bare kind: the list keeps no empty value.
+      line = TrimSpaces(value) + "=";
+      refuse("za „=“ chybí soubor nebo složka vrstvy.");
+    } else if (name.empty()) {
+      refuse("chybí druh vrstvy: " + KindAdvice(TrimSpaces(line)));
+    } else if (IsCreatorKind(AsciiUpperCase(name))) {
+      if (TrimSpaces(value).empty())
+        refuse("za „=“ chybí soubor nebo složka vrstvy.");
+      else {
+        out.layerRows.push_back(i + 1);
+        anyLayer = true;
+      }
+    } else if (IsOptionName(name)) {
+      if (!anyLayer) refuse("volba nepatří k žádné vrstvě: patří pod řádek vrstvy, jíž se týká.");
+    } else {
+      refuse("„" + name + "“ není druh vrstvy: " + KindAdvice(value));
+    }
+  }
+  return out;
+}
+
+std::string MissingLayerSource(const TLayerScript& layer) {
+  if (layer.GetKind() == "ELEMENT") return {};
+  const std::vector<std::string> paths = layer.PathList();
+  if (paths.empty()) return "souboru ani složce „" + layer.Description + "“ nic neodpovídá.";
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    if (!HasWildcard(path) && !fs::exists(ResolvePath(path), ec)) return "soubor ani složka „" + path + "“ neexistuje.";
+  }
+  return {};
+}
+
 void RegisterModelScriptModule() {
   static bool done = false;
   if (done) return;

@@ -18,6 +18,7 @@
 namespace sulka {
 
 class TPropertyList;
+class TStringListElement;
 
 // Whether an option name starts with one of "!+-<>@".
 bool IsOptionName(std::string_view name);
@@ -106,6 +107,28 @@ class TStringListFromModelScript : public TRecursor {
   TStringListFromModelScript() = default;
   void DoIt() override;
 };
+
+// A row of layer lines that the model-script creator passes over, with the
+// reason in the user's words.
+struct RefusedLayerLine {
+  int row = 0;  // from 1, as the user counts the rows
+  std::string line;
+  std::string reason;
+};
+
+// The rows of `lines` (items as the layer-import dialog gives them back)
+// checked by the rules of TModelScriptCreator::SetNextLayer: the rows it
+// passes over, and for each layer it makes, in order, the row that made it.
+// Empty rows are neither.
+struct LayerLinesCheck {
+  std::vector<RefusedLayerLine> refused;
+  std::vector<int> layerRows;
+};
+LayerLinesCheck CheckLayerLines(const TStringListElement& lines);
+
+// Why an expanded layer brings nothing: its pattern matched nothing or a
+// path it names does not exist. Empty when every path is there.
+std::string MissingLayerSource(const TLayerScript& layer);
 
 void RegisterModelScriptModule();
 

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -83,6 +84,16 @@ TF_layimpForm::TF_layimpForm(QWidget* parent) : TFENRAForm(parent) {
   folders_->setModel(folderModel_);
   for (int c = 1; c < folderModel_->columnCount(); ++c) folders_->hideColumn(c);
   folders_->setHeaderHidden(true);
+  // The folders load in the background: when a folder on the way to the
+  // open one has loaded, the tree goes on down to it (and leaves the user's
+  // own browsing elsewhere alone).
+  connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    const QString open = QDir(Q(folder_)).absolutePath();
+    const QString loaded = QDir(path).absolutePath();
+    // The rows of the loaded folder reach the tree after this signal.
+    if (open == loaded || open.startsWith(loaded.endsWith('/') ? loaded : loaded + '/'))
+      QTimer::singleShot(0, this, [this] { RevealFolder(); });
+  });
   left->addWidget(folders_, 2);
   fileModel_ = new QFileSystemModel(this);
   fileModel_->setFilter(QDir::Files);
@@ -157,7 +168,11 @@ TF_layimpForm::TF_layimpForm(QWidget* parent) : TFENRAForm(parent) {
   connect(files_, &QListView::doubleClicked, this,
           [this](const QModelIndex& index) { FileActivated(S(fileModel_->filePath(index))); });
   connect(types_, &QComboBox::activated, this, &TF_layimpForm::SelectFileType);
-  SelectFileType(0);
+  int opening = 0;
+  const auto types = TypeList();
+  for (size_t i = 0; i < types.size(); ++i)
+    if (types[i].second.join(';') == QString::fromUtf8(kLayerImportMask)) opening = static_cast<int>(i);
+  SelectFileType(opening);
   showError = [this](const std::string& text) { QMessageBox::warning(this, windowTitle(), Q(text)); };
   chooseColor = [this](TColor current) -> std::optional<TColor> {
     const QColor chosen =
@@ -201,13 +216,19 @@ void TF_layimpForm::OpenFolder(const std::string& folder) {
     }
   }
   folder_ = S(QDir(path).absolutePath());
-  const QModelIndex index = folderModel_->index(Q(folder_));
-  folders_->setCurrentIndex(index);
-  folders_->scrollTo(index);
+  RevealFolder();
   files_->setRootIndex(fileModel_->setRootPath(Q(folder_)));
   size_->clear();
   const int drive = drives_->findText(QStorageInfo(Q(folder_)).rootPath());
   if (drive >= 0) drives_->setCurrentIndex(drive);
+}
+
+void TF_layimpForm::RevealFolder() {
+  const QModelIndex index = folderModel_->index(Q(folder_));
+  if (!index.isValid()) return;
+  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) folders_->expand(up);
+  folders_->setCurrentIndex(index);
+  folders_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void TF_layimpForm::SelectFileType(int index) {
@@ -278,6 +299,8 @@ void TF_layimpForm::Cancel() {
 bool TF_layimpForm::Exec() {
   accepted_ = false;
   closed_ = false;
+  // Laid out only once shown: the tree opens down to the folder then.
+  QTimer::singleShot(0, this, [this] { RevealFolder(); });
   ShowModalUntilClosed(this, closed_);
   return accepted_;
 }

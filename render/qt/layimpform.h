@@ -70,6 +70,8 @@ class TF_layimpForm : public TFENRAForm {
  private:
   void TakeGridRows();
   void GridMenu(const QPoint& at);
+  // Opens the folder tree down to the open folder and shows it there.
+  void RevealFolder();
 
   TLayerImportEditor* editor_ = nullptr;
   QComboBox* drives_ = nullptr;

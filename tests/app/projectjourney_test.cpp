@@ -338,6 +338,69 @@ TEST_F(ProjectJourneyTest, ImportedLayersJoinTheOpenData) {
   EXPECT_GT(box->GetRectangle()->GetMaxX() - box->GetRectangle()->GetMinX(), 100.0);
 }
 
+// Every row of the import is taken or refused with its reason; the status
+// lines (the program's and the map window's) say what was added. The dialog
+// opens in the project's folder.
+TEST_F(ProjectJourneyTest, EveryImportRowIsAddedOrRefusedAndTheStatusCountsThem) {
+  const fs::path file = MakeProject("vranov", {"a"});
+  const fs::path folder = file.parent_path();
+  for (const char* ext : {".shp", ".shx", ".dbf"})
+    fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data/samples" / (std::string("USES_P") + ext),
+                  folder / (std::string("USES_P") + ext));
+  const std::string bare = (folder / "VRSTEVNICE.shp").string();
+  const std::string uses = (folder / "USES_P.shp").string(), missing = (folder / "chybi.shp").string();
+  struct Case {
+    std::vector<std::string> rows;
+    int added;
+    std::string status;
+    std::vector<std::string> box;  // pieces of the box of refused rows, none for no box
+  } cases[] = {
+      {{bare}, 0, "Import vrstev: nepřibyla žádná vrstva. Nenačtené řádky: 1.",
+       {"1. řádek „" + bare + "“: chybí druh vrstvy", "„ARE=" + bare + "“"}},
+      {{"VRSTEVNICE=" + bare}, 0, "Import vrstev: nepřibyla žádná vrstva. Nenačtené řádky: 1.",
+       {"„VRSTEVNICE“ není druh vrstvy"}},
+      {{"ARE=" + uses}, 1, "Import vrstev: přidána 1 vrstva (USES_P.shp).", {}},
+      {{"ARE=" + uses, "", "ARE=" + missing, "@COLOR=3", "LIN=" + uses}, 2,
+       "Import vrstev: přidány 2 vrstvy (USES_P.shp, USES_P.shp). Nenačtené řádky: 1.",
+       {"3. řádek „ARE=" + missing + "“: soubor ani složka „" + missing + "“ neexistuje"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows.front());
+    MakeTool()->DoIt();
+    tool->OpenProjectFile(file.string());
+    auto* map = new TGraphicForm();
+    map->SetName("MAPA");
+    World()->SetNextElement(map);
+    map->SetInput(Data());
+    map->DoIt();
+    map->SetText("Projekt uložen");
+    std::string initial;
+    MainHooks().layerImport = [&](const std::string& folderShown) -> TElement* {
+      initial = folderShown;
+      auto* list = new TStringListElement();
+      for (const std::string& r : c.rows) {
+        if (r.find('=') != std::string::npos)
+          list->SetNextNameIsValue(r);
+        else
+          list->SetNextValue(r);
+      }
+      return list;
+    };
+    services.ui.Clear();
+    const int before = Data()->AsEntity()->GetCount();
+    PostMessageTo(nullptr, MessageCode::LayerImport, nullptr, nullptr);
+    Drain();
+    EXPECT_EQ(fs::path(initial), fs::path(tool->GetProject()->DataDirectory));
+    EXPECT_EQ(fs::path(initial).lexically_normal(), (folder / "").lexically_normal());
+    EXPECT_EQ(Data()->AsEntity()->GetCount(), before + c.added);
+    EXPECT_EQ(Window()->status, c.status);
+    EXPECT_EQ(map->GetText(), c.status);
+    EXPECT_EQ(tool->GetProject()->GetModified(), c.added > 0);
+    for (const std::string& piece : c.box) EXPECT_TRUE(HasBox(piece)) << piece;
+    if (c.box.empty()) EXPECT_TRUE(services.ui.Texts().empty()) << ::testing::PrintToString(services.ui.Texts());
+  }
+}
+
 TEST_F(ProjectJourneyTest, AFailedImportSaysWhyAndLeavesTheData) {
   const fs::path file = MakeProject("vranov", {"a"});
   MakeTool()->DoIt();

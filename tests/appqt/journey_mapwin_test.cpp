@@ -227,7 +227,7 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
       {"Parcely", "Parcely", {"Katastr", "Skupiny z parcel", "Vyrovnání SKP", "Vyrovnání na plochy", "Výměry SKP"}},
       {"Kontroly", "Kontroly", {"Kontrola SKP", "Malé části", "Linie ZAK", "Úhly linií", "KEV × mapa", "Chyby"}},
       {"Opravy", "Opravy", {"Duplicity linií", "Duplicity ploch", "Duplicity bodů", "Oprava šraf", "Oprava těžby"}},
-      {"Vrstvy", "Vrstvy", {"Čištění linií", "Pseudohranice", "Ostrovy", "1. věková třída"}},
+      {"Vrstvy", "Vrstvy", {"Čištění linií", "Pseudohranice", "Ostrovy", "1. věková třída", "Terénní síť"}},
       {"Soupisy",
        "Soupisy",
        {"Typologie", "Podle parcel", "Podle parcel HTML", "Podle skupin parcel", "Podle oddělení", "Kultury"}},

@@ -105,6 +105,11 @@ TEST_P(RasterExportJourneyHeight, TheViewGoesToARasterThatLiesUnderTheMap) {
   Settle();
   EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
   EXPECT_TRUE(fs::exists(base_ / "samples" / "pohled.tfw"));
+  // The map window says where the raster went, and no earlier command's
+  // file stays in its second panel.
+  const std::string said = "Rastr zapsán do souboru " + raster.string();
+  ASSERT_TRUE(RunUntil([&] { return map->GetText() == said; })) << map->GetText();
+  EXPECT_EQ(map->GetText1(), "");
 
   // Opened again it starts at the view's top left corner, one raster pixel
   // a window pixel of exactly the size asked, square; the view is covered

@@ -24,18 +24,27 @@ using testing::RunUntil;
 class SoupisyJourney : public MapJourney {
  protected:
   SoupisyJourney() : MapJourney("soupisyjourney") {}
+
+  // The program on the sample; the desktop's spreadsheet program stays out
+  // of the test: what it would open is noted in `opened`.
+  TMainTool* OpenNotingDocuments() {
+    TMainTool* program = Open();
+    Services().Set<DocumentOpenerService>([this](const std::string& path) {
+      opened.push_back(path);
+      return true;
+    });
+    return program;
+  }
+  void TearDown() override {
+    Services().Set<DocumentOpenerService>(nullptr);
+    MapJourney::TearDown();
+  }
+
+  std::vector<std::string> opened;
 };
 
 TEST_F(SoupisyJourney, PodleParcelWritesTheWorkbookOfTheSampleParcels) {
-  TMainTool* program = Open();
-  ASSERT_NE(program, nullptr) << Boxes();
-  // The desktop's spreadsheet program stays out of the test: what it would
-  // open is noted.
-  std::vector<std::string> opened;
-  Services().Set<DocumentOpenerService>([&](const std::string& path) {
-    opened.push_back(path);
-    return true;
-  });
+  ASSERT_NE(OpenNotingDocuments(), nullptr) << Boxes();
   ASSERT_NE(Press("Soupisy", "Podle parcel"), nullptr) << Boxes();
   const std::filesystem::path xlsx = base_ / "samples" / "vypocty" / "Soupis parcel.xlsx";
   ASSERT_TRUE(RunUntil([&] { return !opened.empty(); })) << Boxes();
@@ -85,6 +94,26 @@ TEST_F(SoupisyJourney, PodleParcelWritesTheWorkbookOfTheSampleParcels) {
   ASSERT_NE(s.Cell(r, 2), nullptr);
   EXPECT_EQ(s.Cell(r, 2)->text, "SUMA: ");
   EXPECT_NEAR(s.Cell(r, 3)->number, 12, 1e-9);
+}
+
+// After another list, "Typologie" names its own workbook in the map
+// window's panels: the folder in the first, the file in the second.
+TEST_F(SoupisyJourney, TypologieNamesItsOwnWorkbookAfterAnotherList) {
+  ASSERT_NE(OpenNotingDocuments(), nullptr) << Boxes();
+  const std::filesystem::path folder = base_ / "samples" / "vypocty";
+  struct Step {
+    const char* button;
+    const char* file;
+  } steps[] = {{"Podle parcel", "Soupis parcel.xlsx"}, {"Typologie", "Soupis typologie.xlsx"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.button);
+    const size_t before = opened.size();
+    ASSERT_NE(Press("Soupisy", step.button), nullptr) << Boxes();
+    ASSERT_TRUE(RunUntil([&] { return opened.size() > before && Map()->GetText1() == step.file; }))
+        << Map()->GetText1() << "\n" << Boxes();
+    EXPECT_EQ(opened.back(), (folder / step.file).string());
+    EXPECT_EQ(Map()->GetText(), "Uloženo do složky " + folder.string() + ":");
+  }
 }
 
 }  // namespace

@@ -514,6 +514,30 @@ TEST_F(LandUseTest, FilterByValidGroupsAndSeveralUnitLines) {
   EXPECT_EQ(LastRow(book->WorksheetAt(2)), 2);
 }
 
+// Sheets of headers alone are no failed list: the user is told that no
+// parcel's land use disagrees with the forest map, and only then.
+TEST_F(LandUseTest, SaysWhenNoParcelWasFound) {
+  const std::string nothing = "Žádná parcela nemá kulturu v rozporu s mapou lesa";
+  struct Case {
+    const char* name;
+    bool filterAll;  // only groups of an empty list are valid: nothing qualifies
+    bool told;
+  } cases[] = {{"rows", false, false}, {"no rows", true, true}};
+  Build();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tool->FilterSKP = c.filterAll;
+    services.ui.Clear();
+    const std::unique_ptr<TWorkbook> book = Write();
+    ASSERT_EQ(book->WorksheetCount(), 3);
+    bool told = false;
+    for (const std::string& box : Boxes()) told = told || box.find(nothing) != std::string::npos;
+    EXPECT_EQ(told, c.told) << ::testing::PrintToString(Boxes());
+    if (c.filterAll)
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(LastRow(book->WorksheetAt(i)), 2) << i;
+  }
+}
+
 TEST_F(SoupisCompartmentsTest, ProposedLandUseByTheKindOfTreelessLand) {
   struct Row {
     const char* kind;  // nullptr: no such element

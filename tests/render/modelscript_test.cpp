@@ -79,6 +79,33 @@ TEST_F(ModelScriptFolder, PatternsExpandAgainstTheDataFolder) {
   }
 }
 
+// A layer brings nothing when its pattern matches nothing or a path it names
+// is not there; a block folder, a wildcard list and a class are there.
+TEST_F(ModelScriptFolder, MissingSourcesAreNamed) {
+  struct Row {
+    std::string line;
+    std::string says;  // "" when the layer has its sources
+  };
+  const std::vector<Row> rows = {
+      {"ARE=data/b.shp", ""},
+      {"ARE=data/*.shp", ""},
+      {"LIN=data/VRANOV.BLK", ""},
+      {"ELEMENT=TInterpretLayer", ""},
+      {"ARE=data/chybi.shp", "neexistuje"},
+      {"ARE=data/*.none", "nic neodpovídá"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Owned<TModelScript> script = Create({row.line}, Root());
+    ASSERT_TRUE(script);
+    const std::string why = MissingLayerSource(*script->Layer(0));
+    if (row.says.empty())
+      EXPECT_EQ(why, "");
+    else
+      EXPECT_NE(why.find(row.says), std::string::npos) << why;
+  }
+}
+
 TEST_F(ModelScriptFolder, AbsolutePatternStaysUnexpanded) {
   Owned<TModelScript> script = Create({"LIN=" + Root() + "data/*.BLK"}, "/elsewhere");
   ASSERT_TRUE(script);
@@ -90,6 +117,53 @@ TEST_F(ModelScriptFolder, ExpandingAgainReplacesThePaths) {
   ASSERT_TRUE(script);
   script->ExpandAll(Root());
   EXPECT_EQ(script->Layer(0)->PathList().size(), 2u);
+}
+
+// The rows of the layer-import dialog as it hands them over: a row with "="
+// is a named item, a row without one a bare value. Each row the creator
+// would pass over is refused with its reason; the others make the layers
+// in order.
+TEST(ModelScriptLines, EveryRowIsTakenOrRefusedWithItsReason) {
+  struct Row {
+    std::vector<std::string> rows;
+    std::vector<int> layerRows;
+    std::vector<std::string> refused;  // "row: line: a piece of the reason"
+  };
+  const std::vector<Row> cases = {
+      {{"ARE=/d/a.shp", "", "@COLOR=5"}, {1}, {}},
+      {{"/d/VRSTEVNICE.shp"}, {}, {"1: /d/VRSTEVNICE.shp: „ARE=/d/VRSTEVNICE.shp“"}},
+      {{"VRSTEVNICE=/d/VRSTEVNICE.shp"}, {}, {"1: VRSTEVNICE=/d/VRSTEVNICE.shp: „VRSTEVNICE“ není druh vrstvy"}},
+      {{"/d/poznamky.txt"}, {}, {"1: /d/poznamky.txt: chybí druh vrstvy"}},
+      {{"@COLOR=5", "lin=/d/x.lin"}, {2}, {"1: @COLOR=5: nepatří k žádné vrstvě"}},
+      {{"ARE=", "  ", "PNT=/d/b.shp", "nesmysl=1"}, {3}, {"1: ARE=: chybí soubor", "4: nesmysl=1: není druh vrstvy"}},
+  };
+  for (const Row& c : cases) {
+    SCOPED_TRACE(c.rows.front());
+    Owned<TStringListElement> list(new TStringListElement());
+    for (const std::string& r : c.rows) {
+      if (r.find('=') != std::string::npos)
+        list->SetNextElement(TStringElement::CreateNameIsValue(r));
+      else
+        list->SetNextValue(r);
+    }
+    const LayerLinesCheck check = CheckLayerLines(*list);
+    EXPECT_EQ(check.layerRows, c.layerRows);
+    ASSERT_EQ(check.refused.size(), c.refused.size());
+    for (size_t i = 0; i < c.refused.size(); ++i) {
+      const RefusedLayerLine& r = check.refused[i];
+      const std::string& want = c.refused[i];
+      const size_t first = want.find(": "), second = want.find(": ", first + 2);
+      EXPECT_EQ(std::to_string(r.row), want.substr(0, first));
+      EXPECT_EQ(r.line, want.substr(first + 2, second - first - 2));
+      EXPECT_NE(r.reason.find(want.substr(second + 2)), std::string::npos) << r.reason;
+    }
+    // The creator makes exactly the layers the check lets through.
+    Owned<TModelScriptCreator> creator(new TModelScriptCreator());
+    creator->SetInput(list.get());
+    creator->DoIt();
+    Owned<TModelScript> script(creator->GetOutput() ? creator->GetOutput()->As<TModelScript>() : nullptr);
+    EXPECT_EQ(script ? script->GetCount() : 0, static_cast<int>(c.layerRows.size()));
+  }
 }
 
 TEST(ModelScriptLines, KindsAndOptions) {

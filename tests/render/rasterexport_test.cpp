@@ -531,6 +531,21 @@ TEST_F(RasterExportTest, ABackslashSeparatesTheFolderOfTheName) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// A script learns from Error whether the raster went out: 1 after a refusal,
+// 0 again after a good run.
+TEST_F(RasterExportTest, DoItTellsScriptsWhetherTheRasterWasWritten) {
+  struct Case {
+    double pixel;
+    int32_t error;
+  } cases[] = {{0, 1}, {0.5, 0}, {-1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixel);
+    tool->PixelSizeH = tool->PixelSizeV = c.pixel;
+    tool->DoIt();
+    EXPECT_EQ(tool->Error, c.error);
+  }
+}
+
 // Refused before anything is written: bad pixel sizes, too many pixels,
 // compressions that cannot be written, no view to take.
 TEST_F(RasterExportTest, BadSizesAreRefusedBeforeAnythingIsWritten) {

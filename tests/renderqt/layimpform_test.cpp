@@ -42,6 +42,8 @@ TEST_F(LayImpFormTest, FilesAndCommandsFillTheGrid) {
   ASSERT_EQ(form.Grid()->rowCount(), kLayerImportRows);
   EXPECT_EQ(form.Grid()->item(0, 0)->text().toStdString(), "ARE=VRANOV.BLK");
   EXPECT_EQ(form.FileTypes()->count(), 9);
+  // It opens showing every file of the folder, not one format's files.
+  EXPECT_TRUE(form.FileTypes()->currentText().startsWith("Všechny soubory")) << form.FileTypes()->currentText().toStdString();
 
   // A typed row reaches the editor.
   form.Grid()->item(4, 0)->setText("TXT=popisy");

@@ -609,6 +609,27 @@ TEST_F(ImageWindowTest, NoMessageRunsWhileTheManagerIsMade) {
   EXPECT_TRUE(ran);
 }
 
+// The status line's scale: a whole number from 10 up, three decimals
+// below, and nothing at all while no scale is set (an empty map fits none).
+TEST_F(ImageWindowTest, TheScaleFieldShowsNoZeroScale) {
+  auto* manager = new TFormToolManager();
+  main->AddTool(manager);
+  Settle();
+  IImageWindow* window = manager->Window();
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    double scale;
+    std::string text;
+  } cases[] = {{0.0, ""}, {2500.4, "2500"}, {10.0, "10"}, {0.5, FloatToStrWidth(0, 3, 0.5)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    manager->SetScale(c.scale);
+    ASSERT_EQ(manager->GetScale(), c.scale);
+    manager->ShowScaleText();
+    EXPECT_EQ(window->ScaleText(), c.text);
+  }
+}
+
 TEST_F(ImageWindowTest, ShowsTheSampleMapWithItsScale) {
   auto* manager = new TFormToolManager();
   main->AddTool(manager);
