@@ -91,8 +91,8 @@ TEST_F(SoupisyBatch, TheTypologyListOfTheSampleIsWrittenIntoVypocty) {
 }
 
 // The parcel lists over the sample's parcel model KATASTR (cadastral area
-// 781258, parcels 56, 1234/1 and 1234/2; 56 shows as -56 in the list by
-// parcel, its number as the model holds it) and forest model LESY, from
+// 781258, parcels 56, 1234/1 and 1234/2; 56 is a building parcel and
+// every list writes it as the model holds it, -56) and forest model LESY, from
 // the lines LIN_PAR and LIN_DET.
 TEST_F(SoupisyBatch, TheParcelListsOfTheSampleNameItsParcels) {
   struct Case {
@@ -111,9 +111,9 @@ TEST_F(SoupisyBatch, TheParcelListsOfTheSampleNameItsParcels) {
       {"Soupisy_PodleParcel.zof", "Soupis parcel: ", "Soupis parcel.xlsx", "Soupis parcel", 2, 1, "Parcela č.",
        {-56, 1234}},
       {"Soupisy_PodleSkupin.zof", "Soupis parcel podle skupin: ", "Soupis parcel podle skupin.xlsx", "Soupis parcel",
-       2, 3, "PARCELA", {56, 1234}},
+       2, 3, "PARCELA", {-56, 1234}},
       {"Soupisy_PodleOddeleni.zof", "Soupis parcel podle oddělení: ", "Soupis parcel podle oddělení.xlsx",
-       "Soupis parcel", 1, 7, "PARCIS", {56, 1234}},
+       "Soupis parcel", 1, 7, "PARCIS", {-56, 1234}},
       {"Soupisy_Kultury.zof", "Kultury: ", "Kultury.xlsx", "Ostatní pozemky", 2, 3, "PARCELA", {}},
       {"Soupisy_PodleParcelHTML.zof", "Soupis parcel HTML: ", "Soupis.htm", nullptr, 0, 0, nullptr, {}},
   };
