@@ -177,6 +177,19 @@ class ProgramJourney : public ::testing::Test {
     if (!form_) return nullptr;
     form_->resize(1000, 700);
     RunUntil([&] { return !form_->MapView()->Picture().isNull() && MapWindow(); });
+    // The journeys measure the map window as designed, 800 pixels wide from
+    // the screen's left edge; on the tests' small screen it opens narrower,
+    // beside the main window's column (the screen-fit journey looks at that).
+    if (designedMap_ && MapWindow())
+      if (QWidget* map = WidgetOf(MapWindow()->GetForm()); map && map->width() < 800) {
+        map->move(0, map->y());
+        map->resize(800, map->height());
+        int quiet = 0;
+        RunUntil([&] {
+          quiet = MapWindow()->GetBusy() ? 0 : quiet + 1;
+          return quiet > 25;
+        });
+      }
     return tool;
   }
   void Stop() {
@@ -211,6 +224,8 @@ class ProgramJourney : public ::testing::Test {
   HeadlessUi ui_;
   std::filesystem::path base_;
   TMainForm* form_ = nullptr;
+  // Whether Start() gives the map window its designed place.
+  bool designedMap_ = true;
 
  private:
   std::string name_;
