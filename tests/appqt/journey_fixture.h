@@ -176,20 +176,14 @@ class ProgramJourney : public ::testing::Test {
     form_ = dynamic_cast<TMainForm*>(tool->MainWindow());
     if (!form_) return nullptr;
     form_->resize(1000, 700);
-    RunUntil([&] { return !form_->MapView()->Picture().isNull() && MapWindow(); });
     // The journeys measure the map window as designed, 800 pixels wide from
-    // the screen's left edge; on the tests' small screen it opens narrower,
-    // beside the main window's column (the screen-fit journey looks at that).
-    if (designedMap_ && MapWindow())
-      if (QWidget* map = WidgetOf(MapWindow()->GetForm()); map && map->width() < 800) {
-        map->move(0, map->y());
-        map->resize(800, map->height());
-        int quiet = 0;
-        RunUntil([&] {
-          quiet = MapWindow()->GetBusy() ? 0 : quiet + 1;
-          return quiet > 25;
-        });
-      }
+    // the screen's left edge: on the tests' small screen it would open
+    // narrower, beside the main window's column (the screen-fit journey
+    // looks at that), unless the column is out of sight as it opens.
+    QWidget* column = designedMap_ ? form_->findChild<QWidget*>("Panel") : nullptr;
+    if (column) column->hide();
+    RunUntil([&] { return !form_->MapView()->Picture().isNull() && MapWindow(); });
+    if (column) column->show();
     return tool;
   }
   void Stop() {
