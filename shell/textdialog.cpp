@@ -43,18 +43,22 @@ IControl* MakeButton(IControl* parent, std::string_view name, int32_t left, int3
 // Text dialog
 
 void TSimpleTextDialog::CreateForm() {
-  IForm* f = NewDialogForm("SimpleTextDialog_Form", "Text", 115, 237, 661, 199);
+  // Wide enough for the window's title and for the longest caption, "Vytvořit
+  // kopii", in full: the buttons of the designed 75 pixels cut it.
+  constexpr int32_t kWidth = 170, kInner = kWidth - 12, kButton = kWidth - 20;
+  IForm* f = NewDialogForm("SimpleTextDialog_Form", "Text", kWidth, 237, 661, 199);
   IControl* panel = f->FindControl("Panel1");
-  if (panel) panel->SetBounds(0, 52, 115, 185);
-  CreateControlAt(ControlKind::Edit, "Edit", f, 1, 3, 98, 21);
-  if (IControl* box = CreateControlAt(ControlKind::ComboBox, "ed_Styl", f, 0, 27, 102, 21))
+  if (panel) panel->SetBounds(0, 52, kWidth, 185);
+  CreateControlAt(ControlKind::Edit, "Edit", f, 6, 3, kInner, 21);
+  if (IControl* box = CreateControlAt(ControlKind::ComboBox, "ed_Styl", f, 6, 27, kInner, 21))
     box->OnChange = [this] { StyleChosen(); };
-  if (IControl* ok = f->FindControl("b_OK")) ok->SetBounds(6, 5, 75, 28);
-  MakeButton(panel, "b_Anchor", 6, 37, 75, 25, "Otočit", kTextRotate);
-  if (IControl* join = MakeButton(panel, "b_JoinNext", 6, 65, 75, 25, "-", kTextJoinNext)) join->SetEnabled(false);
-  MakeButton(panel, "b_Remove", 6, 94, 75, 25, "Zrušit text", kTextRemove);
-  MakeButton(panel, "b_Copy", 6, 123, 75, 25, "Vytvořit kopii", kTextCopy);
-  if (IControl* storno = f->FindControl("b_Storno")) storno->SetBounds(7, 152, 75, 28);
+  if (IControl* ok = f->FindControl("b_OK")) ok->SetBounds(10, 5, kButton, 28);
+  MakeButton(panel, "b_Anchor", 10, 37, kButton, 25, "Otočit", kTextRotate);
+  if (IControl* join = MakeButton(panel, "b_JoinNext", 10, 65, kButton, 25, "-", kTextJoinNext))
+    join->SetEnabled(false);
+  MakeButton(panel, "b_Remove", 10, 94, kButton, 25, "Zrušit text", kTextRemove);
+  MakeButton(panel, "b_Copy", 10, 123, kButton, 25, "Vytvořit kopii", kTextCopy);
+  if (IControl* storno = f->FindControl("b_Storno")) storno->SetBounds(10, 152, kButton, 28);
   SetForm(f);
 }
 

@@ -47,6 +47,11 @@ void TVarTextDialog::CreateForm() {
     grid->SetAlign(TAlign::alClient);
     grid->SetBounds(0, 20, width, height - 20 - 43);
     grid->SetTabOrder(1);
+    grid->SetColumnWidth(0, kNameWidth);
+    grid->SetColumnWidth(1, kTextWidth);
+    // The texts' column takes the width the names leave (a window widened
+    // for its title, or by the user).
+    f->OnResize = [grid] { grid->SetColumnWidth(1, std::max(kTextWidth, grid->ClientWidth() - grid->ColumnWidth(0) - 1)); };
   }
   if (IControl* ok = f->FindControl("b_OK")) ok->SetCaption("Potvrzení");
   SetForm(f);

@@ -9,11 +9,15 @@
 #include <utility>
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTime>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -194,7 +198,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
       return true;
     case QEvent::Show:
-      if (auto* w = qobject_cast<QWidget*>(watched); w && w != this && w->isWindow()) PlaceWindow(w);
+      // A window the window system gives back (restored from an icon)
+      // stays where the user left it.
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w != this && w->isWindow() && !event->spontaneous())
+        PlaceWindow(w);
+      break;
+    case QEvent::Hide:
+      // The list of a file name's completions is a window of its own: it
+      // goes with the dialog whose name it completed.
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && w->windowType() != Qt::Popup)
+        for (QCompleter* c : w->findChildren<QCompleter*>())
+          if (c->popup() && c->popup()->isVisible()) c->popup()->hide();
       break;
     case QEvent::Enter:
     case QEvent::Leave:
@@ -439,6 +453,14 @@ void TMainForm::AddProtocolLine(std::string_view line) {
   const QStringList lines = Q(line).split(QRegularExpression("\r\n|\r|\n"));
   for (qsizetype i = 0; i < lines.size(); ++i)
     protocolText_->appendPlainText((i == 0 ? time : QString(time.size(), ' ')) + "  " + lines[i]);
+  // Following the end of a long line would scroll the pane sideways, past
+  // the time and the start of every line: the pane follows the start of
+  // the last line.
+  QTextCursor last = protocolText_->textCursor();
+  last.movePosition(QTextCursor::End);
+  last.movePosition(QTextCursor::StartOfBlock);
+  protocolText_->setTextCursor(last);
+  protocolText_->horizontalScrollBar()->setValue(0);
   if (protocolPane_->isHidden()) protocolPane_->show();
 }
 
@@ -530,19 +552,13 @@ void TMainForm::KeepOnScreen() {
 }
 
 void TMainForm::PlaceWindow(QWidget* w) {
-  // Pop-ups, menus, tool tips and dialogs place themselves.
+  // Menus, tool tips and other pop-ups place themselves.
   const Qt::WindowType type = w->windowType();
-  if (type != Qt::Window || qobject_cast<QDialog*>(w)) return;
-  const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  QRect r = w->geometry();
-  // A window that would stand over the main window's menu opens below it,
-  // with room for its own title bar, so the menu stays in reach.
-  const QRect menu(menuBar()->mapToGlobal(QPoint(0, 0)), menuBar()->size());
-  constexpr int kTitle = 32;
-  if (isVisible() && r.adjusted(0, -kTitle, 0, 0).intersects(menu)) r.moveTop(menu.bottom() + 1 + kTitle);
-  const QRect placed = FitInto(r, screen->availableGeometry());
-  if (placed != w->geometry()) w->setGeometry(placed);
+  if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return;
+  // Every window and dialog whole on the screen, shrunk where it can be,
+  // off the main window's menu unless it is modal, a map window beside the
+  // column of procedures.
+  PlaceOnScreen(w);
 }
 
 void TMainForm::WritePlace() {

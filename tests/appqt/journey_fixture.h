@@ -176,7 +176,14 @@ class ProgramJourney : public ::testing::Test {
     form_ = dynamic_cast<TMainForm*>(tool->MainWindow());
     if (!form_) return nullptr;
     form_->resize(1000, 700);
+    // The journeys measure the map window as designed, 800 pixels wide from
+    // the screen's left edge: on the tests' small screen it would open
+    // narrower, beside the main window's column (the screen-fit journey
+    // looks at that), unless the column is out of sight as it opens.
+    QWidget* column = designedMap_ ? form_->findChild<QWidget*>("Panel") : nullptr;
+    if (column) column->hide();
     RunUntil([&] { return !form_->MapView()->Picture().isNull() && MapWindow(); });
+    if (column) column->show();
     return tool;
   }
   void Stop() {
@@ -211,6 +218,8 @@ class ProgramJourney : public ::testing::Test {
   HeadlessUi ui_;
   std::filesystem::path base_;
   TMainForm* form_ = nullptr;
+  // Whether Start() gives the map window its designed place.
+  bool designedMap_ = true;
 
  private:
   std::string name_;

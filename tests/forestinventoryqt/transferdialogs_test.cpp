@@ -96,8 +96,12 @@ TEST(TransferChoiceForm, FitsTheScreenAndReachesEveryControl) {
   EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
   // The memo runs under all the columns and is the one control wider than
   // the screen; it scrolls like the page.
-  std::vector<QWidget*> controls = {form.OKBtn(), form.CancelBtn(), form.ButZapVse(), form.ButVypVse(),
-                                    form.CmbOrgUr(), form.Ed1()};
+  // The buttons stay in sight below the page, however it is scrolled.
+  for (QWidget* b : std::vector<QWidget*>{form.OKBtn(), form.CancelBtn(), form.ButZapVse(), form.ButVypVse()}) {
+    EXPECT_FALSE(area->isAncestorOf(b)) << b->objectName().toStdString();
+    EXPECT_TRUE(form.rect().contains(QRect(b->mapTo(&form, QPoint(0, 0)), b->size()))) << b->objectName().toStdString();
+  }
+  std::vector<QWidget*> controls = {form.CmbOrgUr(), form.Ed1()};
   for (int n = 0; n < kPocetPozadovanychNacteni; ++n) controls.push_back(form.Box(n));
   for (QWidget* w : controls) {
     const QRect placed = w->geometry();

@@ -104,7 +104,7 @@ TEST_F(QtShellDialogsTest, ModalDialogsShowTheirControls) {
          d->DoIt();
          EXPECT_FALSE(d->result);
        }},
-      {"textdialog", 115, 237,
+      {"textdialog", 170, 237,
        [&] {
          Owned<TSimpleTextDialog> d = MakeOwned<TSimpleTextDialog>();
          d->SetCaption("Starý");

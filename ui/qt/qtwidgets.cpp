@@ -1,7 +1,9 @@
 #include "ui/qt/qtwidgets.h"
+#include "ui/qt/stdimageform.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -321,23 +323,87 @@ class ReportView final : public QTreeView {
 
 }  // namespace
 
-void PlaceOnScreen(QWidget* window) {
-  if (!window || !window->isWindow()) return;
-  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  // The frame around the client area, as far as the window system has told.
+namespace {
+
+// The frame the window system puts around the window's client area. Before
+// the first showing it has told nothing: a window manager of X will still
+// add its title bar, which is counted so that a window placed at the
+// screen's bottom does not end below it.
+}  // namespace
+
+QMargins FrameMargins(const QWidget* window) {
   const QRect inside = window->geometry();
   const QRect frame = window->frameGeometry();
-  const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-                         frame.bottom() - inside.bottom());
+  const QMargins told(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                      frame.bottom() - inside.bottom());
+  constexpr int kTitleBar = 30;
+  if (told.isNull() && !(window->windowFlags() & Qt::FramelessWindowHint) &&
+      QGuiApplication::platformName() == QLatin1String("xcb"))
+    return QMargins(0, kTitleBar, 0, 0);
+  return told;
+}
+
+namespace {
+
+// The map window (the script-built "Graphic_Form") and the picture windows.
+bool ShowsMap(QWidget* window) {
+  if (qobject_cast<TStandardImageForm*>(window)) return true;
+  const IControl* form = ControlOf(window);
+  return form && form->Kind() == ControlKind::Form && form->Name() == "Graphic_Form";
+}
+
+QRect AvailableArea(const QWidget* window) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+QSize ClientRoom(const QWidget* window) {
+  const QRect area = window ? AvailableArea(window) : QRect();
+  if (area.isEmpty()) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  return area.size().shrunkBy(FrameMargins(window));
+}
+
+void PlaceOnScreen(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  const QRect area = AvailableArea(window);
+  if (area.isEmpty()) return;
+  const QMargins margins = FrameMargins(window);
+  // A window nobody placed opens over the middle of the window it belongs
+  // to, or else of its screen, as a window manager or Qt would place it,
+  // and so without one too; placed here, it is not placed again after.
+  if (!window->testAttribute(Qt::WA_Moved)) {
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QPoint centre = owner && owner->isVisible() ? owner->frameGeometry().center() : area.center();
+    const QSize whole = window->size().grownBy(margins);
+    window->move(centre - QPoint(whole.width() / 2, whole.height() / 2));
+  }
+  const QRect inside = window->geometry();
+  // Until the window is shown its place is its frame's corner.
+  const QRect told = window->frameGeometry();
+  const QRect frame = told != inside ? told : QRect(inside.topLeft(), inside.size().grownBy(margins));
   QRect outer = frame;
   // Not over the main window's menu: below it, shortened rather than over
-  // it again where the screen ends.
+  // it again where the screen ends. A modal window holds the menu anyway:
+  // it stays whole where it is. A map window also opens beside the main
+  // window's column of procedures where the screen leaves it room, so that
+  // on a small screen both stay in reach.
   bool belowMenu = false;
   for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (window->isModal()) break;
     auto* main = qobject_cast<QMainWindow*>(w);
     if (!main || main == window || main->objectName() != "MainForm" || !main->isVisible()) continue;
+    const QWidget* column = ShowsMap(window) ? main->findChild<QWidget*>("Panel") : nullptr;
+    if (column && column->isVisible()) {
+      constexpr int kGap = 4, kLeastWidth = 320;
+      const QRect procedures(column->mapToGlobal(QPoint(0, 0)), column->size());
+      const int left = procedures.right() + 1 + kGap;
+      if (outer.intersects(procedures) && left + kLeastWidth <= area.right() + 1) {
+        outer.moveLeft(left);
+        outer.setWidth(std::min(outer.width(), area.right() + 1 - left));
+      }
+    }
     QWidget* menu = main->menuWidget();
     if (!menu || !menu->isVisible()) continue;
     const QRect menuRect(menu->mapToGlobal(QPoint(0, 0)), menu->size());
@@ -354,6 +420,15 @@ void PlaceOnScreen(QWidget* window) {
   if (outer == frame) return;
   const QRect client = outer.marginsRemoved(margins);
   if (client.size() != inside.size()) window->resize(client.size());
+  // A window that cannot shrink so far (its controls need more) keeps its
+  // least size: it is moved by that size, its left and top edge on the
+  // screen whatever else it overhangs.
+  const QSize kept = window->size().grownBy(margins);
+  if (kept != outer.size()) {
+    outer.setSize(kept);
+    outer.moveLeft(std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height())));
+  }
   window->move(outer.topLeft());
 }
 
@@ -1686,6 +1761,25 @@ class QtForm final : public QtControlImpl<IForm> {
     }
     window_->hide();
   }
+  // Shown first, the window's frame is known (or its title bar counted):
+  // a dialog of fixed size that still does not fit scrolls.
+  void FitToScreen() {
+    if (!dialogBorder_ || !central_) return;
+    const QSize client = window_->centralWidget() == central_ ? window_->size() : central_->size();
+    ResizeWindow(client.width(), client.height());
+  }
+  // A window narrower than its title, which often is the question it
+  // asks, is widened (as far as the screen holds) until the title shows
+  // whole beside the window system's buttons.
+  void WidenForTitle() {
+    constexpr int kTitleButtons = 90;
+    const QString title = window_->windowTitle();
+    if (title.isEmpty() || qobject_cast<QScrollArea*>(window_->centralWidget())) return;
+    const int wanted = std::min(QFontMetrics(QApplication::font()).horizontalAdvance(title) + kTitleButtons,
+                                ClientRoom(window_).width());
+    if (wanted <= window_->width()) return;
+    ResizeWindow(wanted, window_->height());
+  }
   void WindowShown() {
     AskConstraints();
     RunEvent(OnShow);
@@ -1799,8 +1893,32 @@ class QtForm final : public QtControlImpl<IForm> {
   void ResizeWindow(int32_t w, int32_t h) {
     w = std::max(0, w);
     h = std::max(0, h);
-    if (dialogBorder_) window_->setFixedSize(w, h);
-    else window_->resize(w, h);
+    if (!dialogBorder_) {
+      window_->resize(w, h);
+      return;
+    }
+    // A dialog of fixed size designed for a larger screen: the window takes
+    // what the screen holds and its controls scroll inside it, every one
+    // still in reach.
+    const QSize room = ClientRoom(window_);
+    auto* scroller = qobject_cast<QScrollArea*>(window_->centralWidget());
+    if (!scroller && (w > room.width() || h > room.height()) && central_ &&
+        window_->centralWidget() == central_) {
+      window_->takeCentralWidget();
+      scroller = new QScrollArea();
+      scroller->setObjectName("FormScroller");
+      scroller->setFrameShape(QFrame::NoFrame);
+      scroller->setWidget(central_);
+      window_->setCentralWidget(scroller);
+    }
+    if (!scroller || scroller->widget() != central_) {
+      window_->setFixedSize(w, h);
+      return;
+    }
+    central_->setFixedSize(w, h);
+    const int bar = window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool across = w > room.width(), down = h > room.height();
+    window_->setFixedSize(std::min(w + (down ? bar : 0), room.width()), std::min(h + (across ? bar : 0), room.height()));
   }
   // The constrained-resize event: the handler may set the smallest and
   // largest size (0 for none), which the window keeps to.
@@ -1844,6 +1962,10 @@ void FormWindow::closeEvent(QCloseEvent* e) {
 void FormWindow::showEvent(QShowEvent* e) {
   if (!placed_ && !e->spontaneous()) {
     placed_ = true;
+    if (form_) {
+      form_->FitToScreen();
+      form_->WidenForTitle();
+    }
     PlaceOnScreen(this);
   }
   TFENRAForm::showEvent(e);

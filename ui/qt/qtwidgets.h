@@ -4,6 +4,8 @@
 // widget (a menu item one action) and dies with it.
 
 #include <QObject>
+#include <QMargins>
+#include <QSize>
 
 #include <string>
 
@@ -41,6 +43,11 @@ std::vector<TElement*> DraggedElements(const QMimeData* data);
 // Puts a window about to be shown fully on its screen (shortened or
 // narrowed where it is larger) and off the main window's menu.
 void PlaceOnScreen(QWidget* window);
+// The frame the window system puts around the window (before the window is
+// first shown: the title bar it will put).
+QMargins FrameMargins(const QWidget* window);
+// The largest client area the window's screen holds, without its frame.
+QSize ClientRoom(const QWidget* window);
 
 // The widget a control of the Qt factory wraps (nil for other controls and
 // for menu items).

@@ -453,6 +453,8 @@ class TQtImageWindow final : public IImageWindow {
   int32_t Height() const override { return form_->height(); }
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override {
     form_->setGeometry(left, top, width, height);
+    // A script sizes the window shown already for a larger screen.
+    if (form_->isVisible()) PlaceOnScreen(form_);
   }
   bool Visible() const override { return form_->isVisible(); }
   void SetVisible(bool v) override {

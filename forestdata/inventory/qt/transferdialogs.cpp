@@ -88,8 +88,27 @@ TFSPPolNactQARForm::TFSPPolNactQARForm(TFSPPolNactQAR& logic, QWidget* parent) :
   area->setWidget(page_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(area);
-  QSize wanted = page_->size();
+  layout->setSpacing(0);
+  layout->addWidget(area, 1);
+  // The buttons stay in sight below the page, however it is scrolled.
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(8, 4, 8, 6);
+  layout->addLayout(row);
+  auto button = [this, row](const char* name, const char* caption) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+  };
+  all_ = button("ButZapVse", "Připoj vše");
+  none_ = button("ButVypVse", "Odpoj vše");
+  row->addStretch(1);
+  ok_ = button("OKBtn", "Načíst z Qaru");
+  cancel_ = button("CancelBtn", "Storno");
+  ok_->setDefault(true);
+  const QSize buttons(0, row->sizeHint().height());
+  QSize wanted = page_->size() + buttons;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     // Room for the window's frame and for the bars that appear once the page
     // does not fit.
@@ -100,8 +119,8 @@ TFSPPolNactQARForm::TFSPPolNactQARForm(TFSPPolNactQAR& logic, QWidget* parent) :
   }
   resize(wanted);
   // Never larger than the page and the bars it may need.
-  setMaximumSize(page_->size() + QSize(area->verticalScrollBar()->sizeHint().width(),
-                                       area->horizontalScrollBar()->sizeHint().height()));
+  setMaximumSize(page_->size() + buttons +
+                 QSize(area->verticalScrollBar()->sizeHint().width(), area->horizontalScrollBar()->sizeHint().height()));
 
   const auto& columns = NactQarColumns();
   for (size_t c = 0; c < columns.size(); ++c) {
@@ -139,19 +158,6 @@ TFSPPolNactQARForm::TFSPPolNactQARForm(TFSPPolNactQAR& logic, QWidget* parent) :
   ed1_->setPlaceholderText(Q("název vlastnosti v DET"));
   Place(ed1_, logic.Ed1Place());
   connect(ed1_, &QLineEdit::textChanged, this, [this](const QString& t) { logic_.SetEd1Text(S(t)); });
-
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), page_);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    Place(b, logic_.ButtonPlace(name));
-    return b;
-  };
-  all_ = button("ButZapVse", "Připoj vše");
-  none_ = button("ButVypVse", "Odpoj vše");
-  ok_ = button("OKBtn", "Načíst z Qaru");
-  cancel_ = button("CancelBtn", "Storno");
-  ok_->setDefault(true);
 
   memo_ = new QPlainTextEdit(page_);
   memo_->setObjectName("Memo1");

@@ -44,7 +44,11 @@ QtZofEditorWindow::QtZofEditorWindow(TElement* world, const std::string& options
   logic_->SetWorld(world);
   Build();
   const ZofEditorGeometry& g = logic_->Geometry();
-  setGeometry(g.Left, g.Top, std::max(g.Width, 200), std::max(g.Height, 200));
+  // The place kept in the options file is 200 × 200 until the window is
+  // first closed, where not a line of a script can be read: it opens at
+  // least at a size to work in (the screen it opens on shrinks it again).
+  constexpr int kWorkingWidth = 720, kWorkingHeight = 480;
+  setGeometry(g.Left, g.Top, std::max(g.Width, kWorkingWidth), std::max(g.Height, kWorkingHeight));
   logic_->FindDialog = [this](std::string& what, std::string& with, bool& replace, SyntaxSearchOptions& o) {
     if (!find_) find_ = std::make_unique<TSyntaxFindDialog>();
     find_->SetReplaceMode(replace);
