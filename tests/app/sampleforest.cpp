@@ -385,13 +385,16 @@ void AddSampleForestUnit(TEntity* data) {
 
   // The district areas the map window's "Revíry" bar divides the block by,
   // named by their district codes: 01 over compartment 1, 02 over
-  // compartment 2. First in the data, under the stand groups, so that the
-  // map looks as before.
+  // compartment 2. First in the data, under the stand groups, and without
+  // an area symbol, so that the map looks as before; each has a colour of
+  // its own, which the map "Revíry" fills it with.
   auto* districts = new TAreaCollection();
   districts->SetName("ARE_REV");
-  for (auto [code, minX, maxX] : {std::tuple{"01", -720300.0, -720000.0}, std::tuple{"02", -720600.0, -720300.0}}) {
+  for (auto [code, minX, maxX, colour] : {std::tuple{"01", -720300.0, -720000.0, Rgb(250, 215, 140)},
+                                          std::tuple{"02", -720600.0, -720300.0, Rgb(160, 195, 240)}}) {
     auto* d = new TMavelAreaElement();
     d->SetName(code);
+    d->Barva = colour;
     d->SetGeometry(Rect(minX, kSouth, maxX, kNorth, (maxX - minX) * (kNorth - kSouth) / 10000.0));
     districts->AddElement(d);
   }

@@ -7,6 +7,7 @@
 // the window's task bar and compares the data with the saved file.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRect>
 #include <QWidget>
 
 #include "core/elements/sysreg.h"
+#include "exchange/block/blockelements.h"
 #include "render/drawing/colorpalette.h"
 #include "journey_fixture.h"
 #include "script/comparemodel.h"
@@ -204,6 +207,45 @@ TEST_F(ThematicJourney, MapsViewsAndTheirStorage) {
   EXPECT_EQ(Maps()->FindMap("Porostní mapa")->GetElement(0)->AsEntity()->GetCount(), 1);
   ASSERT_NE(Manager(), nullptr);
   EXPECT_EQ(Manager()->GetMaps(), Maps());
+}
+
+// "Revíry" shows the districts as areas, each filled in its own colour, not
+// the detail lines alone.
+TEST_F(ThematicJourney, TheDistrictMapFillsEachDistrictInItsColour) {
+  ASSERT_NE(Open(), nullptr) << Boxes();
+  ASSERT_NE(Manager(), nullptr) << Boxes();
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(Manager()->ManagerFrame()->Combo()));
+  ASSERT_NE(combo, nullptr);
+  const int entry = combo->findText(QString::fromUtf8("Revíry"));
+  ASSERT_GE(entry, 0);
+  combo->setCurrentIndex(entry);
+  Settle();
+  ASSERT_EQ(Maps()->MapName, "Revíry");
+  const QImage picture = Shot("reviry");
+  TEntity* districts = DataLayer("ARE_REV");
+  ASSERT_NE(districts, nullptr);
+  ASSERT_EQ(districts->GetCount(), 2);
+  std::set<QRgb> fills;
+  for (TElement* e : districts->Children()) {
+    auto* district = e->As<TMavelAreaElement>();
+    ASSERT_NE(district, nullptr);
+    SCOPED_TRACE(district->GetName());
+    const TColor code = ColorCodeToColor(static_cast<TColorCode>(district->Barva));
+    const QRgb fill = qRgb(RedOf(code), GreenOf(code), BlueOf(code)) & 0xFFFFFF;
+    fills.insert(fill);
+    // The district's pixels, away from its outline.
+    const QPoint a = PixelAt(district->GetMinX(), district->GetMinY());
+    const QPoint b = PixelAt(district->GetMaxX(), district->GetMaxY());
+    const QRect inside = QRect(a, b).normalized().adjusted(3, 3, -3, -3).intersected(picture.rect());
+    ASSERT_GT(inside.width() * inside.height(), 100);
+    int filled = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x) filled += (picture.pixel(x, y) & 0xFFFFFF) == fill;
+    EXPECT_GT(filled, inside.width() * inside.height() * 3 / 4);
+  }
+  // Told apart by their colours.
+  EXPECT_EQ(fills.size(), 2U);
+  EXPECT_EQ(Boxes(), "");
 }
 
 // Another map chosen in the editor's list shows its layers there, and

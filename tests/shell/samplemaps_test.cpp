@@ -13,6 +13,7 @@
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "render/drawing/blockinterprets.h"
+#include "render/drawing/colorpalette.h"
 #include "render/drawing/generalinterprets.h"
 #include "script/registration.h"
 #include "shell/thematicmaps.h"
@@ -62,6 +63,25 @@ TEST_F(SampleMapsTest, TheStandardMapsReachTheProjectsData) {
   EXPECT_EQ(det->LayerName, "LIN_DET");
   EXPECT_EQ(det->GetInterpretName(), "TInterpretMavLinii");
   EXPECT_EQ(det->GetCount(), 1);
+  // The districts are drawn as areas filled with the colours they carry;
+  // the data give them no area symbol, so that other maps leave them out.
+  auto* districts = maps->FindMap("Revíry")->GetElement(0)->As<TThematicLayer>();
+  ASSERT_NE(districts, nullptr);
+  EXPECT_EQ(districts->LayerName, "ARE_REV");
+  EXPECT_EQ(districts->LayerType, "ARE");
+  EXPECT_EQ(districts->GetLayerClassName(), "TMavelAreaElement");
+  EXPECT_EQ(districts->GetInterpretName(), "TInterpretMavPloch");
+  EXPECT_FALSE(districts->GetUseColor());
+  EXPECT_TRUE(districts->GetUseSymbol());
+  EXPECT_EQ(districts->GetSymbol(), 1);
+  // A layer's own colour is a direct one or one of the palette the program
+  // has without a palette file.
+  for (TElement* m : maps->Children())
+    for (TElement* c : m->AsEntity()->Children())
+      if (auto* l = c->As<TThematicLayer>(); l && l->GetUseColor()) {
+        SCOPED_TRACE(m->GetName() + " " + l->LayerName);
+        EXPECT_LT(l->GetColor(), static_cast<int32_t>(DefaultPaletteColors().size()));
+      }
   if (std::getenv("SULKA_WRITE_SAMPLE")) {
     maps->SetPropertyBoolean("ClearIt", true);
     Owned<TSave> save(new TSave());
@@ -82,6 +102,12 @@ TEST_F(SampleMapsTest, TheSampleMapFileHoldsTheStandardMaps) {
   EXPECT_EQ(maps->GetName(), "MAPS");
   EXPECT_EQ(maps->GetCount(), 4);
   EXPECT_EQ(maps->LayersPath, "WORLD.ObjectModel.DATA");
+  // Written from the script as it is now: the districts drawn as areas.
+  TThematicMap* districts = maps->FindMap("Revíry");
+  ASSERT_NE(districts, nullptr);
+  auto* layer = districts->GetElement(0)->As<TThematicLayer>();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetInterpretName(), "TInterpretMavPloch");
 }
 
 }  // namespace
