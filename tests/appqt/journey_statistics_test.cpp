@@ -100,9 +100,15 @@ TEST_F(StatisticsJourney, TheOptionsSwitchTheLogOnAndQuittingWritesTheChanges) {
   ui_.QueueAnswer(MsgResult::Yes);
   ui_.QueueAnswer(MsgResult::No);
   QTimer::singleShot(0, qApp, [this] { form_->Action("a_Exit")->trigger(); });
-  // A deadline, should the quit never come.
-  QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(1); });
+  // A deadline, should the quit never come. It ends with this test: left
+  // to fire later, it would end the modal loops of whichever test runs
+  // then, and their dialogs would close before anyone saw them.
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+  deadline.start(60000);
   EXPECT_EQ(QCoreApplication::exec(), 0);
+  deadline.stop();
   EXPECT_TRUE(tool->Terminated());
 
   std::string bytes;
