@@ -130,8 +130,9 @@ void Database::Connect() {
   } else {
     const std::string folder = Folder();
     std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec))
-      RaiseDatabaseError(fmt::format("Databáze {}: složka \"{}\" neexistuje.", name_, ParamValue("PATH")));
+    // The planner knows the folder, not the name the program gave it.
+    if (folder.empty()) RaiseDatabaseError(fmt::format("Databáze {} nemá nastavenou složku tabulek.", name_));
+    if (!fs::is_directory(folder, ec)) RaiseDatabaseError(fmt::format("Složka tabulek \"{}\" neexistuje.", folder));
   }
   Databases()[KeyOf(name_)] = this;
   connected_ = true;

@@ -207,7 +207,32 @@ void TCreateParcelModelFromDKM::LoadFile() {
   RunUserDialog();
   if (!alive()) return;
   TransformBySheets();
+  if (VGI && TrafoRequired) FitRunPartsToTheirLines();
   if (auto* lin = GetLIN_PAR() ? GetLIN_PAR()->As<TRectEntity>() : nullptr) lin->ExtendByChildren();
+}
+
+// A VGI part's ring and holes are its boundary lines themselves, so the
+// sheet transformation has moved them; the boxes, taken while reading,
+// still hold the file's coordinates, and drawing, picking and the whole-map
+// view go by boxes.
+void TCreateParcelModelFromDKM::FitRunPartsToTheirLines() {
+  std::vector<Tgis_Parcela*> parcels;
+  for (const ElementRef<TElement>& ref : undo_.parts) {
+    auto* part = ref.get() ? ref->As<Tgis_ParcelaCast>() : nullptr;
+    auto* area = part && part->GetGeometry() ? part->GetGeometry()->As<TAreaElement>() : nullptr;
+    if (!area) continue;
+    if (THolesEntity* holes = area->GetHoles()) {
+      for (TElement* e : holes->Children())
+        if (auto* hole = e ? e->As<TAreaElement>() : nullptr) hole->RecalculateBoundsFromCoords();
+      holes->RecalculateBounds();
+    }
+    area->RecalculateBoundsFromCoords();
+    if (Tgis_Parcela* parcel = part->GetParcela();
+        parcel && std::find(parcels.begin(), parcels.end(), parcel) == parcels.end())
+      parcels.push_back(parcel);
+  }
+  for (Tgis_Parcela* parcel : parcels) parcel->RecalculateBounds();
+  if (auto* are = GetARE_PAR() ? GetARE_PAR()->As<TRectEntity>() : nullptr) are->RecalculateBounds();
 }
 
 void TCreateParcelModelFromDKM::RememberFeature(TElement* feature, TEntity* target) {

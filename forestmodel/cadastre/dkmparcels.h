@@ -80,6 +80,9 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   void CloseLine();
   // The open line into the target with the given attributes.
   void CloseLineInto(TEntity* target, int32_t group, int32_t colour, int32_t symbol);
+  // The boxes of the run's parts, their holes, their parcels and ARE_PAR
+  // from their lines after the sheet transformation.
+  void FitRunPartsToTheirLines();
   int32_t accuracy_ = 0;
   int32_t kind_ = 219;
 

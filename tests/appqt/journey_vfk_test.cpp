@@ -28,6 +28,7 @@
 #include "core/tools/world.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
+#include "geometry/cadastralsheets.h"
 #include "shell/frameselection.h"
 #include "shell/graphicform.h"
 #include "ui/filechooser.h"
@@ -221,7 +222,7 @@ TEST_F(VfkJourney, KatastrZVgi) {
 }
 
 // The cadastral seed map, in an old local grid's coordinates: the grid is
-// asked for in a small window whose rows say what its letters mean; left
+// asked for in a small window whose sentence says what its buttons mean; left
 // unchosen, the parcels stay where the file has them, far from the
 // national grid, and the message says so; "Celá mapa" then shows the
 // project without them, as before the import.
@@ -236,15 +237,16 @@ TEST_F(VfkJourney, KatastrZVgiFarOutsideTheGridIsSaidAndLeftOutOfTheWholeMap) {
   Services().Set<FileChooserService>(&chooser);
   chooser.answers.push_back({path});
   ScopedDialogDriver driver;
-  std::vector<std::string> rows;
-  driver->Queue().Expect("Výkres mimo S-JTSK: klad").Do([&](IForm& f) { rows = f.FindControl("Grid")->Items(); }).Result(2);
+  std::string question;
+  driver->Queue().Expect("Výkres mimo S-JTSK: klad").Do([&](IForm& f) { question = f.FindControl("l_Message")->Caption(); }).Result(2);
   ASSERT_NE(Press("Parcely", "Katastr z VGI"), nullptr) << Boxes();
   ASSERT_TRUE(RunUntil([&] { return Map()->GetText().find("Katastr z VGI:") != std::string::npos; }))
       << Map()->GetText() << "\n" << Boxes();
   EXPECT_EQ(driver->Pending(), 0u);
-  ASSERT_GE(rows.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3),
-            (std::vector<std::string>{"Klad\tG", "G\tGusterberg", "S\tSvatý Štěpán"}));
+  // The window says what each of its three buttons does.
+  EXPECT_EQ(question,
+            "Výkres má kladné souřadnice, leží tedy ve starém kladu mapových listů. Ano: klad Gusterberg. "
+            "Ne: klad Svatý Štěpán. Storno: výkres zůstane v souřadnicích souboru.");
   EXPECT_NE(Map()->GetText().find("; nové parcely leží daleko mimo S-JTSK projektu, Celá mapa je vynechá."),
             std::string::npos)
       << Map()->GetText();
@@ -257,6 +259,40 @@ TEST_F(VfkJourney, KatastrZVgiFarOutsideTheGridIsSaidAndLeftOutOfTheWholeMap) {
   EXPECT_NEAR(afterEnd.X - after.X, width, 0.1 * width);
   EXPECT_NEAR(after.X, before.X, 0.1 * width);
   EXPECT_NEAR(after.Y, before.Y, 0.1 * width);
+}
+
+// A map in the old grid with the grid chosen: "Ano" takes the Gusterberg
+// sheets the sample ships, the parcels come to the national grid, and the
+// message does not call them far off.
+TEST_F(VfkJourney, KatastrZVgiInTheChosenGridComesToTheNationalGrid) {
+  ASSERT_NE(Start(), nullptr);
+  Settle();
+  // A parcel in the middle of a sheet of the sample's Gusterberg grid.
+  TMap_SK sheet;
+  sheet.Klad_Code = 1;
+  sheet.SetFullName("VS-III-10");
+  const double x = (sheet.GetMinX_SK() + sheet.GetMaxX_SK()) / 2, y = (sheet.GetMinY_SK() + sheet.GetMaxY_SK()) / 2;
+  const std::string path = (base_ / "klad.vgi").string();
+  std::ofstream(path, std::ios::binary) << fmt::format(
+      "&V KU123456 0 0\n&D S=2\n&O KLADPAR\n&A PARCIS=125.3\n&L P {0:.2f} {1:.2f}\nL {2:.2f} {1:.2f}\nL {2:.2f} {3:.2f}\n"
+      "L {0:.2f} {3:.2f}\nL {0:.2f} {1:.2f}\n",
+      -x - 50, -y - 50, -x, -y);
+  Services().Set<FileChooserService>(&chooser);
+  chooser.answers.push_back({path});
+  ScopedDialogDriver driver;
+  driver->Queue().Expect("Výkres mimo S-JTSK: klad").Result(1);
+  ASSERT_NE(Press("Parcely", "Katastr z VGI"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([&] { return Map()->GetText().find("Katastr z VGI:") != std::string::npos; }))
+      << Map()->GetText() << "\n" << Boxes();
+  EXPECT_EQ(driver->Pending(), 0u);
+  EXPECT_EQ(Map()->GetText().find("daleko mimo"), std::string::npos) << Map()->GetText();
+  auto* model = Data()->FindElementByName("KATASTR")->As<Tgis_ParcelModel>();
+  Tgis_Katastr* area = model->FindKatastr(123456);
+  ASSERT_NE(area, nullptr);
+  Tgis_Parcela* parcel = area->FindParcela(125, 3, 0);
+  ASSERT_NE(parcel, nullptr);
+  EXPECT_LT(parcel->GetMaxX(), 0);
+  EXPECT_LT(parcel->GetMaxY(), 0);
 }
 
 // A drawing of a line, a closed polyline and a circle into a new layer

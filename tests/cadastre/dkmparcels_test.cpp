@@ -18,6 +18,7 @@
 #include "exchange/tmptext.h"
 #include "forestmodel/cadastre/dkmparcels.h"
 #include "forestmodel/parcels.h"
+#include "geometry/cadastralsheets.h"
 #include "geometry/geometryclasses.h"
 #include "parcellookup.h"
 #include "support/platform/headlessservices.h"
@@ -209,6 +210,51 @@ TEST_F(CadastreVgiTest, SheetGridAndSecondFile) {
   EXPECT_TRUE(tool->TrafoRequired);
   EXPECT_NE(Parcel(2, 0), nullptr);
   EXPECT_NE(Parcel(3, 0), nullptr);
+}
+
+// A VGI map in an old sheet grid: the parcel parts are rings of the
+// boundary lines, so the transformation moves them with their lines; their
+// boxes, the parcel's and the layer's must follow, or the map culls the
+// parts and the whole-map view looks for them where the file had them.
+TEST_F(CadastreVgiTest, SheetTransformationMovesThePartsBoxesWithTheirLines) {
+  constexpr double kDx = -700000, kDy = -1300000;
+  Owned<TMaps_SK> grid(new TMaps_SK());
+  grid->Klad_Code = 1;
+  auto* sheet = new TMap_SK();
+  sheet->SetFullName("VS-I-1");
+  grid->AddMap(sheet);
+  grid->Sort();
+  sheet->X1 = sheet->X4 = sheet->GetMinX_SK() + kDx;
+  sheet->X2 = sheet->X3 = sheet->GetMaxX_SK() + kDx;
+  sheet->Y1 = sheet->Y2 = sheet->GetMaxY_SK() + kDy;
+  sheet->Y3 = sheet->Y4 = sheet->GetMinY_SK() + kDy;
+  grid->UpdateAll();
+  tool->SetGusterberg(grid.get());
+  // Model coordinates are the file's negated: the ring lies in the sheet
+  // when the file holds the negated grid coordinates.
+  const double x = sheet->GetMinX_SK() + 1000, y = sheet->GetMinY_SK() + 1000;
+  Run("&V KU1 0 0\n&D S=2\n&O KLADPAR\n&A PARCIS=7\n" + Ring(-x - 100, -y - 100) + "&O KLADPAR\n&A PARCIS=8\n" +
+      Ring(-x - 300, -y - 100) + "NL " + std::to_string(-x - 250) + " " + std::to_string(-y - 50) + "\nL " +
+      std::to_string(-x - 220) + " " + std::to_string(-y - 50) + "\nL " + std::to_string(-x - 220) + " " +
+      std::to_string(-y - 20) + "\nL " + std::to_string(-x - 250) + " " + std::to_string(-y - 50) + "\n");
+  ASSERT_EQ(tool->Error, 0);
+  ASSERT_TRUE(tool->TrafoFinished);
+  EXPECT_NEAR(Line(0)->GetMinX(), x + kDx, 1e-3);
+  for (int32_t parcis : {7, 8}) {
+    SCOPED_TRACE(parcis);
+    Tgis_ParcelaCast* part = PartOf(Parcel(parcis, 0));
+    ASSERT_NE(part, nullptr);
+    auto* area = part->GetGeometry()->As<TAreaElement>();
+    const double left = parcis == 7 ? x : x + 200;
+    EXPECT_NEAR(area->GetMinX(), left + kDx, 1e-3);
+    EXPECT_NEAR(area->GetMaxX(), left + 100 + kDx, 1e-3);
+    EXPECT_NEAR(area->GetMinY(), y + kDy, 1e-3);
+    EXPECT_NEAR(area->GetMaxY(), y + 100 + kDy, 1e-3);
+    EXPECT_NEAR(part->GetMaxX(), left + 100 + kDx, 1e-3);
+    EXPECT_NEAR(Parcel(parcis, 0)->GetMaxX(), left + 100 + kDx, 1e-3);
+  }
+  EXPECT_NEAR(arePar->GetMinX(), x + kDx, 1e-3);
+  EXPECT_NEAR(arePar->GetMaxY(), y + 100 + kDy, 1e-3);
 }
 
 }  // namespace

@@ -106,6 +106,24 @@ TEST_F(DataModule, OpensGeneratedSources) {
   }
 }
 
+// A missing folder is named by its path, not by the name the program
+// gives its tables' database.
+TEST_F(DataModule, AMissingFolderIsNamedByItsPath) {
+  for (const bool phs : {true, false}) {
+    SCOPED_TRACE(phs ? "management sets" : "unit data");
+    KevSourceFixture source;
+    source.AddSmallUnit();
+    const std::string folder = phs ? source.Phs() : source.Data();
+    std::filesystem::remove_all(folder);
+    try {
+      TOvr98 module;
+      ADD_FAILURE() << "opened without its folder";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), "Složka tabulek \"" + folder + "\" neexistuje.");
+    }
+  }
+}
+
 TEST_F(DataModule, MissingCodeListsAreToldTheSourceOpensWithoutThem) {
   KevSourceOptions o;
   o.Missing = {"CIS_LT.DB", "RustTab.db"};
