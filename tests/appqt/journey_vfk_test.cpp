@@ -245,7 +245,7 @@ TEST_F(VfkJourney, KatastrZVgiFarOutsideTheGridIsSaidAndLeftOutOfTheWholeMap) {
   EXPECT_EQ(driver->Pending(), 0u);
   // The window says what each of its three buttons does.
   EXPECT_EQ(question,
-            "Výkres má kladné souřadnice, leží tedy ve starém kladu mapových listů. Ano: klad Gusterberg. "
+            "Výkres neleží v S-JTSK, ale ve starém kladu mapových listů. Ano: klad Gusterberg. "
             "Ne: klad Svatý Štěpán. Storno: výkres zůstane v souřadnicích souboru.");
   EXPECT_NE(Map()->GetText().find("; nové parcely leží daleko mimo S-JTSK projektu, Celá mapa je vynechá."),
             std::string::npos)
