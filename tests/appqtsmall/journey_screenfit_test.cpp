@@ -39,7 +39,7 @@
 #include "geometry/rectentity.h"
 #include "journey_fixture.h"
 #include "shell/textdialog.h"
-#include "shell/vartextdialog.h"
+#include "shell/confirmdialog.h"
 
 namespace sulka {
 namespace {
@@ -181,15 +181,12 @@ TEST_F(ScreenFitJourney, EveryNamedWindowOpensWholeOnASmallScreen) {
        }},
       {"the question on the sheet grid of a drawing", true,
        [&](const auto& look) {
-         Owned<TOwnerEntity> question(new TOwnerEntity());
-         auto* klad = new TText();
-         klad->SetName("Klad");
-         klad->Text = "G";
-         question->SetNextElement(klad);
-         Owned<TVarTextDialog> dialog(new TVarTextDialog());
-         dialog->SetCaption("Výkres není v S-JTSK: klad (G Gusterberg, S Sv. Štěpán)");
-         dialog->SetInput(question.get());
-         DuringRun("f_AskForText", look);
+         // As the cadastral imports' script asks it.
+         Owned<TFenraConfirmDialog> dialog(new TFenraConfirmDialog());
+         dialog->SetCaption("Výkres mimo S-JTSK: klad");
+         dialog->SetText("Výkres neleží v S-JTSK, ale ve starém kladu mapových listů. Ano: klad Gusterberg. "
+                         "Ne: klad Svatý Štěpán. Storno: výkres zůstane v souřadnicích souboru.");
+         DuringRun("FenraConfirmDialog_Form", look);
          dialog->DoIt();
        }},
       {"Vrstvy → Pseudohranice", false,
