@@ -332,6 +332,8 @@ TEST_F(VfkJourney, ImportDxf) {
                                               "      LAYER: HRANICE [CONTINUOUS]3", "SECTION: ENTITIES"}));
   ASSERT_EQ(chooser.asked.size(), 1u);
   EXPECT_EQ(chooser.asked[0].caption, "Import výkresu DXF");
+  // The drawing is looked for beside the project first.
+  EXPECT_EQ(chooser.asked[0].directory, (base_ / "samples").string() + "/");
 }
 
 }  // namespace
