@@ -285,6 +285,67 @@ TEST_F(ImageTest, ABandByBandRenderEqualsASingleRender) {
   scene->Free();
 }
 
+// A filled and outlined area redrawn part by part (the strips a pan
+// uncovers, a spot repainted after an edit) looks as it does drawn whole:
+// its outline runs along its own edges, not along the edges of a part.
+TEST_F(ImageTest, PartialRedrawsGiveTheWholeDrawsPixels) {
+  using Pixels = std::vector<std::pair<double, double>>;
+  struct Shape {
+    const char* name;
+    Pixels outer;
+    Pixels hole;
+    int32_t penWidth;
+  };
+  const std::vector<Shape> shapes = {
+      {"square", {{20, 20}, {80, 20}, {80, 80}, {20, 80}}, {}, 1},
+      {"triangle", {{20, 20}, {80, 80}, {20, 80}}, {}, 1},
+      {"square with a hole", {{20, 20}, {80, 20}, {80, 80}, {20, 80}}, {{35, 35}, {65, 35}, {65, 65}, {35, 65}}, 1},
+      {"square, wide outline", {{20, 20}, {80, 20}, {80, 80}, {20, 80}}, {}, 3},
+  };
+  struct Parts {
+    const char* name;
+    std::vector<TPixelRect> rects;  // redrawn in this order
+  };
+  const std::vector<Parts> partings = {
+      {"four quarters", {{0, 0, 50, 50}, {50, 0, 100, 50}, {0, 50, 50, 100}, {50, 50, 100, 100}}},
+      {"uneven strips", {{0, 0, 37, 100}, {37, 0, 63, 100}, {63, 0, 100, 100}}},
+      {"a spot repainted", {{0, 0, 100, 100}, {30, 30, 70, 70}}},
+  };
+  for (const Shape& shape : shapes) {
+    TBitmapDevice* whole = BitmapDevice(100, 100);
+    TAreaElement* area = AreaAtPixels(whole, shape.outer);
+    if (!shape.hole.empty()) area->AddHole(AreaAtPixels(whole, shape.hole));
+    auto draw = [&](TDevice* d) {
+      d->SetPen({kBlue, shape.penWidth, TPenStyle::psSolid});
+      d->SetBrush({kRed, TBrushStyle::bsSolid});
+      d->PolyPolygon(area);
+    };
+    whole->BeginDrawing();
+    draw(whole);
+    for (const Parts& parts : partings) {
+      SCOPED_TRACE(std::string(shape.name) + ", " + parts.name);
+      TBitmapDevice* parted = BitmapDevice(100, 100);
+      T_Page* page = parted->GetPage();
+      parted->BeginDrawing();
+      page->UseDrawRect = true;
+      for (const TPixelRect& rect : parts.rects) {
+        page->SetDrawRect(rect);
+        parted->Clear();
+        draw(parted);
+      }
+      int64_t differing = 0;
+      for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 100; ++x)
+          differing += PixelAt(*whole->GetBitmap(), x, y) != PixelAt(*parted->GetBitmap(), x, y);
+      EXPECT_EQ(differing, 0);
+      SaveForViewing(parted->GetBitmap(), std::string("parts_") + shape.name + "_" + parts.name + ".png");
+      parted->Free();
+    }
+    area->Free();
+    whole->Free();
+  }
+}
+
 TEST_F(ImageTest, PiecesAreReportedAndTheDeviceComesBack) {
   Services().Set<MemoryStatusService>([] {
     TMemoryStatus s;
