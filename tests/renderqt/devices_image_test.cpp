@@ -63,6 +63,14 @@ void SaveForViewing(TBitmap* bitmap, const std::string& name) {
   if (auto* qt = dynamic_cast<TQtBitmap*>(bitmap); qt && dir) qt->Image().save(QString::fromStdString(std::string(dir) + "/" + name));
 }
 
+// How many pixels of two pictures of one size differ.
+int64_t DifferingPixels(TBitmap& a, TBitmap& b) {
+  int64_t differing = 0;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x) differing += PixelAt(a, x, y) != PixelAt(b, x, y);
+  return differing;
+}
+
 // A bitmap device of the given size at 1 : 1000 centred on the origin.
 TBitmapDevice* BitmapDevice(int32_t w, int32_t h, double scale = 1000) {
   auto* d = new TBitmapDevice();
@@ -273,10 +281,7 @@ TEST_F(ImageTest, ABandByBandRenderEqualsASingleRender) {
     TBitmapDevice* whole = render(nullptr, row.angle);
     TTileDevice* pieces = row.transparent ? new TTransparentTileDevice() : new TTileDevice();
     TBitmapDevice* banded = render(pieces, row.angle);
-    int64_t differing = 0;
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) differing += PixelAt(*whole->GetBitmap(), x, y) != PixelAt(*banded->GetBitmap(), x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(DifferingPixels(*whole->GetBitmap(), *banded->GetBitmap()), 0);
     SaveForViewing(whole->GetBitmap(), std::string("whole_") + row.name + ".png");
     SaveForViewing(banded->GetBitmap(), std::string("pieces_") + row.name + ".png");
     whole->Free();
@@ -333,11 +338,7 @@ TEST_F(ImageTest, PartialRedrawsGiveTheWholeDrawsPixels) {
         parted->Clear();
         draw(parted);
       }
-      int64_t differing = 0;
-      for (int32_t y = 0; y < 100; ++y)
-        for (int32_t x = 0; x < 100; ++x)
-          differing += PixelAt(*whole->GetBitmap(), x, y) != PixelAt(*parted->GetBitmap(), x, y);
-      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(DifferingPixels(*whole->GetBitmap(), *parted->GetBitmap()), 0);
       SaveForViewing(parted->GetBitmap(), std::string("parts_") + shape.name + "_" + parts.name + ".png");
       parted->Free();
     }
