@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -78,6 +79,34 @@ void ClipRing(const TPixelRect& clip, std::vector<TPixelPoint>& points) {
                points.end());
   const size_t distinct = points.size() >= 2 && !(points.front() != points.back()) ? points.size() - 1 : points.size();
   if (distinct < 3) points.clear();
+}
+
+// Draws a shape whose rings the rectangle cut: the fill of the cut rings
+// without an outline, then the outline along the rings' own edges where
+// they show. The cut's edges are no edges of the shape: outlined, they
+// would show as lines along the border of every part of a page redrawn in
+// parts. The outline walk starts at a vertex outside, so that it parts only
+// where an edge leaves the rectangle, never at a corner of the shape. False
+// when the fill could not be drawn; then nothing more is.
+bool DrawCutShape(TCanvas& canvas, TPenStyle pen, const TPixelRect& clip,
+                  const std::vector<std::vector<TPixelPoint>>& rings, const std::function<bool()>& fill) {
+  if (pen == TPenStyle::psClear) return fill();
+  canvas.SetPenStyle(TPenStyle::psClear);
+  const bool filled = fill();
+  canvas.SetPenStyle(pen);
+  if (!filled) return false;
+  std::vector<TPixelPoint> closed;
+  std::vector<std::vector<TPixelPoint>> pieces;
+  for (const std::vector<TPixelPoint>& ring : rings) {
+    if (ring.size() < 2) continue;
+    const auto start = std::find_if(ring.begin(), ring.end(), [&](const TPixelPoint& p) { return !Inside(clip, p); });
+    closed.assign(start, ring.end());
+    closed.insert(closed.end(), ring.begin(), start);
+    closed.push_back(closed.front());
+    ClipPolylineToRect(clip, closed, pieces);
+    for (const auto& piece : pieces) canvas.Polyline(piece.data(), piece.size());
+  }
+  return true;
 }
 }  // namespace
 
@@ -409,32 +438,73 @@ void TCanvasDevice::Polygon(TElement* e) {
   if (!canvas_ || !e || !e->AsEntity()) return;
   std::vector<TPixelPoint> points;
   RingPixels(e, points);
-  ClipRing(ClipRectangle(), points);
-  if (points.size() >= 3) canvas_->Polygon(points.data(), points.size());
+  FillRing(points);
 }
 
-void TCanvasDevice::BuildPolyPolygon(TElement* area, std::vector<TPixelPoint>& points, std::vector<int32_t>& counts) {
-  points.clear();
-  counts.clear();
-  if (!area) return;
-  TElement* holes = GetObjectPropByName(area, "HOLES");
-  const TPixelRect clip = ClipRectangle();
-  std::vector<TPixelPoint> ring;
-  RingPixels(area, ring);
-  ClipRing(clip, ring);
+void TCanvasDevice::FillRing(const std::vector<TPixelPoint>& ring) {
   if (ring.size() < 3) return;
-  points = ring;
-  counts.push_back(static_cast<int32_t>(ring.size()));
+  const TPixelRect clip = ClipRectangle();
+  if (AllInside(clip, ring)) {
+    canvas_->Polygon(ring.data(), ring.size());
+    return;
+  }
+  std::vector<TPixelPoint> cut = ring;
+  ClipRing(clip, cut);
+  // An edge may pass through the rectangle with nothing of the fill left.
+  DrawCutShape(*canvas_, pen_.Style, clip, {ring}, [&] {
+    if (cut.size() >= 3) canvas_->Polygon(cut.data(), cut.size());
+    return true;
+  });
+}
+
+void TCanvasDevice::AreaRings(TElement* area, std::vector<std::vector<TPixelPoint>>& rings) const {
+  rings.clear();
+  if (!area) return;
+  rings.emplace_back();
+  RingPixels(area, rings.back());
+  TElement* holes = GetObjectPropByName(area, "HOLES");
   TEntity* holeList = holes ? holes->AsEntity() : nullptr;
   if (!holeList) return;
   for (TElement* hole : holeList->Children()) {
     if (!hole) continue;
-    RingPixels(hole, ring);
-    ClipRing(clip, ring);
-    if (ring.size() < 3) continue;
-    points.insert(points.end(), ring.begin(), ring.end());
-    counts.push_back(static_cast<int32_t>(ring.size()));
+    rings.emplace_back();
+    RingPixels(hole, rings.back());
   }
+}
+
+namespace {
+// One buffer of the rings cut to the rectangle and their point counts;
+// nothing when nothing of the outer ring shows, holes that do not show left
+// out. True when a ring that shows had to be cut.
+bool CutRings(const TPixelRect& clip, const std::vector<std::vector<TPixelPoint>>& rings,
+              std::vector<TPixelPoint>& points, std::vector<int32_t>& counts) {
+  points.clear();
+  counts.clear();
+  bool cut = false;
+  std::vector<TPixelPoint> cutRing;
+  for (size_t i = 0; i < rings.size(); ++i) {
+    const std::vector<TPixelPoint>* ring = &rings[i];
+    if (!AllInside(clip, *ring)) {
+      cutRing = *ring;
+      ClipRing(clip, cutRing);
+      ring = &cutRing;
+      cut = cut || ring->size() >= 3;
+    }
+    if (ring->size() < 3) {
+      if (i == 0) return cut;
+      continue;
+    }
+    points.insert(points.end(), ring->begin(), ring->end());
+    counts.push_back(static_cast<int32_t>(ring->size()));
+  }
+  return cut;
+}
+}  // namespace
+
+void TCanvasDevice::BuildPolyPolygon(TElement* area, std::vector<TPixelPoint>& points, std::vector<int32_t>& counts) {
+  std::vector<std::vector<TPixelPoint>> rings;
+  AreaRings(area, rings);
+  CutRings(ClipRectangle(), rings, points, counts);
 }
 
 void TCanvasDevice::PolyPolygon(TElement* area) {
@@ -445,20 +515,22 @@ void TCanvasDevice::PolyPolygon(TElement* area) {
     Polygon(area);
     return;
   }
+  std::vector<std::vector<TPixelPoint>> rings;
+  AreaRings(area, rings);
+  const TPixelRect clip = ClipRectangle();
   std::vector<TPixelPoint> points;
   std::vector<int32_t> counts;
-  BuildPolyPolygon(area, points, counts);
+  const bool cut = CutRings(clip, rings, points, counts);
   if (points.empty() || counts.empty()) return;
-  if (!canvas_->PolyPolygon(points.data(), counts.data(), counts.size())) ReportBeep();
+  auto fill = [&] { return canvas_->PolyPolygon(points.data(), counts.data(), counts.size()); };
+  if (!(cut ? DrawCutShape(*canvas_, pen_.Style, clip, rings, fill) : fill())) ReportBeep();
 }
 
 void TCanvasDevice::Rectangle(double x1, double y1, double x2, double y2) {
   if (!canvas_) return;
   if (IsRotated()) {
     const TPixelPoint corners[4] = {ToPixel(x1, y1), ToPixel(x2, y1), ToPixel(x2, y2), ToPixel(x1, y2)};
-    std::vector<TPixelPoint> ring(corners, corners + 4);
-    ClipRing(ClipRectangle(), ring);
-    if (ring.size() >= 3) canvas_->Polygon(ring.data(), ring.size());
+    FillRing(std::vector<TPixelPoint>(corners, corners + 4));
     return;
   }
   const TPixelPoint a = ToPixel(x1, y1);

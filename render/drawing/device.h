@@ -7,7 +7,9 @@
 // on a TCanvas; bitmap, band, print and forwarding devices build on it.
 //
 // Shapes are converted to pixels once into a flat buffer, clipped to the
-// page's draw rectangle and handed to the canvas in one call.
+// page's draw rectangle and handed to the canvas in one call. A filled
+// shape the rectangle cuts is filled cut and outlined along its own edges
+// only, so that a page redrawn in parts shows no lines where the parts meet.
 
 #include <cstdint>
 #include <string>
@@ -195,6 +197,11 @@ class TCanvasDevice : public TDevice {
   // What shapes are cut to: the draw rectangle while the page limits
   // drawing to it, else the page with a wide margin.
   TPixelRect ClipRectangle() const;
+  // The area's rings in pixels, turned with the view, not cut: the outer
+  // ring first, then its holes.
+  void AreaRings(TElement* area, std::vector<std::vector<TPixelPoint>>& rings) const;
+  // Fills and outlines one ring in pixels, cut to the clip rectangle.
+  void FillRing(const std::vector<TPixelPoint>& ring);
   // Draws a piece of a line; the print device widens coloured ones.
   virtual void DrawLinePiece(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 

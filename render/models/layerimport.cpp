@@ -12,6 +12,7 @@
 #include "core/elements/valueelements.h"
 #include "render/models/modelscript.h"
 #include "exchange/readers.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -275,8 +276,13 @@ void TLayerImportDialog::DoIt() {
   bool ok = false;
   try {
     ok = CreateLayerImportForm()->Execute(editor);
-  } catch (const std::exception&) {
-    ok = false;
+  } catch (const std::exception& e) {
+    // The user closed nothing: no choice was made, and silence would read
+    // as a cancel. The input stays as it was given.
+    const std::string why = e.what();
+    Report(why.empty() ? std::string("Okno importu vrstev selhalo.") : "Okno importu vrstev selhalo: " + why);
+    SetOutput(nullptr);
+    return;
   }
   if (!ok) {
     if (input) input->SplitNameValues();

@@ -122,7 +122,8 @@ class TLayerImportDialog : public TTool {
   // Input: a string list of model-script lines (optional). OK: a new list
   // of every grid row replaces (and frees) the input as the output.
   // Cancel: the input's lines are split at their first "=" into name and
-  // value, and the input is the output.
+  // value, and the input is the output. A form that fails is reported; the
+  // input stays as it was and there is no output.
   void DoIt() override;
 };
 

@@ -80,13 +80,15 @@ TEST_F(CanvasDeviceTest, PolygonsAreClippedToTheDrawRectangle) {
   };
   const std::vector<Row> rows = {
       {"inside, duplicate pixels dropped", {{10, 10}, {10, 10}, {20, 10}, {20, 20}}, {"Polygon 10,10 20,10 20,20"}},
+      // Cut, the fill goes without its outline; the outline follows only
+      // the shape's own edges, not where the rectangle cut it.
       {"across the right edge", {{90, 10}, {110, 10}, {110, 20}, {90, 20}},
-       {"Polygon 90,10 100,10 100,20 90,20 90,10"}},
+       {"Polygon 90,10 100,10 100,20 90,20 90,10", "Polyline 100,20 90,20 90,10 100,10"}},
       // The crossings lie on the rectangle's own lower edge, as on the others.
       {"across the lower edge", {{10, 90}, {20, 90}, {20, 110}, {10, 110}},
-       {"Polygon 10,100 10,90 20,90 20,100 10,100"}},
+       {"Polygon 10,100 10,90 20,90 20,100 10,100", "Polyline 10,100 10,90 20,90 20,100"}},
       {"across the left and upper edges", {{-10, 10}, {10, -10}, {10, 10}},
-       {"Polygon 0,10 0,0 10,0 10,10 0,10"}},
+       {"Polygon 0,10 0,0 10,0 10,10 0,10", "Polyline 10,0 10,10 0,10"}},
       {"wholly beyond one side", {{110, 10}, {120, 10}, {120, 20}}, {}},
       {"fewer than three distinct pixels", {{10, 10}, {10, 10}, {20, 20}}, {}},
   };
@@ -97,6 +99,16 @@ TEST_F(CanvasDeviceTest, PolygonsAreClippedToTheDrawRectangle) {
     device->Polygon(Ring(row.ring));
     EXPECT_EQ(canvas.Drawn(), row.drawn);
   }
+  // The cut fill goes with a clear pen, which is given back for the outline;
+  // a clear pen of the device leaves the cut fill alone.
+  const Row& cut = rows[1];
+  canvas.Calls.clear();
+  device->Polygon(Ring(cut.ring));
+  EXPECT_EQ(canvas.Calls, (std::vector<std::string>{"SetPenStyle 5", cut.drawn[0], "SetPenStyle 0", cut.drawn[1]}));
+  device->SetPen({0, 1, TPenStyle::psClear});
+  canvas.Calls.clear();
+  device->Polygon(Ring(cut.ring));
+  EXPECT_EQ(canvas.Drawn(), std::vector<std::string>{cut.drawn[0]});
 }
 
 TEST_F(CanvasDeviceTest, WithoutADrawRectangleShapesAreCutFarOutsideThePage) {
@@ -109,7 +121,7 @@ TEST_F(CanvasDeviceTest, WithoutADrawRectangleShapesAreCutFarOutsideThePage) {
   const std::vector<Row> rows = {
       {"polygon just across the edge", true, {{90, 10}, {110, 10}, {110, 20}}, {"Polygon 90,10 110,10 110,20"}},
       {"polygon far across the edge", true, {{90, 10}, {3e7, 10}, {90, 90}},
-       {"Polygon 90,10 1048676,10 1048676,87 90,90 90,10"}},
+       {"Polygon 90,10 1048676,10 1048676,87 90,90 90,10", "Polyline 1048676,87 90,90 90,10 1048676,10"}},
       {"line just across the edge", false, {{90, 10}, {110, 10}}, {"Polyline 90,10 110,10"}},
   };
   for (const Row& row : rows) {

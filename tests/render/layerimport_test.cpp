@@ -8,6 +8,7 @@
 
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
+#include "platform/ui.h"
 #include "render/models/modelscript.h"
 #include "support/platform/headlessservices.h"
 
@@ -207,15 +208,11 @@ TEST_F(LayerImportDialogTest, CancelSplitsTheInputLines) {
   struct Row {
     const char* name;
     bool withInput;
-    bool formFails;
   };
-  const Row rows[] = {{"cancelled", true, false}, {"no input", false, false}, {"form fails", true, true}};
+  const Row rows[] = {{"cancelled", true}, {"no input", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    THeadlessLayerImportForm::Work() = [&](TLayerImportEditor&) -> bool {
-      if (row.formFails) throw std::runtime_error("okno nelze otevřít");
-      return false;
-    };
+    THeadlessLayerImportForm::Work() = [](TLayerImportEditor&) { return false; };
     Owned<TLayerImportDialog> dialog(new TLayerImportDialog());
     Owned<TStringListElement> input(row.withInput ? new TStringListElement() : nullptr);
     if (input) {
@@ -223,7 +220,9 @@ TEST_F(LayerImportDialogTest, CancelSplitsTheInputLines) {
       input->SetNextValue("bez rovnítka");
       dialog->SetInput(input.get());
     }
+    ReportScope scope;
     dialog->DoIt();
+    EXPECT_TRUE(scope.Reports().empty()) << "a cancel is silent";
     EXPECT_EQ(dialog->GetOutput(), input.get());
     if (!input) continue;
     EXPECT_EQ(input->GetItemName(0), "PNT");
@@ -235,6 +234,24 @@ TEST_F(LayerImportDialogTest, CancelSplitsTheInputLines) {
   Owned<TLayerImportDialog> dialog(new TLayerImportDialog());
   dialog->DoIt();
   EXPECT_EQ(dialog->GetOutput(), nullptr);
+}
+
+// A form that fails has not been cancelled: the user is told why nothing
+// comes, and nothing is handed on as if chosen.
+TEST_F(LayerImportDialogTest, AFailingFormIsReportedNotTakenForACancel) {
+  THeadlessLayerImportForm::Work() = [](TLayerImportEditor&) -> bool { throw std::runtime_error("okno nelze otevřít"); };
+  Owned<TLayerImportDialog> dialog(new TLayerImportDialog());
+  Owned<TStringListElement> input(new TStringListElement());
+  input->SetNextValue("PNT=VRANOV.BLK");
+  dialog->SetInput(input.get());
+  ReportScope scope;
+  dialog->DoIt();
+  ASSERT_EQ(scope.Reports().size(), 1u);
+  EXPECT_EQ(scope.Reports()[0].text, "Okno importu vrstev selhalo: okno nelze otevřít");
+  EXPECT_EQ(scope.Reports()[0].kind, MsgKind::Error);
+  EXPECT_EQ(dialog->GetOutput(), nullptr);
+  EXPECT_EQ(dialog->GetInput(), input.get());
+  EXPECT_EQ(input->GetValue(0), "PNT=VRANOV.BLK") << "the input is left as it was given";
 }
 
 }  // namespace

@@ -63,6 +63,14 @@ void SaveForViewing(TBitmap* bitmap, const std::string& name) {
   if (auto* qt = dynamic_cast<TQtBitmap*>(bitmap); qt && dir) qt->Image().save(QString::fromStdString(std::string(dir) + "/" + name));
 }
 
+// How many pixels of two pictures of one size differ.
+int64_t DifferingPixels(TBitmap& a, TBitmap& b) {
+  int64_t differing = 0;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x) differing += PixelAt(a, x, y) != PixelAt(b, x, y);
+  return differing;
+}
+
 // A bitmap device of the given size at 1 : 1000 centred on the origin.
 TBitmapDevice* BitmapDevice(int32_t w, int32_t h, double scale = 1000) {
   auto* d = new TBitmapDevice();
@@ -273,16 +281,70 @@ TEST_F(ImageTest, ABandByBandRenderEqualsASingleRender) {
     TBitmapDevice* whole = render(nullptr, row.angle);
     TTileDevice* pieces = row.transparent ? new TTransparentTileDevice() : new TTileDevice();
     TBitmapDevice* banded = render(pieces, row.angle);
-    int64_t differing = 0;
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) differing += PixelAt(*whole->GetBitmap(), x, y) != PixelAt(*banded->GetBitmap(), x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(DifferingPixels(*whole->GetBitmap(), *banded->GetBitmap()), 0);
     SaveForViewing(whole->GetBitmap(), std::string("whole_") + row.name + ".png");
     SaveForViewing(banded->GetBitmap(), std::string("pieces_") + row.name + ".png");
     whole->Free();
     banded->Free();
   }
   scene->Free();
+}
+
+// A filled and outlined area redrawn part by part (the strips a pan
+// uncovers, a spot repainted after an edit) looks as it does drawn whole:
+// its outline runs along its own edges, not along the edges of a part.
+TEST_F(ImageTest, PartialRedrawsGiveTheWholeDrawsPixels) {
+  using Pixels = std::vector<std::pair<double, double>>;
+  struct Shape {
+    const char* name;
+    Pixels outer;
+    Pixels hole;
+    int32_t penWidth;
+  };
+  const std::vector<Shape> shapes = {
+      {"square", {{20, 20}, {80, 20}, {80, 80}, {20, 80}}, {}, 1},
+      {"triangle", {{20, 20}, {80, 80}, {20, 80}}, {}, 1},
+      {"square with a hole", {{20, 20}, {80, 20}, {80, 80}, {20, 80}}, {{35, 35}, {65, 35}, {65, 65}, {35, 65}}, 1},
+      {"square, wide outline", {{20, 20}, {80, 20}, {80, 80}, {20, 80}}, {}, 3},
+  };
+  struct Parts {
+    const char* name;
+    std::vector<TPixelRect> rects;  // redrawn in this order
+  };
+  const std::vector<Parts> partings = {
+      {"four quarters", {{0, 0, 50, 50}, {50, 0, 100, 50}, {0, 50, 50, 100}, {50, 50, 100, 100}}},
+      {"uneven strips", {{0, 0, 37, 100}, {37, 0, 63, 100}, {63, 0, 100, 100}}},
+      {"a spot repainted", {{0, 0, 100, 100}, {30, 30, 70, 70}}},
+  };
+  for (const Shape& shape : shapes) {
+    TBitmapDevice* whole = BitmapDevice(100, 100);
+    TAreaElement* area = AreaAtPixels(whole, shape.outer);
+    if (!shape.hole.empty()) area->AddHole(AreaAtPixels(whole, shape.hole));
+    auto draw = [&](TDevice* d) {
+      d->SetPen({kBlue, shape.penWidth, TPenStyle::psSolid});
+      d->SetBrush({kRed, TBrushStyle::bsSolid});
+      d->PolyPolygon(area);
+    };
+    whole->BeginDrawing();
+    draw(whole);
+    for (const Parts& parts : partings) {
+      SCOPED_TRACE(std::string(shape.name) + ", " + parts.name);
+      TBitmapDevice* parted = BitmapDevice(100, 100);
+      T_Page* page = parted->GetPage();
+      parted->BeginDrawing();
+      page->UseDrawRect = true;
+      for (const TPixelRect& rect : parts.rects) {
+        page->SetDrawRect(rect);
+        parted->Clear();
+        draw(parted);
+      }
+      EXPECT_EQ(DifferingPixels(*whole->GetBitmap(), *parted->GetBitmap()), 0);
+      SaveForViewing(parted->GetBitmap(), std::string("parts_") + shape.name + "_" + parts.name + ".png");
+      parted->Free();
+    }
+    area->Free();
+    whole->Free();
+  }
 }
 
 TEST_F(ImageTest, PiecesAreReportedAndTheDeviceComesBack) {
