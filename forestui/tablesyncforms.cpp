@@ -110,6 +110,9 @@ class TableSyncForm : public ITableSyncForm {
     if (finished_) return;
     finished_ = true;
     IControl* p = Panel("Panel_Run", 78);
+    // The row of buttons keeps to the bottom, in sight even where the form
+    // scrolls on a small screen.
+    p->SetAlign(TAlign::alBottom);
     Check(p, "cb_Protocol", "Protokol", protocol_, 8, 6, 90);
     IControl* gauge = CreateControlAt(ControlKind::Label, "Gauge", p, 100, 8, 300, 16);
     gauge->SetCaption("0 / 0");

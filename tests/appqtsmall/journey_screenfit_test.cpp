@@ -72,7 +72,8 @@ class ScreenFitJourney : public ProgramJourney {
 };
 
 // All of the window on the screen; each button shown in it within it, or
-// within the part that scrolls once scrolled to, its caption not cut.
+// within the part that scrolls once scrolled to, its caption not cut; a push
+// button in sight without scrolling.
 void ExpectInReach(QWidget* window, bool wholeTitle) {
   ASSERT_NE(window, nullptr);
   QApplication::processEvents();
@@ -80,6 +81,17 @@ void ExpectInReach(QWidget* window, bool wholeTitle) {
   const QRect frame = window->frameGeometry();
   EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                     << frame.height();
+  // The push buttons, the rows of buttons below a part that scrolls among
+  // them, in sight as the window opens, before any scrolling.
+  for (QPushButton* b : window->findChildren<QPushButton*>()) {
+    if (!b->isVisibleTo(window) || b->window() != window || b->text().isEmpty()) continue;
+    QRect seen = window->rect();
+    for (QWidget* p = b->parentWidget(); p && p != window; p = p->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(p))
+        seen &= QRect(area->viewport()->mapTo(window, QPoint(0, 0)), area->viewport()->size());
+    EXPECT_TRUE(seen.contains(QRect(b->mapTo(window, QPoint(0, 0)), b->size())))
+        << "only once scrolled to: " << b->text().toStdString();
+  }
   for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
     if (!b->isVisibleTo(window) || b->window() != window || b->text().isEmpty()) continue;
     QWidget* within = window;
@@ -123,10 +135,25 @@ TEST_F(ScreenFitJourney, EveryNamedWindowOpensWholeOnASmallScreen) {
       {"Model → Synchronizace parcel s tabulkou", false,
        [&](const auto& look) {
          bool looked = false;
-         DuringRun("TSynchronize_Table_ParcelModel_Form", [&](QWidget* w) {
+         DialogDriver::Instance().Queue().Expect("TSynchronize_Table_ParcelModel_Form").Do([&](IForm& f) {
+           QWidget* w = WidgetOf(&f);
            look(w);
            looked = true;
-         });
+           // A box the keyboard moves to from the top of the rows, where it
+           // lies beneath the row of buttons, comes out from under it.
+           auto* area = w->findChild<QScrollArea*>();
+           QWidget* box = WidgetOf(f.FindControl("cb_NoLED"));
+           QWidget* buttons = WidgetOf(f.FindControl("Panel_Run"));
+           ASSERT_TRUE(area && box && buttons);
+           area->verticalScrollBar()->setValue(0);
+           w->activateWindow();
+           box->setFocus(Qt::TabFocusReason);
+           QApplication::processEvents();
+           ASSERT_TRUE(box->hasFocus());
+           const QRect at(box->mapTo(w, QPoint(0, 0)), box->size());
+           EXPECT_FALSE(at.intersects(QRect(buttons->mapTo(w, QPoint(0, 0)), buttons->size())));
+           EXPECT_TRUE(w->rect().contains(at));
+         }).Result(2);
          QAction* action = form_->findChild<QAction*>("a_SyncParcels");
          ASSERT_NE(action, nullptr);
          action->trigger();

@@ -40,6 +40,7 @@
 #include "platform/services.h"
 #include "support/forestinventory/plandbunit.h"
 #include "support/platform/headlessservices.h"
+#include "support/qt/wholeheaders.h"
 #include "support/tables/sqlservers.h"
 #include "tables/database.h"
 #include "tables/field.h"
@@ -173,6 +174,7 @@ TEST_F(PlanDbJourney, AliasLoginListCopyRenumberDeleteAndOpen) {
     QTest::mouseClick(form.Button("ButPrecislujLHC"), Qt::LeftButton);
     EXPECT_EQ(GridColumn(grid, 0), (std::vector<std::string>{"1", "2", "7"}));
     EXPECT_EQ(logic.CurrentKod(), 7);
+    testing::ExpectWholeHeaders(grid);
     Shot(form, "sulka-plandb-seznam.png");
     // Delete unit 2.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 0)).center());
@@ -183,6 +185,7 @@ TEST_F(PlanDbJourney, AliasLoginListCopyRenumberDeleteAndOpen) {
     QTest::mouseClick(form.Button("ButVybCarka"), Qt::LeftButton);
     EXPECT_TRUE(form.DBGrid1()->isVisible());
     EXPECT_FALSE(grid->isVisible());
+    testing::ExpectWholeHeaders(form.DBGrid1());
     QTest::mouseClick(form.Button("ButVybCarka"), Qt::LeftButton);
     EXPECT_FALSE(form.DBGrid1()->isVisible());
     EXPECT_TRUE(grid->isVisible());

@@ -22,6 +22,7 @@
 #include "forestdata/inventory/unit/sourcequestion.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "support/platform/headlessservices.h"
+#include "support/qt/wholeheaders.h"
 
 namespace sulka {
 namespace {
@@ -72,13 +73,16 @@ TEST_F(SourceSearchForm, ShowsTheFolderTheFilesAndTheRecentSources) {
   EXPECT_FALSE(form.ButNovAdr()->isVisibleTo(&form));
   QTableWidget* grid = form.StGrmZdroje();
   ASSERT_EQ(grid->rowCount(), 2);
+  // The columns keep their widths, widened only where their captions need it.
   const int widths[] = {35, 140, 511, 140};
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(grid->columnWidth(c), widths[c]) << c;
+  for (int c = 0; c < 4; ++c) EXPECT_GE(grid->columnWidth(c), widths[c]) << c;
+  EXPECT_EQ(grid->columnWidth(2), widths[2]);
   EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QString::fromUtf8("Adresář zdroje dat LHC"));
   EXPECT_EQ(grid->item(1, 1)->text(), QString::fromUtf8("Polesí Lipník"));
   EXPECT_EQ(grid->item(1, 2)->textAlignment() & Qt::AlignLeft, Qt::AlignLeft);
   EXPECT_EQ(grid->item(1, 0)->textAlignment(), Qt::AlignCenter);
   form.show();
+  testing::ExpectWholeHeaders(grid);
   if (const char* shot = std::getenv("SULKA_SCREENSHOT")) form.grab().save(shot);
   // A click on a recent source: the edit line and the lists follow it.
   emit grid->cellClicked(1, 0);

@@ -155,6 +155,9 @@ std::optional<QCursor> QtCursorOf(int32_t number) {
 // changes size.
 void Realign(QWidget* container, QSize oldSize);
 
+// The scroll area a dialog form larger than its screen scrolls in.
+constexpr char kFormScroller[] = "FormScroller";
+
 // The items of a tree widget top to bottom, each after its parent.
 std::vector<QTreeWidgetItem*> RowsOf(const QTreeWidget* tree) {
   std::vector<QTreeWidgetItem*> out;
@@ -1568,8 +1571,39 @@ LayoutOf LayoutFor(QWidget* w) {
   return out;
 }
 
+// How far the bottom of a dialog form scrolling inside a window that fits
+// its screen lies below what the window shows; 0 for every other container.
+int HiddenBelow(const QWidget* container) {
+  const QWidget* viewport = container->parentWidget();
+  auto* scroller = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
+  if (!scroller || scroller->widget() != container || scroller->objectName() != kFormScroller) return 0;
+  return std::max(0, container->y() + container->height() - viewport->height());
+}
+
+// Scrolls a control of such a form that lies beneath its bottom panels up
+// above them.
+void ClearOfBottomPanels(QScrollArea* scroller, const QWidget* control) {
+  QWidget* content = scroller->widget();
+  if (!control || !content || !content->isAncestorOf(control)) return;
+  int panels = 0;
+  for (QWidget* w : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const LayoutOf l = LayoutFor(w);
+    if (!l.known || l.align != TAlign::alBottom || w->isHidden()) continue;
+    if (w->isAncestorOf(control)) return;
+    panels += w->height();
+  }
+  QScrollBar* down = scroller->verticalScrollBar();
+  const int clear = down->value() + scroller->viewport()->height() - panels;
+  const int bottom = control->mapTo(content, QPoint(0, control->height())).y();
+  if (bottom > clear) down->setValue(down->value() + bottom - clear);
+}
+
 void Realign(QWidget* container, QSize oldSize) {
   if (!container) return;
+  // Such a form's bottom panels, its row of buttons, stay in sight over the
+  // rows that scroll beneath them, so that no button waits for scrolling;
+  // scrolled to its end the form shows every row above them.
+  const int lift = HiddenBelow(container);
   QRect rest = container->rect();
   std::vector<QWidget*> kids;
   for (QObject* o : container->children())
@@ -1585,8 +1619,12 @@ void Realign(QWidget* container, QSize oldSize) {
           rest.setTop(rest.top() + w->height());
           break;
         case TAlign::alBottom:
-          w->setGeometry(rest.left(), rest.bottom() + 1 - w->height(), rest.width(), w->height());
+          w->setGeometry(rest.left(), rest.bottom() + 1 - lift - w->height(), rest.width(), w->height());
           rest.setBottom(rest.bottom() - w->height());
+          if (lift > 0) {
+            w->setAutoFillBackground(true);
+            w->raise();
+          }
           break;
         case TAlign::alLeft:
           w->setGeometry(rest.left(), rest.top(), w->width(), rest.height());
@@ -1906,10 +1944,18 @@ class QtForm final : public QtControlImpl<IForm> {
         window_->centralWidget() == central_) {
       window_->takeCentralWidget();
       scroller = new QScrollArea();
-      scroller->setObjectName("FormScroller");
+      scroller->setObjectName(kFormScroller);
       scroller->setFrameShape(QFrame::NoFrame);
       scroller->setWidget(central_);
       window_->setCentralWidget(scroller);
+      // The bottom panels follow what the window shows.
+      QScrollBar* down = scroller->verticalScrollBar();
+      const auto follow = [content = central_] { Realign(content, QSize()); };
+      QObject::connect(down, &QScrollBar::valueChanged, scroller, follow);
+      QObject::connect(down, &QScrollBar::rangeChanged, scroller, follow);
+      // A control the keyboard moves to comes out from under them.
+      QObject::connect(qApp, &QApplication::focusChanged, scroller,
+                       [scroller](QWidget*, QWidget* now) { ClearOfBottomPanels(scroller, now); });
     }
     if (!scroller || scroller->widget() != central_) {
       window_->setFixedSize(w, h);

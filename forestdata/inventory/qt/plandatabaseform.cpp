@@ -1,5 +1,7 @@
 #include "forestdata/inventory/qt/plandatabaseform.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -66,6 +68,17 @@ void FillRowGrid(QTableWidget* grid, Dataset& rows) {
       grid->setItem(r, c, new QTableWidgetItem(Q(rows.FieldAt(c).AsString())));
   if (at > 0) rows.SetRecNo(at);
   grid->resizeColumnsToContents();
+  WidenForCaptions(grid);
+}
+
+void WidenForCaptions(QTableWidget* grid) {
+  // Qt's own fit leaves the header's margins only: beside a selected row the
+  // bold caption's last letter then touches the next column's line, where it
+  // reads as cut (a "C" as a clipped "O").
+  constexpr int kRoom = 8;
+  const QHeaderView* header = grid->horizontalHeader();
+  for (int c = 0; c < grid->columnCount(); ++c)
+    grid->setColumnWidth(c, std::max(grid->columnWidth(c), header->sectionSizeHint(c) + kRoom));
 }
 
 // ---------------------------------------------------------------------------

@@ -80,6 +80,9 @@ QTableWidget* MakeRowGrid(const char* objectName, QWidget* parent);
 // Shows every row of the open dataset (captions its field names; empty
 // when closed); the dataset stays on its row.
 void FillRowGrid(QTableWidget* grid, Dataset& rows);
+// Widens each column too narrow for its caption and some room beside it:
+// the caption shows whole, clear of the lines between the columns.
+void WidenForCaptions(QTableWidget* grid);
 
 // Shows "Seznam LHC" modally; true when it was closed on a unit.
 bool ShowSeznamLHC(TFU_DTB_LES& logic);

@@ -97,6 +97,8 @@ TS_VyhlSoub1Form::TS_VyhlSoub1Form(SourceSearchDialog& logic, QWidget* parent) :
     grid_->setColumnWidth(column, c.width);
     ++column;
   }
+  // A column narrower than its caption widens until the caption shows.
+  WidenForCaptions(grid_);
   panelLayout->addWidget(grid_);
   outer->addWidget(panel_, 1);
 
