@@ -121,6 +121,21 @@ TEST_F(KevTools, CreateLesniCelekOnAFolderWithoutPlanData) {
   EXPECT_TRUE(tool->Children().empty());  // the unit went
 }
 
+// A unit whose management-set folder is gone: said with the folders named,
+// no unit for the script, which then ends in its own words.
+TEST_F(KevTools, CreateLesniCelekWithoutItsManagementSetFolderSaysWhy) {
+  SetCollectMZDOnExport(false);
+  fs::remove_all(src.Phs());
+  Owned<TCreateLesniCelek> tool = MakeOwned<TCreateLesniCelek>();
+  tool->Directory = src.Data();
+  EXPECT_NO_THROW(tool->DoIt());
+  EXPECT_EQ(tool->GetOutput(), nullptr);
+  EXPECT_TRUE(Shown("Lesní celek ve složce " + src.Data() + " nelze otevřít: Složka tabulek \"" + src.Phs() +
+                    "\" neexistuje."));
+  EXPECT_FALSE(CollectMZDOnExport());
+  EXPECT_TRUE(tool->Children().empty());
+}
+
 // The messages the unit's read lets run close it: the run stops with the
 // read's words and leaves no unit, freed once.
 TEST_F(KevTools, CreateLesniCelekStopsWhenTheUnitIsClosedWhileItReads) {

@@ -17,6 +17,7 @@
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/model/switches.h"
 #include "platform/ui.h"
+#include "tables/errors.h"
 #include "tables/field.h"
 #include "tables/fielddefs.h"
 #include "tables/table.h"
@@ -90,6 +91,12 @@ void TCreateLesniCelek::DoIt() {
     // The export rebuilds the minimum shares from the records.
     if (TMZDHospSoubMN* mzd = fenra->MZDHospSoubMN.get()) mzd->FreeAll();
     SetCollectMZDOnExport(true);
+  } catch (const EDatabaseError& e) {
+    // Tables the folder lacks or cannot give are the user's data, not the
+    // script's fault: said once, and the script sees no unit.
+    if (TLesniCelek* left = held.get()) left->Free();
+    Report("Lesní celek ve složce " + Directory + " nelze otevřít: " + e.what(), MsgKind::Error);
+    return;
   } catch (...) {
     // The messages the read let run may have closed it already.
     if (TLesniCelek* left = held.get()) left->Free();
