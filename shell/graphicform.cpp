@@ -103,6 +103,10 @@ void TGraphicForm::CreateForm() {
   if (IControl* panel0 = f->FindControl("StatusPanel0")) {
     panel0->SetCaption("");
     panel0->SetAlign(TAlign::alClient);
+    // One line: a text too long for it ends at the bar's edge instead of
+    // showing the top of a second line (the whole text is the panel's tip
+    // and goes to the protocol).
+    panel0->SetWordWrap(false);
   }
   if (IControl* panel1 = f->FindControl("StatusPanel1")) {
     panel1->SetAlign(TAlign::alRight);

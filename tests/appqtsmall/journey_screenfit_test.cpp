@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 
 #include "checks/framework/geometrylist.h"
+#include "core/elements/message.h"
 #include "core/elements/owned.h"
 #include "editing/editors/mavelpointdialog.h"
 #include "exchange/block/blockelements.h"
@@ -265,6 +267,28 @@ TEST_F(ScreenFitJourney, TheProtocolPaneShowsTheStartOfItsLines) {
   QScrollBar* across = form_->ProtocolText()->horizontalScrollBar();
   ASSERT_GT(across->maximum(), 0);
   EXPECT_EQ(across->value(), 0);
+}
+
+// A status text longer than the map window's bar on a small screen: the
+// bar shows its first line whole and nothing of a second, and the whole
+// text is the bar's tip and a protocol line.
+TEST_F(ScreenFitJourney, ALongStatusTextShowsOneWholeLine) {
+  ASSERT_NE(Start(), nullptr) << Boxes();
+  ASSERT_NE(MapWindow(), nullptr);
+  const std::string text = "Katastr z VGI: parcel 1, částí parcel 1, čísel parcel bez plochy 0; nové parcely leží daleko "
+                           "mimo S-JTSK projektu, Celá mapa je vynechá.";
+  PostText(MapWindow(), MessageCode::StatusText, text, MapWindow());
+  ASSERT_TRUE(RunUntil([&] { return form_->ProtocolText()->toPlainText().contains(QString::fromStdString(text)); }));
+  IControl* panel = MapWindow()->GetForm()->FindControl("StatusPanel0");
+  ASSERT_NE(panel, nullptr);
+  auto* label = qobject_cast<QLabel*>(WidgetOf(panel));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), text);
+  EXPECT_EQ(label->toolTip().toStdString(), text);
+  // Wider than the bar, drawn as one line that fits the bar's height.
+  EXPECT_GT(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+  EXPECT_FALSE(label->wordWrap());
+  EXPECT_GE(label->height(), label->fontMetrics().height());
 }
 
 // The completions of a typed file name are a window of their own: they go

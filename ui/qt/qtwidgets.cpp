@@ -680,6 +680,8 @@ class QtControlImpl : public QtControlObject, public Base {
     IControl::SetWordWrap(v);
     if (auto* m = qobject_cast<QPlainTextEdit*>(widget_))
       m->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    else if (auto* l = qobject_cast<QLabel*>(widget_))
+      l->setWordWrap(v);
   }
   void SetColumns(int32_t n) override {
     IControl::SetColumns(n);
@@ -1142,7 +1144,11 @@ class QtControlImpl : public QtControlObject, public Base {
   int32_t TextHeight() const override {
     auto* l = qobject_cast<QLabel*>(widget_);
     if (!l) return IControl::TextHeight();
-    return l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+    if (l->wordWrap()) return l->heightForWidth(l->width());
+    // A one-line label still answers what its text would need wrapped at
+    // its width, so that its owner can tell the line is cut.
+    const QRect room(0, 0, std::max(1, l->width() - 2 * l->margin()), 1 << 20);
+    return l->fontMetrics().boundingRect(room, Qt::TextWordWrap, l->text()).height() + 2 * l->margin();
   }
   int32_t ClientWidth() const override {
     if (auto* t = qobject_cast<QTableWidget*>(widget_)) {
