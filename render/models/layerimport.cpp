@@ -260,6 +260,8 @@ void RegisterLayerImportModule() {
 void TLayerImportDialog::DoIt() {
   TTool::DoIt();
   auto* input = GetInput() ? GetInput()->As<TStringListElement>() : nullptr;
+  const int32_t self = HandleOf(this);
+  const int32_t given = input ? HandleOf(input) : 0;
   TLayerImportEditor editor;
   editor.InitialDir = InitialDir;
   if (input) {
@@ -280,10 +282,14 @@ void TLayerImportDialog::DoIt() {
     // The user closed nothing: no choice was made, and silence would read
     // as a cancel. The input stays as it was given.
     const std::string why = e.what();
+    if (ElementByHandle(self) == this) SetOutput(nullptr);
     Report(why.empty() ? std::string("Okno importu vrstev selhalo.") : "Okno importu vrstev selhalo: " + why);
-    SetOutput(nullptr);
     return;
   }
+  // The form let messages run: this tool or its input may have gone.
+  if (ElementByHandle(self) != this) return;
+  TElement* still = given ? ElementByHandle(given) : nullptr;
+  input = still ? still->As<TStringListElement>() : nullptr;
   if (!ok) {
     if (input) input->SplitNameValues();
     SetOutput(input);

@@ -236,6 +236,36 @@ TEST_F(LayerImportDialogTest, CancelSplitsTheInputLines) {
   EXPECT_EQ(dialog->GetOutput(), nullptr);
 }
 
+// The form lets messages run, and one of them may free the input: the
+// dialog hands on what the form gave and touches nothing freed.
+TEST_F(LayerImportDialogTest, AnInputFreedWhileTheFormIsOpenIsNotTouched) {
+  struct Row {
+    const char* name;
+    bool ok;
+  };
+  for (const Row& row : {Row{"ok", true}, Row{"cancel", false}}) {
+    SCOPED_TRACE(row.name);
+    Owned<TLayerImportDialog> dialog(new TLayerImportDialog());
+    auto* input = new TStringListElement();
+    input->SetNextValue("PNT=VRANOV.BLK");
+    dialog->SetInput(input);
+    THeadlessLayerImportForm::Work() = [&](TLayerImportEditor&) {
+      input->Free();
+      return row.ok;
+    };
+    dialog->DoIt();
+    Owned<TElement> output(dialog->GetOutput());
+    if (row.ok) {
+      auto* lines = output ? output->As<TStringListElement>() : nullptr;
+      ASSERT_NE(lines, nullptr);
+      EXPECT_EQ(lines->GetCount(), kLayerImportRows);
+    } else {
+      EXPECT_EQ(output.get(), nullptr);
+    }
+  }
+  THeadlessLayerImportForm::Work() = nullptr;
+}
+
 // A form that fails has not been cancelled: the user is told why nothing
 // comes, and nothing is handed on as if chosen.
 TEST_F(LayerImportDialogTest, AFailingFormIsReportedNotTakenForACancel) {
