@@ -278,15 +278,15 @@ TEST_F(Kev97, TheFolderIsAskedForEveryTimeUnlessTheManagerSaysNe) {
   EXPECT_EQ(captions.size(), 2u);
 }
 
-TEST_F(Kev97, GivingUpTheFolderClosesTheSourceAndQuitsTheNormalWay) {
+TEST_F(Kev97, GivingUpTheFolderEndsTheOpeningQuietlyAndTheProgramGoesOn) {
   KevSourceOptions o = Options();
   o.ManagerNe = false;
   KevSourceFixture source(o);
   source.SetGmr("DATA", "PATH=" + source.Root() + "/jinde");
   Services().Set<SourceSearchRunService>([&](SourceSearchDialog& d) { d.Opustit(); });
   EXPECT_THROW(TOvr module, EKevSourceClosed);
-  EXPECT_EQ(quits, 1);
-  EXPECT_TRUE(WasShown("Neuspěšné otevření souboru s údaji."));
+  EXPECT_EQ(quits, 0);
+  EXPECT_FALSE(WasShown("Neuspěšné otevření souboru s údaji."));
   EXPECT_EQ(source.Gmr("DATA"), "PATH=" + source.Root() + "/jinde");
 }
 

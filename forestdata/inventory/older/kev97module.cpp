@@ -31,7 +31,6 @@ namespace {
 
 constexpr std::string_view kKev97DataPath = "path=\\kdm\\data\\zdroj";
 constexpr std::string_view kCaption = "Vyhledej adresář dat kevu97.";
-constexpr std::string_view kNotOpened = "Neuspěšné otevření souboru s údaji.";
 constexpr std::string_view kKev97ProposalIndex = "Vazba;N_Druh_vykonu;ID";
 
 // The sub-folder of that name whatever the case of its letters; empty when
@@ -182,12 +181,12 @@ void TOvr::Open() {
     const std::string start = p.size() > 5 ? p.substr(5) : std::string();
     const std::string chosen = VyhledejAdresarDB(false, start, kCaption, 1);
     if (chosen == kNicSeNevybralo) {
-      // The source cannot be had: the user is told, the source closes and
-      // the program quits its normal way (asking about unsaved work).
-      // Nothing is written back.
-      Report(kNotOpened, MsgKind::Error);
+      // Giving up the choice ends the work that wanted the source, and
+      // nothing more: leaving a dialog must never lead to the program's quit
+      // question, whose focused "Ano" would end the program on Enter.
+      // Nothing is written back, so the next time asks again from the folder
+      // used last.
       CloseAll();
-      RequestProgramQuit();
       throw EKevSourceClosed("Adresář dat kevu 97 nebyl vybrán.");
     }
     chosenByUser = true;

@@ -11,8 +11,9 @@
 // Creating the module opens the source. The data folder comes from
 // "gmr.ini" beside the program; unless "MANAGER" says "NE" the user is
 // asked for it every time ("Vyhledej adresář dat kevu97."). Giving up the
-// choice closes the source, asks the program to quit its normal way and
-// raises EKevSourceClosed; nothing is written to "gmr.ini" then. A record
+// choice closes the source and raises EKevSourceClosed, quietly: the work
+// that wanted the source ends, the program goes on, and nothing is written
+// to "gmr.ini". A record
 // or management-set table that cannot be opened ends the creation with the
 // engine's error; a program code list that cannot be opened is told once
 // and the source opens without it (codes then have no texts).
