@@ -94,7 +94,7 @@ BASE = {
     'g': ('8,8 8,-2 6,-4 2,-4|8,6 6,8 3,8 1,6 1,2 3,0 6,0 8,2', 10),
     'h': ('1,12 1,0|1,6 3,8 6,8 8,6 8,0', 10),
     'i': ('2,8 2,0|2,11 2,10', 4),
-    'j': ('4,8 4,-2 2,-4 0,-4|4,11 4,10', 6),
+    'j': ('2,8 2,-2 1,-4 0,-4|2,11 2,10', 4),
     'k': ('1,12 1,0|7,8 1,3|3,5 8,0', 9),
     'l': ('2,12 2,1 3,0', 5),
     'm': ('1,8 1,0|1,6 3,8 5,8 6,6 6,0|6,6 8,8 10,8 11,6 11,0', 13),
@@ -153,12 +153,17 @@ def runs(text):
     return out
 
 
-def glyph(ch):
+def glyph(ch, own=None):
+    """The letter's pen runs and advance; own holds a style's own plain
+    letters, which its accented letters are then made of too."""
+    if own and ch in own:
+        text, adv = own[ch]
+        return runs(text), adv
     if ch in BASE:
         text, adv = BASE[ch]
         return runs(text), adv
     base, accent = COMPOSED[ch]
-    strokes, adv = glyph(base)
+    strokes, adv = glyph(base, own)
     strokes = [list(r) for r in strokes]
     top = max((y for r in strokes for _, y in r), default=CAP)
     if accent == 'beside':
@@ -207,9 +212,9 @@ SANS_BASE = {
 
 
 def sans(ch, strokes, adv):
-    """No serifs on I, J and 1, letters 90 % as wide."""
-    if ch in SANS_BASE:
-        strokes, adv = runs(SANS_BASE[ch][0]), SANS_BASE[ch][1]
+    """No serifs on I, J and 1 (nor on Í), letters 90 % as wide."""
+    if ch in SANS_BASE or (ch in COMPOSED and COMPOSED[ch][0] in SANS_BASE):
+        strokes, adv = glyph(ch, SANS_BASE)
     return width(0.9)(strokes, adv)
 
 

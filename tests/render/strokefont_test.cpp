@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/codepage.h"
@@ -394,6 +396,76 @@ TEST(DefaultStrokeFont, HoldsEveryCzechLetter) {
       for (const auto& s : strokes) lines += s.Draw;
       EXPECT_GT(lines, 0);
       EXPECT_GT(font.Advance(code), 0);
+    }
+  }
+}
+
+// Every letter of the shipped fonts stands at its own advance: texts are
+// laid out by each character's closing move and measured by its advance
+// width, so the two agree; an accented letter is as wide as its plain one;
+// and no letter keeps an empty strip on its left above the line (a "j" whose
+// stem stood four units in showed "Hájenka" as "Há jenka").
+TEST(DefaultStrokeFont, EveryLetterSitsAtItsOwnAdvance) {
+  ScopedHeadlessServices services;
+  // Accented letters with their plain ones; the small carons written beside
+  // the letter (ď ľ ť Ľ) make it a little wider.
+  const std::vector<std::pair<std::string, std::string>> accented = {
+      {"Á", "A"}, {"Ä", "A"}, {"Č", "C"}, {"Ď", "D"}, {"É", "E"}, {"Ě", "E"}, {"Í", "I"}, {"Ĺ", "L"},
+      {"Ň", "N"}, {"Ó", "O"}, {"Ô", "O"}, {"Ö", "O"}, {"Ŕ", "R"}, {"Ř", "R"}, {"Š", "S"}, {"Ť", "T"},
+      {"Ú", "U"}, {"Ů", "U"}, {"Ü", "U"}, {"Ý", "Y"}, {"Ž", "Z"}, {"á", "a"}, {"ä", "a"}, {"č", "c"},
+      {"é", "e"}, {"ě", "e"}, {"ĺ", "l"}, {"ň", "n"}, {"ó", "o"}, {"ô", "o"}, {"ö", "o"}, {"ŕ", "r"},
+      {"ř", "r"}, {"š", "s"}, {"ú", "u"}, {"ů", "u"}, {"ü", "u"}, {"ý", "y"}, {"ž", "z"}};
+  const std::vector<std::pair<std::string, std::string>> beside = {{"Ľ", "L"}, {"ď", "d"}, {"ľ", "l"}, {"ť", "t"}};
+  std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyzí";
+  for (const auto& [a, plain] : accented) letters += a;
+  for (const auto& [a, plain] : beside) letters += a;
+  const char* fonts[] = {"Simp", "Bold", "Euro", "Goth", "Lcom", "Litt", "Sans", "Scri", "Trip", "Tscr"};
+  const std::pair<const char*, CodePage> variants[] = {{".KVF", CodePage::Kamenicky}, {".LVF", CodePage::Cp852}};
+  std::vector<StrokeFontData::Stroke> strokes;
+  for (const char* name : fonts) {
+    for (const auto& [ext, page] : variants) {
+      const std::string file = std::string(name) + ext;
+      SCOPED_TRACE(file);
+      std::ifstream in(std::string(SULKA_SOURCE_DIR) + "/data/fonts/" + file, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      StrokeFontData font;
+      ASSERT_EQ(font.Load(bytes), "");
+      const auto code = [&](const std::string& letter) {
+        const std::string b = Utf8ToCodePage(letter, page);
+        EXPECT_EQ(b.size(), 1u) << letter;
+        return static_cast<uint8_t>(b.empty() ? 0 : b[0]);
+      };
+      size_t pos = 0;
+      while (pos < letters.size()) {
+        std::string one;
+        Utf8Append(one, Utf8Next(letters, pos));
+        SCOPED_TRACE(one);
+        const uint8_t c = code(one);
+        font.Strokes(c, strokes);
+        ASSERT_FALSE(strokes.empty());
+        EXPECT_FALSE(strokes.back().Draw);
+        EXPECT_EQ(strokes.back().X, font.Advance(c));
+        EXPECT_EQ(strokes.back().Y, 0);
+        // The leftmost ink on or above the line, where the letters of a
+        // word face each other (a descender may reach under its neighbour).
+        double left = 1e9;
+        for (size_t i = 0; i < strokes.size(); ++i) {
+          const auto& s = strokes[i];
+          if (!s.Draw) continue;
+          const auto& p = strokes[i - 1];
+          if (s.Y >= 0) left = std::min<double>(left, s.X);
+          if (p.Y >= 0) left = std::min<double>(left, p.X);
+          if ((s.Y < 0) != (p.Y < 0))
+            left = std::min(left, p.X + (s.X - p.X) * (0.0 - p.Y) / static_cast<double>(s.Y - p.Y));
+        }
+        EXPECT_LE(left, 3.0);
+        EXPECT_GE(left, 0.0);
+      }
+      for (const auto& [a, plain] : accented) EXPECT_EQ(font.Advance(code(a)), font.Advance(code(plain))) << a;
+      for (const auto& [a, plain] : beside) {
+        EXPECT_GE(font.Advance(code(a)), font.Advance(code(plain))) << a;
+        EXPECT_LE(font.Advance(code(a)), font.Advance(code(plain)) + 3) << a;
+      }
     }
   }
 }
