@@ -67,6 +67,53 @@ std::unordered_map<const TElement*, int32_t> NumbersByGeometry(const TEntity* li
   return ids;
 }
 
+// Links each line, on the side an area of the run lies, to the next line
+// round that area as its ring (or the ring of a hole in it) runs, which is
+// the walk a reader makes. The angle order at a node gives the same where
+// the lines meet only at their ends; lines lying on each other (a
+// compartment's boundary over its stands' own) leave that order open, and
+// a walk by it would go on along the other area's lines. A ring with a line
+// outside the run keeps the links of the nodes.
+void LinkAlongRings(TEntity* areas, const TEntity* lines) {
+  std::unordered_map<const TElement*, TMavelLineElement*> byGeometry;
+  for (TElement* c : lines->Children())
+    if (TMavelLineElement* line = BlockLine(c))
+      if (const TPolyLineElement* g = LineGeometry(line)) byGeometry.emplace(g, line);
+  auto linkRing = [&](TElement* ringElement) {
+    auto* ring = ringElement ? ringElement->As<TPolyLineAreaElement>() : nullptr;
+    if (!ring) return;
+    std::vector<std::pair<TMavelLineElement*, bool>> members;
+    for (int k = 0; k < ring->GetCount(); ++k) {
+      TElement* c = ring->GetElement(k);
+      if (!c || !c->As<TPolyLineElement>()) continue;
+      auto it = byGeometry.find(c);
+      if (it == byGeometry.end()) return;
+      members.emplace_back(it->second, ring->GetLineOrigin(k));
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+      const auto& [line, left] = members[i];
+      const auto& [next, nextLeft] = members[(i + 1) % members.size()];
+      LinRecord r;
+      r.SetLinkWords(line->Links);
+      // On its left a line is walked forwards, to its end node; the next
+      // line lies with the area on its left when it starts there.
+      if (left)
+        r.SetNextLeft({next->ID, nextLeft});
+      else
+        r.SetNextRight({next->ID, nextLeft});
+      line->Links = r.LinkWords();
+    }
+  };
+  for (TElement* c : areas->Children()) {
+    TMavelAreaElement* area = BlockArea(c);
+    TAreaElement* g = area && !IsHoleArea(area) ? AreaGeometry(area) : nullptr;
+    if (!g) continue;
+    linkRing(g);
+    if (THolesEntity* holes = g->GetHoles())
+      for (TElement* h : holes->Children()) linkRing(h);
+  }
+}
+
 // Frees a list of lines gathered from elsewhere: the lines stay with whoever
 // else holds them, even a line nobody else holds.
 void FreeGathered(TElement* list) {
@@ -429,6 +476,7 @@ void TExportAreasToMavel::DoIt() {
     Owned<TPrepareExportLinesToMavel> linePrepare(new TPrepareExportLinesToMavel());
     linePrepare->SetInput(lines);
     linePrepare->DoIt();
+    LinkAlongRings(input, lines);
     ExportLines();
     ExportAreas();
   });

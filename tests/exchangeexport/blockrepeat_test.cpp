@@ -4,11 +4,16 @@
 // first wrote, table by table and row by row, whether it goes into the
 // block the layers were read from or elsewhere; a table of a kind no
 // feature has any more goes; and a block written, read and written again
-// comes back the same.
+// comes back the same, and reads back as the block it came from.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <map>
+#include <ostream>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +29,7 @@
 #include "exchange/export/lhcexport.h"
 #include "exchange/registers.h"
 #include "geometry/features.h"
+#include "geometry/geometryclasses.h"
 #include "tables/dbase/dbffile.h"
 #include "exchange/exchange_fixture.h"
 
@@ -92,6 +98,94 @@ std::vector<std::string> Values(const Written& w, const std::string& table) {
   return out;
 }
 
+// An area as a reader sees it: kind, label, size with the holes taken off,
+// and its outer ring from its lowest vertex on, in millimetres.
+struct Shape {
+  int druh = 0;
+  long long x = 0, y = 0;
+  double m2 = 0;
+  int holes = 0;
+  std::vector<std::pair<long long, long long>> ring;
+  bool operator<(const Shape& o) const { return std::tie(druh, x, y) < std::tie(o.druh, o.x, o.y); }
+  bool operator==(const Shape&) const = default;
+};
+
+void PrintTo(const Shape& s, std::ostream* os) {
+  *os << s.druh << " at " << s.x << "," << s.y << ": " << s.m2 << " m2, holes " << s.holes << ", ring";
+  for (const auto& [x, y] : s.ring) *os << " " << x << "," << y;
+}
+
+long long Mm(double v) { return std::llround(v * 1000); }
+
+std::vector<Shape> Shapes(TEntity* areas) {
+  std::vector<Shape> out;
+  for (TElement* c : areas->Children()) {
+    auto* a = c ? c->As<TMavelAreaElement>() : nullptr;
+    auto* g = a && a->GetGeometry() ? a->GetGeometry()->As<TAreaElement>() : nullptr;
+    if (!g) continue;
+    Shape s{a->Druh, Mm(g->GetAbsRefX()), Mm(g->GetAbsRefY()), std::round(g->GetArea() * 100) / 100,
+            g->GetHoles() ? g->GetHoles()->GetCount() : 0, {}};
+    std::vector<TPointRec> pts;
+    g->GetPoints(pts);
+    if (pts.size() > 1 && Mm(pts.front().X) == Mm(pts.back().X) && Mm(pts.front().Y) == Mm(pts.back().Y))
+      pts.pop_back();
+    for (const TPointRec& p : pts) s.ring.emplace_back(Mm(p.X), Mm(p.Y));
+    if (!s.ring.empty()) std::rotate(s.ring.begin(), std::min_element(s.ring.begin(), s.ring.end()), s.ring.end());
+    out.push_back(s);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// An area bounded by lines of two kinds: a road between two stands.
+constexpr const char* kTwoKinds = R"(SYSTEM S-JTSK
+CODEPAGE 1250
+BASE 720000 1050000
+NODE A 0 0
+NODE B 100 0
+NODE C 100 100
+NODE D 0 100
+NODE E 200 0
+NODE F 200 100
+LINE 1 2 6 0 A B
+LINE 2 31 8 0 B C
+LINE 3 2 6 0 C D
+LINE 4 2 6 0 D A
+LINE 5 2 6 0 B E
+LINE 6 2 6 0 E F
+LINE 7 2 6 0 F C
+AREA 1 110 3 50 50 +1 +2 +3 +4
+AREA 2 110 3 150 50 +5 +6 +7 -2
+TABLE P0110 CISLO:N:6:0 ODD:C:3:0 DIL:C:1:0 POR:C:2:0 DREVINA:C:20:0 VEK:N:3:0 PLOCHA:N:10:2
+ROW P0110 1|3|a|1|jedle bělokorá|60|1.00
+ROW P0110 2|3|a|2|dub zimní|90|1.00
+TABLE L0031 CISLO:N:6:0 NAZEV:C:30:0
+ROW L0031 2|Luční cesta
+)";
+
+// An island of two lines in a stand of two lines.
+constexpr const char* kIsland = R"(SYSTEM S-JTSK
+CODEPAGE 1250
+BASE 720000 1050000
+NODE O1 0 0
+NODE O2 300 0
+NODE O3 300 300
+NODE O4 0 300
+NODE H1 100 100
+NODE H2 200 100
+NODE H3 200 200
+NODE H4 100 200
+LINE 1 2 6 0 O1 O2 O3
+LINE 2 2 6 0 O3 O4 O1
+LINE 3 2 6 0 H1 H2 H3
+LINE 4 2 6 0 H3 H4 H1
+AREA 1 110 3 50 50 +1 +2
+AREA 2 110 7 150 150 +3 +4 FATHER 1
+TABLE P0110 CISLO:N:6:0 ODD:C:3:0 DIL:C:1:0 POR:C:2:0 DREVINA:C:20:0 VEK:N:3:0 PLOCHA:N:10:2
+ROW P0110 1|4|a|1|smrk ztepilý|70|8.00
+ROW P0110 2|4|a|0|holina|0|1.00
+)";
+
 class BlockRepeatTest : public ExchangeTest {
  protected:
   void SetUp() override {
@@ -118,6 +212,21 @@ class BlockRepeatTest : public ExchangeTest {
       if (e) World()->GetObjectModel()->SetNextElement(e);
     }
     return l;
+  }
+
+  // The areas of the block as a program started anew reads them: nothing
+  // the export filed in the registers stands in for the files. The
+  // reader's complaints fail the test.
+  std::vector<Shape> ShapesIn(const std::string& dir) {
+    if (TRegister* reg = FindObjectModelRegister(false)) reg->Free();
+    Owned<TMaveLBlokReader> in(new TMaveLBlokReader());
+    in->SetBlockName(dir);
+    Owned<TAreaCollection> areas(in->ReadAreas());
+    EXPECT_TRUE(in->Reports().empty()) << in->Reports().front();
+    std::vector<Shape> out = areas ? Shapes(areas.get()) : std::vector<Shape>{};
+    areas.reset();
+    if (TRegister* reg = FindObjectModelRegister(false)) reg->Free();
+    return out;
   }
 
   // What data/Blok_Zapis.zof does with the dialog's answer.
@@ -290,7 +399,9 @@ TEST_F(BlockRepeatTest, ATableOfAKindNoFeatureHasGoes) {
     EXPECT_EQ(Values(after, "B0001.DBF"), Values(original, "B0001.DBF"));
     for (const char* kept : {"T0007.DBF", "POPISY.DBF"}) EXPECT_EQ(after.tables.count(kept), 1u) << kept;
     for (const auto& [table, rows] : original.tables)
-      if (table[0] != 'B') EXPECT_EQ(Values(after, table), Values(original, table)) << table;
+      if (table[0] != 'B') {
+        EXPECT_EQ(Values(after, table), Values(original, table)) << table;
+      }
     EXPECT_EQ(ProtocolCount("odstraněné tabulky druhů, které v bloku už nemají žádný objekt: B0005.DBF"), 1)
         << Protocol();
     for (TEntity* e : {l.lines, l.areas, l.points, l.texts}) e->Free();
@@ -316,6 +427,58 @@ TEST_F(BlockRepeatTest, AWrittenBlockReadAndWrittenAgainIsTheSame) {
     auto it = b.files.find(name);
     ASSERT_NE(it, b.files.end());
     EXPECT_TRUE(it->second == bytes);
+  }
+}
+
+// What the export writes, read back, written, read and written again: every
+// reading gives the areas of the block it all came from (each one whole,
+// its ring the same, its size the same), every writing its tables, and the
+// second and the third writing are the same, file by file.
+TEST_F(BlockRepeatTest, AWrittenBlockReadsBackAsTheBlockItCameFrom) {
+  struct Case {
+    const char* name;
+    const char* description;  // nil: a copy of the sample block
+  };
+  const Case cases[] = {
+      {"the sample: compartments and stands with lines of their own along the same edges, an island", nullptr},
+      {"an area bounded by lines of two kinds", kTwoKinds},
+      {"an island of two lines", kIsland},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = "kolo" + std::to_string(++run);
+    std::string source = own;
+    if (c.description) {
+      source = Folder(base + "/zdroj/ZDROJ.BLK");
+      ASSERT_TRUE(WriteDescribedBlock(c.description, source).empty());
+    }
+    const Written original = WrittenIn(source);
+    const std::vector<Shape> expected = ShapesIn(source);
+    ASSERT_FALSE(expected.empty());
+    for (const Shape& s : expected) ASSERT_GT(s.m2, 0) << ::testing::PrintToString(s);
+
+    std::string from = source;
+    std::vector<Written> writings;
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE("writing " + std::to_string(round));
+      const std::string to = Folder(base + "/" + std::to_string(round) + "/ZDROJ.BLK");
+      main->protocol.clear();
+      const Layers l = Read(from);
+      Export(l, to);
+      for (TEntity* e : {l.lines, l.areas, l.points, l.texts}) e->Free();
+      EXPECT_EQ(ProtocolCount("Export atributů"), 0) << Protocol();
+      writings.push_back(WrittenIn(to));
+      // The text file of a block without texts names the folder it was
+      // made for.
+      if (std::string& text = writings.back().files["TN.TTX"]; text.find(to) != std::string::npos)
+        text.replace(text.find(to), to.size(), "ZDROJ.BLK");
+      for (const auto& [table, rows] : original.tables)
+        EXPECT_EQ(Values(writings.back(), table), Values(original, table)) << table;
+      EXPECT_EQ(ShapesIn(to), expected);
+      from = to;
+    }
+    EXPECT_EQ(writings[2], writings[1]);
   }
 }
 
