@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -170,6 +171,24 @@ struct Stopped : std::exception {
   const char* what() const noexcept override { return "stopped"; }
 };
 
+// Features that share a number in the block they go to: nothing is written.
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string RefusalText(const std::string& block, const std::string& why) {
+  return fmt::format("Export do bloku {} odmítnut: {}\nBlok zůstal beze změny.", block, why);
+}
+
+// The refusal said before the run writes anything; true when refused.
+bool Refuse(TExportMavelElements* tool, char letter, const std::vector<int32_t>& shared) {
+  if (shared.empty()) return false;
+  tool->BeginExportRun();
+  tool->Log().Message(RefusalText(tool->GetBlockName(), SharedNumbersText(letter, shared)));
+  tool->AbandonExportRun();
+  return true;
+}
+
 void HeldLayers::Check() const {
   if (!Intact()) throw Stopped();
 }
@@ -187,6 +206,10 @@ template <class Body> bool RunExport(TExportMavelElements* tool, BlockWriter& wr
   tool->BeginExportRun();
   try {
     body();
+  } catch (const Refused& refused) {
+    tool->Log().Message(RefusalText(tool->GetBlockName(), refused.what()));
+    tool->AbandonExportRun();
+    return false;
   } catch (const Stopped&) {
     tool->Log().Message(fmt::format("Vrstva exportovaná do bloku {} byla během exportu uvolněna nebo změněna, "
                                     "export byl přerušen a blok zůstal beze změny.",
@@ -270,9 +293,13 @@ SULKA_DEFINE_CLASS(TExtractLinesForAreas, kUnit) {}
 void TPrepareExportLinesToMavel::DoIt() {
   TEntity* input = MavelEntityOf(GetInput());
   if (!input) return;
-  int32_t n = 0;
+  std::vector<TMaveLElement*> all;
   for (TElement* c : input->Children())
-    if (TMavelLineElement* line = BlockLine(c)) line->ID = ++n;
+    if (TMavelLineElement* line = BlockLine(c)) all.push_back(line);
+  BlockNumbering numbering(block_, 'L', all);
+  shared_ = numbering.Shared();
+  int32_t n = 0;
+  for (TMaveLElement* line : all) line->ID = numbering.Take(line, ++n);
   if (noLinks_) {
     LinRecord r;
     r.ClearLinks();
@@ -319,8 +346,10 @@ void TExportLinesToMavel::DoIt() {
   if (!input || GetBlockName().empty()) return;
   Owned<TPrepareExportLinesToMavel> prepare(new TPrepareExportLinesToMavel());
   prepare->SetNoLinks(noLinks_);
+  prepare->SetBlock(GetBlockName());
   prepare->SetInput(input);
   prepare->DoIt();
+  if (Refuse(this, 'L', prepare->SharedNumbers())) return;
 
   BlockWriter writer(GetBlockName(), BlockKinds::Lines);
   writer.NoMavelogy = noLinks_;
@@ -382,16 +411,20 @@ void TPrepareExportAreasToMavel::DoIt() {
       area->HasChildren = false;
     }
   counter_ = 0;
+  std::vector<TMaveLElement*> numbered;
   for (TElement* c : input->Children())
-    if (TMavelAreaElement* area = BlockArea(c); area && !IsHoleArea(area)) NumberArea(area);
+    if (TMavelAreaElement* area = BlockArea(c); area && !IsHoleArea(area)) numbered.push_back(area);
+  numbering_ = BlockNumbering(block_, 'P', numbered);
+  for (TMaveLElement* area : numbered) NumberArea(area->As<TMavelAreaElement>());
   SetOutput(input);
 }
 
 void TPrepareExportAreasToMavel::NumberArea(TMavelAreaElement* area) {
   if (area->ID >= 0) return;
-  ++counter_;
-  area->Cislo = counter_;
-  area->ID = counter_;
+  const int32_t number = numbering_.Take(area, counter_ + 1);
+  counter_ = std::max(counter_ + 1, number);
+  area->Cislo = number;
+  area->ID = number;
   if (Druh > 0) area->Druh = static_cast<int16_t>(Druh);
   TAreaElement* g = AreaGeometry(area);
   THolesEntity* holes = g ? g->GetHoles() : nullptr;
@@ -415,7 +448,7 @@ void TPrepareExportAreasToMavel::NumberArea(TMavelAreaElement* area) {
     }
   }
   area->HasChildren = true;
-  for (TMavelAreaElement* child : found) child->PaterNo = counter_;
+  for (TMavelAreaElement* child : found) child->PaterNo = number;
 }
 
 void TExportAreasToMavel::Checked() const {
@@ -466,7 +499,9 @@ void TExportAreasToMavel::DoIt() {
     prepare->SetInput(input);
     prepare->SetLines(lines_.get());
     prepare->Druh = DruhPloch;
+    prepare->SetBlock(GetBlockName());
     prepare->DoIt();
+    if (!prepare->SharedNumbers().empty()) throw Refused(SharedNumbersText('P', prepare->SharedNumbers()));
     TEntity* lines = MavelEntityOf(prepare->GetLines());
     lines_ = lines;
     if (!lines) return;
@@ -475,7 +510,10 @@ void TExportAreasToMavel::DoIt() {
     layers.Check();
     Owned<TPrepareExportLinesToMavel> linePrepare(new TPrepareExportLinesToMavel());
     linePrepare->SetInput(lines);
+    linePrepare->SetBlock(GetBlockName());
     linePrepare->DoIt();
+    if (!linePrepare->SharedNumbers().empty())
+      throw Refused(SharedNumbersText('L', linePrepare->SharedNumbers()));
     LinkAlongRings(input, lines);
     ExportLines();
     ExportAreas();
@@ -645,11 +683,16 @@ void TExportPointsToMavel::DoIt() {
 void TExportPointsToMavel::ExportPoints() {
   TEntity* input = MavelEntityOf(GetInput());
   if (!input) return;
+  std::vector<TMaveLElement*> points;
+  for (TElement* c : input->Children())
+    if (auto* point = c ? c->As<TMavelPointElement>() : nullptr) points.push_back(point);
+  BlockNumbering numbering(GetBlockName(), 'B', points);
+  if (Refuse(this, 'B', numbering.Shared())) return;
   BlockWriter writer(GetBlockName(), BlockKinds::Points);
   succeeded_ = ExportEach(this, writer, input, "Export bodu do " + GetBlockName(), nullptr, [&](int i, TElement* child) {
     auto* point = child ? child->As<TMavelPointElement>() : nullptr;
     if (!point) return;
-    point->ID = i + 1;
+    point->ID = numbering.Take(point, i + 1);
     DoOnExportObject(point);
     if (!writer.WritePoint(point)) return LogNotWritten(this, writer);
     NoteWritten(point, JedenDruh > 0 ? JedenDruh : point->Druh);

@@ -266,12 +266,15 @@ class BlockRepeatTest : public ExchangeTest {
 
   // The program closed and the saved project opened again: the registers
   // are not saved, and the features are filed anew under the numbers they
-  // carry.
-  static void Reopen(const Layers& l, const std::string& folder) {
+  // carry. A project not saved since (the answer "Ne" when the program
+  // closed) gives them the numbers they carried then.
+  using Numbers = std::map<const TMaveLElement*, int32_t>;
+  static void Reopen(const Layers& l, const std::string& folder, const Numbers* unsaved = nullptr) {
     std::vector<TMaveLElement*> features;
     for (TEntity* layer : {l.lines, l.areas, l.points, l.texts})
       for (TElement* c : layer->Children())
         if (auto* m = c ? c->As<TMaveLElement>() : nullptr) {
+          if (unsaved && unsaved->count(m)) m->Cislo = unsaved->at(m);
           features.push_back(m);
           for (int i = m->GetOwnersCount() - 1; i >= 0; --i)
             if (auto* owner = m->GetOwner(i)->As<TObjectOwner>()) owner->SetElementToRemove(m);
@@ -307,12 +310,15 @@ TEST_F(BlockRepeatTest, TheSecondExportWritesWhatTheFirstWrote) {
     const char* name;
     bool intoOwn;
     bool reopened;
+    bool saved;  // before it was opened again
   };
   const Case cases[] = {
-      {"into the block the layers were read from", true, false},
-      {"into the block the layers were read from, opened again between", true, true},
-      {"into another folder", false, false},
-      {"into another folder, opened again between", false, true},
+      {"into the block the layers were read from", true, false, true},
+      {"into the block the layers were read from, saved and opened again between", true, true, true},
+      {"into the block the layers were read from, not saved (\"Ne\") and opened again between", true, true, false},
+      {"into another folder", false, false, true},
+      {"into another folder, saved and opened again between", false, true, true},
+      {"into another folder, not saved and opened again between", false, true, false},
   };
   int run = 0;
   for (const Case& c : cases) {
@@ -323,18 +329,25 @@ TEST_F(BlockRepeatTest, TheSecondExportWritesWhatTheFirstWrote) {
     for (const auto& e : fs::directory_iterator(sample)) fs::copy_file(e.path(), fs::path(from) / e.path().filename());
     const std::string target = c.intoOwn ? from : Folder("pripad" + std::to_string(run) + "/vystup/VRANOV.BLK");
     const Layers l = Read(from);
+    Numbers before;
+    for (TEntity* layer : {l.lines, l.areas, l.points, l.texts})
+      for (TElement* e : layer->Children())
+        if (auto* m = e ? e->As<TMaveLElement>() : nullptr) before[m] = m->Cislo;
     main->protocol.clear();
     main->codes.clear();
     Export(l, target);
     const Written first = WrittenIn(target);
-    // The first export keeps every value; only the numbers are new, and
-    // over the block the layers came from the features take them (the
-    // project has changed then).
+    // The first export keeps every value. Over the block the layers came
+    // from, the features keep their numbers too: the project refers to the
+    // block by them, saved or not, and has nothing new to save.
     for (const auto& [table, rows] : original.tables) EXPECT_EQ(Values(first, table), Values(original, table)) << table;
     EXPECT_EQ(ProtocolCount("Export atributů"), 0) << Protocol();
-    EXPECT_EQ(Modified() > 0, c.intoOwn);
-    EXPECT_EQ(OfKind(l.lines, 31)->Cislo, c.intoOwn ? 22 : 31);
-    if (c.reopened) Reopen(l, from);
+    EXPECT_EQ(Modified(), 0);
+    EXPECT_EQ(OfKind(l.lines, 31)->Cislo, 31);
+    if (c.intoOwn) {
+      EXPECT_EQ(first.tables.at("P0110.DBF"), original.tables.at("P0110.DBF"));
+    }
+    if (c.reopened) Reopen(l, from, c.saved ? nullptr : &before);
     main->codes.clear();
     Export(l, target);
     EXPECT_EQ(Modified(), 0) << "the numbers are those of the block already";
@@ -430,6 +443,89 @@ TEST_F(BlockRepeatTest, AWrittenBlockReadAndWrittenAgainIsTheSame) {
   }
 }
 
+// Two features of the project that hold one number of their block (a line
+// split in two, a copy) cannot both keep it there: the export over that
+// block refuses, says why, and leaves the block as it was.
+TEST_F(BlockRepeatTest, FeaturesSharingANumberOfTheirBlockAreNotWrittenIntoIt) {
+  struct Case {
+    const char* name;
+    char letter;
+    int kind;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a line split in two", 'L', 31, "Více linií projektu má v bloku stejné číslo (31)"},
+      {"an area copied", 'P', 110, "Více ploch projektu má v bloku stejné číslo (11)"},
+      {"a point copied", 'B', 1, "Více bodů projektu má v bloku stejné číslo (1)"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string from = Folder("sdilene" + std::to_string(++run) + "/VRANOV.BLK");
+    fs::create_directories(from);
+    for (const auto& e : fs::directory_iterator(sample)) fs::copy_file(e.path(), fs::path(from) / e.path().filename());
+    const Written before = WrittenIn(from);
+    const Layers l = Read(from);
+    TEntity* layer = c.letter == 'L' ? l.lines : c.letter == 'P' ? l.areas : l.points;
+    TMaveLElement* f = OfKind(layer, c.kind);
+    ASSERT_NE(f, nullptr);
+    TMaveLElement* twin = nullptr;
+    if (c.letter == 'L') {
+      auto* g = new TPolyLineElement();
+      g->AddXY(-720000, -1050300);
+      g->AddXY(-720100, -1050300);
+      g->RecalculateBoundsFromCoords();
+      twin = new TMavelLineElement();
+      twin->SetGeometry(g);
+    } else if (c.letter == 'P') {
+      auto* g = new TAreaElement();
+      for (auto [x, y] : {std::pair{-720000, -1050300}, {-720100, -1050300}, {-720100, -1050400}, {-720000, -1050300}})
+        g->AddXY(x, y);
+      g->RecalculateBoundsFromCoords();
+      twin = new TMavelAreaElement();
+      twin->SetGeometry(g);
+    } else {
+      auto* g = new TPointElement();
+      g->SetBounds({-720000, -1050300, -720000, -1050300});
+      twin = new TMavelPointElement();
+      twin->SetGeometry(g);
+    }
+    twin->Cislo = f->Cislo;
+    twin->Druh = f->Druh;
+    f->GetBlockRegister()->RegisterElement(twin);
+    layer->As<TRectEntity>()->AddElement(twin);
+    services.ui.Clear();
+    TTool* tool = nullptr;
+    if (c.letter == 'B') {
+      auto* points = new TExportLHCPoints();
+      points->SetPointsEntity(l.points);
+      tool = points;
+    } else {
+      auto* areas = new TExportLHCLinesAndAreas();
+      areas->AllInOriginal = true;
+      areas->SetLinesEntity(l.lines);
+      areas->SetAreasEntity(l.areas);
+      tool = areas;
+    }
+    World()->GetObjectModel()->SetNextElement(tool);
+    auto* basic = tool->As<TExportLHCBasic>();
+    basic->BlockName = from;
+    basic->SetControlDIR(std::string(SULKA_SOURCE_DIR) + "/data/QAR");
+    tool->DoIt();
+    EXPECT_NE(tool->Error, 0);
+    tool->Free();
+    Deliver();
+    const std::vector<std::string> boxes = services.ui.Texts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(std::string("Export do bloku ") + from + " odmítnut: " + c.said), std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(WrittenIn(from), before);
+    EXPECT_EQ(twin->Cislo, f->Cislo);
+    for (TEntity* e : {l.lines, l.areas, l.points, l.texts}) e->Free();
+    if (TRegister* reg = FindObjectModelRegister(false)) reg->Free();
+  }
+}
+
 // What the export writes, read back, written, read and written again: every
 // reading gives the areas of the block it all came from (each one whole,
 // its ring the same, its size the same), every writing its tables, and the
@@ -463,11 +559,11 @@ TEST_F(BlockRepeatTest, AWrittenBlockReadsBackAsTheBlockItCameFrom) {
     for (int round = 1; round <= 3; ++round) {
       SCOPED_TRACE("writing " + std::to_string(round));
       const std::string to = Folder(base + "/" + std::to_string(round) + "/ZDROJ.BLK");
-      main->protocol.clear();
+      services.ui.Clear();
       const Layers l = Read(from);
       Export(l, to);
       for (TEntity* e : {l.lines, l.areas, l.points, l.texts}) e->Free();
-      EXPECT_EQ(ProtocolCount("Export atributů"), 0) << Protocol();
+      EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{});
       writings.push_back(WrittenIn(to));
       // The text file of a block without texts names the folder it was
       // made for.
