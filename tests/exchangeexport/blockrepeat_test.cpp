@@ -419,6 +419,15 @@ TEST_F(BlockRepeatTest, ATableOfAKindNoFeatureHasGoes) {
         << Protocol();
     for (TEntity* e : {l.lines, l.areas, l.points, l.texts}) e->Free();
     if (TRegister* reg = FindObjectModelRegister(false)) reg->Free();
+    // Read anew, the block holds the points that are left, and nothing
+    // where the deleted one was.
+    Owned<TMaveLBlokReader> in(new TMaveLBlokReader());
+    in->SetBlockName(target);
+    Owned<TPointCollection> points(in->ReadPoints());
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->GetCount(), 2);
+    points.reset();
+    if (TRegister* reg = FindObjectModelRegister(false)) reg->Free();
   }
 }
 
