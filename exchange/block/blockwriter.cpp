@@ -302,6 +302,11 @@ bool BlockWriter::WritePoint(const TMavelPointElement* e) {
   r.Rotation = g->Angle;
   try {
     const std::string rec = Encoded<kPntRecordSize>(r);
+    // A number the layer skips (a point deleted from a layer that keeps
+    // its block's numbers) holds a deleted record: one of zeros would read
+    // as a point at the origin.
+    for (auto k = int32_t(pnt_.bytes.size() / kPntRecordSize); k < r.Cislo; ++k)
+      SkipRecord(pnt_, k, PntRecord::kDeleted);
     PutRecord(pnt_, r.Cislo, rec);
   } catch (const BlockFormatError& ex) {
     errors_.push_back(fmt::format("Bod č.{}: {}", e->ID, ex.what()));

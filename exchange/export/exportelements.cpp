@@ -696,6 +696,63 @@ bool WriteNamedValue(TElement* target, std::string_view name, std::string_view t
   return true;
 }
 
+BlockNumbering::BlockNumbering(const std::string& folder, char letter, const std::vector<TMaveLElement*>& features) {
+  const std::vector<TBlockRegister*> here = folder.empty() ? std::vector<TBlockRegister*>{} : RegistersOfFolder(folder);
+  if (here.empty()) return;
+  auto fromHere = [&](const TMaveLElement* e) {
+    TBlockRegister* own = e ? e->GetBlockRegister() : nullptr;
+    return own && std::find(here.begin(), here.end(), own) != here.end();
+  };
+  std::unordered_map<int32_t, const TMaveLElement*> holders;
+  int32_t highest = 0;
+  for (const TMaveLElement* e : features) {
+    if (!fromHere(e) || e->Cislo <= 0 || e->Cislo > kMaxRegisteredNumber) continue;
+    if (auto [it, added] = holders.emplace(e->Cislo, e); !added) {
+      if (it->second != e && std::find(shared_.begin(), shared_.end(), e->Cislo) == shared_.end())
+        shared_.push_back(e->Cislo);
+      continue;
+    }
+    kept_.emplace(e, e->Cislo);
+    highest = std::max(highest, e->Cislo);
+  }
+  // Features of the block the export does not write may still be named by
+  // the project saved before it: their numbers are not given again.
+  for (TBlockRegister* block : here)
+    for (TElement* c : block->Children()) {
+      auto* objects = c ? c->As<TObjectRegister>() : nullptr;
+      if (!objects || objects->GetName().size() != 1 || UpperCase(objects->GetName()) != std::string(1, letter))
+        continue;
+      for (int i = objects->GetCount() - 1; i > highest; --i) {
+        auto* owner = objects->GetElement(i) ? objects->GetElement(i)->As<TObjectOwner>() : nullptr;
+        if (!owner) continue;
+        const auto& held = owner->Children();
+        if (std::any_of(held.begin(), held.end(),
+                        [&](TElement* f) { return fromHere(f ? f->As<TMaveLElement>() : nullptr); })) {
+          highest = std::max(highest, owner->GetNumber());
+          break;
+        }
+      }
+    }
+  std::sort(shared_.begin(), shared_.end());
+  if (!kept_.empty() || highest > 0) next_ = highest + 1;
+}
+
+int32_t BlockNumbering::Take(const TMaveLElement* e, int32_t inOrder) {
+  if (auto it = kept_.find(e); it != kept_.end()) return it->second;
+  return next_ > 0 ? next_++ : inOrder;
+}
+
+std::string SharedNumbersText(char letter, const std::vector<int32_t>& numbers) {
+  const char* what = letter == 'L' ? "linií" : letter == 'P' ? "ploch" : letter == 'B' ? "bodů" : "objektů";
+  std::string list;
+  for (int32_t n : numbers) list += (list.empty() ? "" : ", ") + std::to_string(n);
+  return fmt::format(
+      "Více {} projektu má v bloku stejné číslo ({}), třeba po rozdělení nebo zkopírování. Číslo v bloku patří "
+      "jen jednomu objektu a projekt by ostatními ukazoval na cizí řádky tabulek; dejte jim různá čísla nebo je "
+      "spojte v jeden objekt.",
+      what, list);
+}
+
 bool SameBlockFolder(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   std::error_code ec;

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/elements/attributes.h"
@@ -229,6 +230,36 @@ class TExpBlockName : public TNameElement {
 // element: only a plain value property that names no file, folder or block,
 // or else the feature's attribute bag; false for anything else.
 bool WriteNamedValue(TElement* target, std::string_view name, std::string_view text);
+
+// The numbers an export gives the features of one type (letter "L", "P",
+// "B") in a block folder. A feature read from that very block keeps its
+// number: the project refers to the block's objects by it, and a project
+// that is not saved after the export still does when opened again, so a
+// number the export changed would name another object's row, or none.
+// Features from elsewhere go after them, above every number a feature of
+// the block holds; into a block the features have no numbers of, they are
+// numbered in their order as the exporters always number them.
+class BlockNumbering {
+ public:
+  // No block: the order's numbers.
+  BlockNumbering() = default;
+  BlockNumbering(const std::string& folder, char letter, const std::vector<TMaveLElement*>& features);
+  // The feature's number; inOrder is what it gets when nothing is kept.
+  int32_t Take(const TMaveLElement* e, int32_t inOrder);
+  // Numbers two features of the export hold in the block (a line split in
+  // two, a copy): the block can give each to one object only, and the
+  // project would name the other's object by it. The export is refused.
+  const std::vector<int32_t>& Shared() const { return shared_; }
+
+ private:
+  std::unordered_map<const TMaveLElement*, int32_t> kept_;
+  std::vector<int32_t> shared_;
+  // The next number of a feature from elsewhere; 0: the order's numbers.
+  int32_t next_ = 0;
+};
+
+// Why an export whose features share numbers in its block is refused.
+std::string SharedNumbersText(char letter, const std::vector<int32_t>& numbers);
 
 // Whether two names give the same block folder (the case of the names and
 // the form of the path set aside).

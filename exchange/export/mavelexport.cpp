@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -67,6 +68,53 @@ std::unordered_map<const TElement*, int32_t> NumbersByGeometry(const TEntity* li
   return ids;
 }
 
+// Links each line, on the side an area of the run lies, to the next line
+// round that area as its ring (or the ring of a hole in it) runs, which is
+// the walk a reader makes. The angle order at a node gives the same where
+// the lines meet only at their ends; lines lying on each other (a
+// compartment's boundary over its stands' own) leave that order open, and
+// a walk by it would go on along the other area's lines. A ring with a line
+// outside the run keeps the links of the nodes.
+void LinkAlongRings(TEntity* areas, const TEntity* lines) {
+  std::unordered_map<const TElement*, TMavelLineElement*> byGeometry;
+  for (TElement* c : lines->Children())
+    if (TMavelLineElement* line = BlockLine(c))
+      if (const TPolyLineElement* g = LineGeometry(line)) byGeometry.emplace(g, line);
+  auto linkRing = [&](TElement* ringElement) {
+    auto* ring = ringElement ? ringElement->As<TPolyLineAreaElement>() : nullptr;
+    if (!ring) return;
+    std::vector<std::pair<TMavelLineElement*, bool>> members;
+    for (int k = 0; k < ring->GetCount(); ++k) {
+      TElement* c = ring->GetElement(k);
+      if (!c || !c->As<TPolyLineElement>()) continue;
+      auto it = byGeometry.find(c);
+      if (it == byGeometry.end()) return;
+      members.emplace_back(it->second, ring->GetLineOrigin(k));
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+      const auto& [line, left] = members[i];
+      const auto& [next, nextLeft] = members[(i + 1) % members.size()];
+      LinRecord r;
+      r.SetLinkWords(line->Links);
+      // On its left a line is walked forwards, to its end node; the next
+      // line lies with the area on its left when it starts there.
+      if (left)
+        r.SetNextLeft({next->ID, nextLeft});
+      else
+        r.SetNextRight({next->ID, nextLeft});
+      line->Links = r.LinkWords();
+    }
+  };
+  for (TElement* c : areas->Children()) {
+    TMavelAreaElement* area = BlockArea(c);
+    TAreaElement* g = area && !IsHoleArea(area) ? AreaGeometry(area) : nullptr;
+    if (!g) continue;
+    linkRing(g);
+    if (THolesEntity* holes = g->GetHoles())
+      for (TElement* h : holes->Children()) linkRing(h);
+  }
+}
+
 // Frees a list of lines gathered from elsewhere: the lines stay with whoever
 // else holds them, even a line nobody else holds.
 void FreeGathered(TElement* list) {
@@ -123,6 +171,24 @@ struct Stopped : std::exception {
   const char* what() const noexcept override { return "stopped"; }
 };
 
+// Features that share a number in the block they go to: nothing is written.
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string RefusalText(const std::string& block, const std::string& why) {
+  return fmt::format("Export do bloku {} odmítnut: {}\nBlok zůstal beze změny.", block, why);
+}
+
+// The refusal said before the run writes anything; true when refused.
+bool Refuse(TExportMavelElements* tool, char letter, const std::vector<int32_t>& shared) {
+  if (shared.empty()) return false;
+  tool->BeginExportRun();
+  tool->Log().Message(RefusalText(tool->GetBlockName(), SharedNumbersText(letter, shared)));
+  tool->AbandonExportRun();
+  return true;
+}
+
 void HeldLayers::Check() const {
   if (!Intact()) throw Stopped();
 }
@@ -140,6 +206,10 @@ template <class Body> bool RunExport(TExportMavelElements* tool, BlockWriter& wr
   tool->BeginExportRun();
   try {
     body();
+  } catch (const Refused& refused) {
+    tool->Log().Message(RefusalText(tool->GetBlockName(), refused.what()));
+    tool->AbandonExportRun();
+    return false;
   } catch (const Stopped&) {
     tool->Log().Message(fmt::format("Vrstva exportovaná do bloku {} byla během exportu uvolněna nebo změněna, "
                                     "export byl přerušen a blok zůstal beze změny.",
@@ -223,9 +293,13 @@ SULKA_DEFINE_CLASS(TExtractLinesForAreas, kUnit) {}
 void TPrepareExportLinesToMavel::DoIt() {
   TEntity* input = MavelEntityOf(GetInput());
   if (!input) return;
-  int32_t n = 0;
+  std::vector<TMaveLElement*> all;
   for (TElement* c : input->Children())
-    if (TMavelLineElement* line = BlockLine(c)) line->ID = ++n;
+    if (TMavelLineElement* line = BlockLine(c)) all.push_back(line);
+  BlockNumbering numbering(block_, 'L', all);
+  shared_ = numbering.Shared();
+  int32_t n = 0;
+  for (TMaveLElement* line : all) line->ID = numbering.Take(line, ++n);
   if (noLinks_) {
     LinRecord r;
     r.ClearLinks();
@@ -272,8 +346,10 @@ void TExportLinesToMavel::DoIt() {
   if (!input || GetBlockName().empty()) return;
   Owned<TPrepareExportLinesToMavel> prepare(new TPrepareExportLinesToMavel());
   prepare->SetNoLinks(noLinks_);
+  prepare->SetBlock(GetBlockName());
   prepare->SetInput(input);
   prepare->DoIt();
+  if (Refuse(this, 'L', prepare->SharedNumbers())) return;
 
   BlockWriter writer(GetBlockName(), BlockKinds::Lines);
   writer.NoMavelogy = noLinks_;
@@ -335,16 +411,20 @@ void TPrepareExportAreasToMavel::DoIt() {
       area->HasChildren = false;
     }
   counter_ = 0;
+  std::vector<TMaveLElement*> numbered;
   for (TElement* c : input->Children())
-    if (TMavelAreaElement* area = BlockArea(c); area && !IsHoleArea(area)) NumberArea(area);
+    if (TMavelAreaElement* area = BlockArea(c); area && !IsHoleArea(area)) numbered.push_back(area);
+  numbering_ = BlockNumbering(block_, 'P', numbered);
+  for (TMaveLElement* area : numbered) NumberArea(area->As<TMavelAreaElement>());
   SetOutput(input);
 }
 
 void TPrepareExportAreasToMavel::NumberArea(TMavelAreaElement* area) {
   if (area->ID >= 0) return;
-  ++counter_;
-  area->Cislo = counter_;
-  area->ID = counter_;
+  const int32_t number = numbering_.Take(area, counter_ + 1);
+  counter_ = std::max(counter_ + 1, number);
+  area->Cislo = number;
+  area->ID = number;
   if (Druh > 0) area->Druh = static_cast<int16_t>(Druh);
   TAreaElement* g = AreaGeometry(area);
   THolesEntity* holes = g ? g->GetHoles() : nullptr;
@@ -368,7 +448,7 @@ void TPrepareExportAreasToMavel::NumberArea(TMavelAreaElement* area) {
     }
   }
   area->HasChildren = true;
-  for (TMavelAreaElement* child : found) child->PaterNo = counter_;
+  for (TMavelAreaElement* child : found) child->PaterNo = number;
 }
 
 void TExportAreasToMavel::Checked() const {
@@ -419,7 +499,9 @@ void TExportAreasToMavel::DoIt() {
     prepare->SetInput(input);
     prepare->SetLines(lines_.get());
     prepare->Druh = DruhPloch;
+    prepare->SetBlock(GetBlockName());
     prepare->DoIt();
+    if (!prepare->SharedNumbers().empty()) throw Refused(SharedNumbersText('P', prepare->SharedNumbers()));
     TEntity* lines = MavelEntityOf(prepare->GetLines());
     lines_ = lines;
     if (!lines) return;
@@ -428,7 +510,11 @@ void TExportAreasToMavel::DoIt() {
     layers.Check();
     Owned<TPrepareExportLinesToMavel> linePrepare(new TPrepareExportLinesToMavel());
     linePrepare->SetInput(lines);
+    linePrepare->SetBlock(GetBlockName());
     linePrepare->DoIt();
+    if (!linePrepare->SharedNumbers().empty())
+      throw Refused(SharedNumbersText('L', linePrepare->SharedNumbers()));
+    LinkAlongRings(input, lines);
     ExportLines();
     ExportAreas();
   });
@@ -597,11 +683,16 @@ void TExportPointsToMavel::DoIt() {
 void TExportPointsToMavel::ExportPoints() {
   TEntity* input = MavelEntityOf(GetInput());
   if (!input) return;
+  std::vector<TMaveLElement*> points;
+  for (TElement* c : input->Children())
+    if (auto* point = c ? c->As<TMavelPointElement>() : nullptr) points.push_back(point);
+  BlockNumbering numbering(GetBlockName(), 'B', points);
+  if (Refuse(this, 'B', numbering.Shared())) return;
   BlockWriter writer(GetBlockName(), BlockKinds::Points);
   succeeded_ = ExportEach(this, writer, input, "Export bodu do " + GetBlockName(), nullptr, [&](int i, TElement* child) {
     auto* point = child ? child->As<TMavelPointElement>() : nullptr;
     if (!point) return;
-    point->ID = i + 1;
+    point->ID = numbering.Take(point, i + 1);
     DoOnExportObject(point);
     if (!writer.WritePoint(point)) return LogNotWritten(this, writer);
     NoteWritten(point, JedenDruh > 0 ? JedenDruh : point->Druh);

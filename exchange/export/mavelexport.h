@@ -48,18 +48,25 @@ class GatheredLines {
 };
 
 // Numbers the block lines of the Input 1, 2, 3 ... in ID (other children
-// are not counted) and sets their four node links from the nodes at their
-// ends, in the nodes' angle order.
+// are not counted; lines read from the block they go to keep their numbers,
+// see BlockNumbering) and sets their four node links from the nodes at
+// their ends, in the nodes' angle order.
 class TPrepareExportLinesToMavel : public TTool {
   SULKA_CLASS(TPrepareExportLinesToMavel, TTool)
  public:
   TPrepareExportLinesToMavel() = default;
   bool GetNoLinks() const { return noLinks_; }
   void SetNoLinks(bool on) { noLinks_ = on; }
+  // The block folder the lines are numbered for; none by default.
+  void SetBlock(const std::string& folder) { block_ = folder; }
+  // Numbers lines of the last run share in that block.
+  const std::vector<int32_t>& SharedNumbers() const { return shared_; }
   void DoIt() override;
 
  private:
   bool noLinks_ = false;
+  std::string block_;
+  std::vector<int32_t> shared_;
 };
 
 class TExportLinesToMavel : public TExportMavelElements {
@@ -93,6 +100,10 @@ class TPrepareExportAreasToMavel : public TTool {
   TElement* ReleaseLines() { return lines_.Release(); }
   int32_t Druh = 0;
   int32_t GetCounter() const { return counter_; }
+  // The block folder the areas are numbered for (as the lines are); none
+  // by default.
+  void SetBlock(const std::string& folder) { block_ = folder; }
+  const std::vector<int32_t>& SharedNumbers() const { return numbering_.Shared(); }
   void DoIt() override;
 
  protected:
@@ -102,6 +113,8 @@ class TPrepareExportAreasToMavel : public TTool {
   void NumberArea(TMavelAreaElement* area);
   GatheredLines lines_;
   int32_t counter_ = 0;
+  std::string block_;
+  BlockNumbering numbering_;
 };
 
 class TExportAreasToMavel : public TExportMavelElements {

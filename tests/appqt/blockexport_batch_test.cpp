@@ -175,9 +175,10 @@ TEST_F(BlockExportBatch, TheWritingScriptWritesTheBlockOrFails) {
 }
 
 // The block written over the project's own block twice, in one run or in
-// two with the project saved and opened again between them: the second
-// export writes every table as the first wrote it, row by row, and the
-// first keeps every value of the sample block.
+// two with the project saved and opened again between them, or put back as
+// it was before the first (the answer "Ne" to saving it): the second export
+// writes every table as the first wrote it, row by row, and the first keeps
+// every value of the sample block.
 TEST_F(BlockExportBatch, ASecondExportOverTheProjectsBlockWritesTheSameTables) {
   const fs::path own = program / "samples" / "VRANOV.BLK";
   const testing::BlockSummary sample = SummaryOfBlock(own);
@@ -186,8 +187,11 @@ TEST_F(BlockExportBatch, ASecondExportOverTheProjectsBlockWritesTheSameTables) {
   struct Case {
     const char* name;
     bool oneRun;
+    bool saved;
   };
-  const Case cases[] = {{"both in one run", true}, {"one run each, the project saved between", false}};
+  const Case cases[] = {{"both in one run", true, true},
+                        {"one run each, the project saved between", false, true},
+                        {"one run each, the project put back between", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(own);
@@ -209,7 +213,7 @@ TEST_F(BlockExportBatch, ASecondExportOverTheProjectsBlockWritesTheSameTables) {
       std::ofstream(script) << ExportScript(own, 1);
       ASSERT_EQ(Batch(script, output), 0) << output;
       first = TablesOf(own);
-      ASSERT_EQ(Batch(script, output, true), 0) << output;
+      ASSERT_EQ(Batch(script, output, c.saved), 0) << output;
       second = TablesOf(own);
     }
     EXPECT_EQ(output.find("nenalezen"), std::string::npos) << output;

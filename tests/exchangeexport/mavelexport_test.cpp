@@ -199,9 +199,10 @@ TEST_F(MavelExportTest, LinesAreNumberedAmongLinesPointsAmongAllChildren) {
   auto* mixed = new TGeometryElementCollection();
   World()->GetObjectModel()->SetNextElement(mixed);
   auto* l1 = NewLine({{0, 0}, {10, 0}});
-  auto* p1 = NewPoint(5, 5);
+  // Inside the S-JTSK range a reader takes points from.
+  auto* p1 = NewPoint(-5, -5);
   auto* l2 = NewLine({{0, 10}, {10, 10}});
-  auto* p2 = NewPoint(6, 6);
+  auto* p2 = NewPoint(-6, -6);
   for (TElement* e : std::initializer_list<TElement*>{l1, p1, l2, p2}) mixed->SetNextElement(e);
   const std::string block = Block();
 
