@@ -1289,9 +1289,32 @@ void TMainTool::ImportLayers() {
       model.reset(builder->GetOutput());
       builder->SetOutput(nullptr);
     }
-    std::vector<std::string> foreign, added;
+    std::vector<std::string> foreign, added, renamed;
+    // A layer whose caption the data already hold (the same file imported
+    // again as the same kind) is named apart, so that every list tells the
+    // two apart; layers of one file and of different kinds differ by their
+    // captions already.
+    auto caption = [](TElement* e) {
+      const auto* l = e->As<TInterpretLayer>();
+      return l ? InterpretLayerCaption(*l) : e->GetName();
+    };
+    TElement* dataNow = World()->GetObjectModel()->FindElementByName("DATA");
+    std::vector<std::string> taken;
+    if (TEntity* d = dataNow ? dataNow->AsEntity() : nullptr)
+      for (TElement* e : d->Children())
+        if (e) taken.push_back(caption(e));
+    auto isTaken = [&](const std::string& text) {
+      return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) { return SameTextUpper(t, text); });
+    };
     if (TEntity* layers = model ? model->AsEntity() : nullptr)
       for (TElement* layer : layers->Children()) {
+        const std::string name = layer->GetName();
+        if (isTaken(caption(layer))) {
+          for (int n = 2; isTaken(caption(layer)) && n < 1000; ++n) layer->SetName(fmt::format("{} ({})", name, n));
+          renamed.push_back(fmt::format("Vrstva „{}“ už v datech projektu je, nová se jmenuje „{}“.", name,
+                                        layer->GetName()));
+        }
+        taken.push_back(caption(layer));
         added.push_back(LayerFileName(layer));
         if (auto system = OtherSystemOfLayer(layer))
           foreign.push_back("Vrstva \"" + LayerFileName(layer) +
@@ -1305,6 +1328,7 @@ void TMainTool::ImportLayers() {
     for (size_t i = 0; i < added.size(); ++i) summary += (i ? ", " : "") + added[i];
     if (!added.empty()) summary += ").";
     if (!refused.empty()) summary += fmt::format(" Nenačtené řádky: {}.", refused.size());
+    for (const std::string& r : renamed) summary += " " + r;
     const std::vector<int32_t> windows = WindowsShowingData();
     if (!added.empty()) {
       TObjectModel* objectModel = World()->GetObjectModel();

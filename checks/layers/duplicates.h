@@ -29,6 +29,7 @@ class TFreeDuplicateGeometryLines : public TTool {
   int32_t MultipleOwnerships = 0;
   std::string GetArgumentName(int index) override;
   void DoIt() override;
+  bool ChangedData() const override { return Duplicates > 0 || MultipleOwnerships > 0; }
 };
 
 class TFreeDuplicateGeometryAreas : public TTool {
@@ -46,6 +47,7 @@ class TFreeDuplicateGeometryAreas : public TTool {
   int32_t Unsolved = 0;
   std::string GetArgumentName(int index) override;
   void DoIt() override;
+  bool ChangedData() const override { return Internal > 0 || External > 0; }
 };
 
 class TFreeDuplicateGeometryPoints : public TTool {
@@ -60,6 +62,7 @@ class TFreeDuplicateGeometryPoints : public TTool {
   int32_t Unsolved = 0;
   std::string GetArgumentName(int index) override;
   void DoIt() override;
+  bool ChangedData() const override { return Removable > 0; }
 };
 
 // The property names of a Params text: comma-separated, blanks around a

@@ -133,6 +133,7 @@ void TGeneralizeLines::Thin(TPolyLineElement* line, double tolerance, std::unord
   if (std::find(keep.begin(), keep.end(), 0) == keep.end()) return;
   line->KeepCoords(keep);
   line->RecalculateBoundsFromCoords();
+  thinned_ = true;
 }
 
 void TGeneralizeLines::DoIt() {
@@ -140,6 +141,7 @@ void TGeneralizeLines::DoIt() {
   if (!in || !in->AsEntity()) return;
   const double tolerance = Tolerance > 0 ? Tolerance : kLeastTolerance;
   ElementRef<TEntity> layer(in->AsEntity());
+  thinned_ = false;
   StartProgress(Comment.empty() ? GetName() : Comment, 0, layer->GetLastIndex());
   ProgressEnd progressEnd(this);
   std::unordered_set<int32_t> done;

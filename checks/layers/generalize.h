@@ -38,8 +38,11 @@ class TGeneralizeLines : public TTool {
 
   void DoIt() override;
   std::string GetArgumentName(int index) override;
+  // The last run dropped vertices.
+  bool ChangedData() const override { return thinned_; }
 
  private:
+  bool thinned_ = false;
   // Lines of one run already thinned: a line shared by two features (or by
   // two multi-lines) is thinned once, so that no dropped vertex lies
   // farther than the tolerance from its original chord.

@@ -23,6 +23,7 @@ class TClearNoValidLines : public TTool {
   int32_t Removed = 0;
 
   void DoIt() override;
+  bool ChangedData() const override { return Removed > 0; }
   std::string GetArgumentName(int index) override;
 };
 

@@ -95,7 +95,12 @@ void TFindAreaPseudoBorders::DoIt() {
 // Features without geometry
 
 void TFreeNoGeometryElements::DoIt() {
-  if (TEntity* layer = InputEntity(this)) EachFeatureWithoutGeometry(layer, [layer](int i) { FreeChildAt(layer, i); });
+  freed_ = false;
+  if (TEntity* layer = InputEntity(this))
+    EachFeatureWithoutGeometry(layer, [this, layer](int i) {
+      FreeChildAt(layer, i);
+      freed_ = true;
+    });
 }
 
 void TRemoveNoGeometryElements::DoIt() {

@@ -44,6 +44,10 @@ class TFreeNoGeometryElements : public TTool {
  public:
   TFreeNoGeometryElements() = default;
   void DoIt() override;
+  bool ChangedData() const override { return freed_; }
+
+ private:
+  bool freed_ = false;
 };
 
 // Features without geometry, from the last to the first: only taken out of

@@ -1077,7 +1077,7 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
     auto* tool = current ? current->As<TTool>() : nullptr;
     if (!tool) throw Exception(where + "není Tool");
     tool->SetNoProgress(GetNoProgress());
-    tool->DoIt();
+    tool->RunMarkingChanges();
     return currentAgain();
   }
   if (fn == "FINDELEMENTBYNAME") return needEntity()->FindElementByName(a1);
@@ -1155,7 +1155,7 @@ TElement* TCommandLine::CallTool(const std::string& name, const std::vector<std:
       WalkPath(value, r);
       tool->SetPropertyText(propName, ValueText(r));
     }
-    tool->DoIt();
+    tool->RunMarkingChanges();
     if (owned.get()) {
       output = tool->GetOutput();
       if (auto* rt = tool->As<TResultTool>()) {

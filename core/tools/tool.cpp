@@ -112,6 +112,13 @@ bool TTool::GetNoParameters() const {
 
 void TTool::DoIt() { SetFlag(kRunning, true); }
 
+void TTool::RunMarkingChanges() {
+  const int32_t self = HandleOf(this);
+  DoIt();
+  if (ElementByHandle(self) == this && ChangedData())
+    PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
+}
+
 void TTool::Close() {
   if (!CanClose()) return;
   SetFlag(kRunning, false);

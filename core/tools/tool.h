@@ -60,6 +60,13 @@ class TTool : public TOwnerEntity {
 
   // Runs the tool. Every tool class overrides it.
   virtual void DoIt();
+  // Whether the last run changed the data it was handed (layers, models):
+  // a script that runs such a tool marks the project changed, so every
+  // command built on one is saved and asked about without saying so itself.
+  virtual bool ChangedData() const { return false; }
+  // Runs the tool; after a run that changed data the open project is marked
+  // changed. The tool may free itself while it runs.
+  void RunMarkingChanges();
   virtual bool CanClose() { return true; }
   // Posts ToolFinished to every owner when the tool may close.
   virtual void Close();

@@ -248,6 +248,7 @@ void TDxfImport::DoIt() {
   made_.clear();
   insertFeatures_ = insertVertices_ = 0;
   insertsCapped_ = false;
+  addedLines_ = false;
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) {
     SetBusy(false);
@@ -302,6 +303,7 @@ void TDxfImport::DoIt() {
   std::fclose(file_);
   file_ = nullptr;
   buffer_.reset();
+  addedLines_ = !made_.empty();
   made_.clear();
   if (auto* rect = lines->As<TRectEntity>()) rect->ExtendByChildren();
   if (insertsCapped_)

@@ -60,6 +60,8 @@ class TDxfImport : public TTool {
   void SetLines(TElement* e) { lines_ = e; }
 
   void DoIt() override;
+  // The last run put line features into Lines.
+  bool ChangedData() const override { return addedLines_; }
 
   // The owned containers, made on first use.
   TOwnerEntity* Blocks();
@@ -143,6 +145,7 @@ class TDxfImport : public TTool {
   std::unordered_set<std::string> catalogued_;
   std::unordered_map<std::string, TRectEntity*> finished_;  // upper-case name
   std::vector<ElementRef<TElement>> made_;
+  bool addedLines_ = false;
   int64_t insertFeatures_ = 0, insertVertices_ = 0;
   bool insertsCapped_ = false;
   std::string line_;

@@ -111,6 +111,7 @@ void TCreateParcelModelFromDGN::DoIt() {
   RunProgressEnd progressEnd(this);
   TXErr = 0;
   Error = 0;
+  finished_ = false;
   CheckParameters();
   if (!alive() || Error > 0) return;
   CheckFile();
@@ -123,6 +124,7 @@ void TCreateParcelModelFromDGN::DoIt() {
   BuildModel();
   if (!alive() || Error > 0) return;
   FinishImport();
+  if (alive()) finished_ = Error == 0;
 }
 
 void TCreateParcelModelFromDGN::CheckParameters() {

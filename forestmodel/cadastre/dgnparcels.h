@@ -73,6 +73,9 @@ class TCreateParcelModelFromDGN : public TTool {
   int32_t TXErr = 0;
 
   void DoIt() override;
+  // A run that went to its end has put the cadastre into the model and its
+  // layers; one that failed took back what it had added.
+  bool ChangedData() const override { return finished_; }
 
   // --- the steps, in the order of the run's sequence ---
   virtual void PrepareDrawing();
@@ -118,6 +121,7 @@ class TCreateParcelModelFromDGN : public TTool {
   void CollectLines(const std::string& levels, const std::string& progress, int32_t group, int32_t colour,
                     int32_t symbol, double& highestY);
   void CollectTexts(const std::string& level, bool building);
+  bool finished_ = false;
   // The transformation of the sheet ready; false when it cannot be made.
   bool PrepareSheet(TMap_SK* sheet);
   bool TransformPoint(TMaps_SK* grid, double& x, double& y);

@@ -169,6 +169,7 @@ void TCreateParcelModelFromDKM::LoadFile() {
   auto alive = [&] { return ElementByHandle(self) == this; };
   runLines_.clear();
   undo_ = RunUndo();
+  linesBefore_.clear();
   area_ = nullptr;
   hole_ = nullptr;
   collecting_ = false;
@@ -305,6 +306,22 @@ void TCreateParcelModelFromDKM::UndoRun() {
       parcel->PK = it->pk;
       parcel->SetVymera(it->vymera);
     }
+  for (auto it = undo_.partStates.rbegin(); it != undo_.partStates.rend(); ++it)
+    if (auto* part = it->part.get() ? it->part.get()->As<Tgis_ParcelaCast>() : nullptr) {
+      part->PKCIS = it->pkcis;
+      part->PKPOD = it->pkpod;
+      part->PK_Dil = it->pkDil;
+      part->LVC = it->lvc;
+      part->GP = it->gp;
+      part->SetVymera(it->vymera);
+    }
+  for (auto it = undo_.lineStates.rbegin(); it != undo_.lineStates.rend(); ++it)
+    if (auto* line = it->line.get() ? it->line.get()->As<TMaveLElement>() : nullptr) {
+      line->Druh = it->druh;
+      line->Barva = it->barva;
+      line->Znacka = it->znacka;
+      line->Presnost = it->presnost;
+    }
   for (auto it = undo_.names.rbegin(); it != undo_.names.rend(); ++it)
     if (auto* area = it->first.get() ? it->first.get()->As<Tgis_Katastr>() : nullptr) area->Nazev = it->second;
   for (auto it = undo_.areas.rbegin(); it != undo_.areas.rend(); ++it)
@@ -328,27 +345,69 @@ void TCreateParcelModelFromDKM::AddVertex(double x, double y) {
   if (lineOpen_ && line_) line_->AddXY(x, y);
 }
 
-void TCreateParcelModelFromDKM::CloseLine() {
-  if (!lineOpen_ || !line_) return;
+TElement* TCreateParcelModelFromDKM::CloseLine() {
+  if (!lineOpen_ || !line_) return nullptr;
   TEntity* lin = GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr;
   if (VGI) kind_ = 219;
-  if (kind_ == 219) CloseLineInto(lin, Lin_ParcelaGroup, Lin_ParcelaColor, Lin_ParcelaSymbol);
-  else CloseLineInto(lin, Lin_KatastrGroup, Lin_KatastrColor, Lin_KatastrSymbol);
+  if (kind_ == 219) return CloseLineInto(lin, Lin_ParcelaGroup, Lin_ParcelaColor, Lin_ParcelaSymbol);
+  return CloseLineInto(lin, Lin_KatastrGroup, Lin_KatastrColor, Lin_KatastrSymbol);
 }
 
-void TCreateParcelModelFromDKM::CloseLineInto(TEntity* target, int32_t group, int32_t colour, int32_t symbol) {
-  if (!lineOpen_ || !line_) return;
+namespace {
+// The vertices as bytes, in the direction whose bytes come first, so that a
+// line and its reverse have one key.
+std::string VertexKey(const TPolyElement& line) {
+  const int n = line.GetCoordsCount();
+  std::string forward, backward;
+  forward.reserve(static_cast<size_t>(n) * 2 * sizeof(double));
+  backward.reserve(forward.capacity());
+  auto put = [](std::string& to, double x, double y) {
+    to.append(reinterpret_cast<const char*>(&x), sizeof x);
+    to.append(reinterpret_cast<const char*>(&y), sizeof y);
+  };
+  for (int i = 0; i < n; ++i) put(forward, line.GetCoordX(i), line.GetCoordY(i));
+  for (int i = n - 1; i >= 0; --i) put(backward, line.GetCoordX(i), line.GetCoordY(i));
+  return std::min(forward, backward);
+}
+}  // namespace
+
+TElement* TCreateParcelModelFromDKM::EqualLineBefore(TEntity* target, const TPolyLineElement& line) {
+  auto [it, fresh] = linesBefore_.try_emplace(target);
+  if (fresh)
+    for (TElement* e : target->Children()) {
+      auto* feature = e ? e->As<TMaveLElement>() : nullptr;
+      auto* poly = feature && feature->GetGeometry() ? feature->GetGeometry()->As<TPolyLineElement>() : nullptr;
+      if (poly && poly->GetCoordsCount() >= 2) it->second.try_emplace(VertexKey(*poly), feature);
+    }
+  auto found = it->second.find(VertexKey(line));
+  if (found == it->second.end()) return nullptr;
+  TElement* e = found->second.get();
+  // Still there and still in the target (a message run may have taken it).
+  return e && e->IsOwnedBy(target) ? e : nullptr;
+}
+
+TElement* TCreateParcelModelFromDKM::CloseLineInto(TEntity* target, int32_t group, int32_t colour, int32_t symbol) {
+  if (!lineOpen_ || !line_) return nullptr;
   Owned<TPolyLineElement> line = std::move(line_);
   lineOpen_ = false;
   const int32_t accuracy = accuracy_;
   accuracy_ = 0;
   kind_ = 219;
-  if (line->GetCoordsCount() < 2 || !target) return;
+  if (line->GetCoordsCount() < 2 || !target) return nullptr;
   line->RecalculateBoundsFromCoords();
   line->UpdateLabelPoint();
   if (VGI && target == (GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr)) {
     if (holeMode_ && hole_) hole_->AppendCoords(line.get(), true);
     else if (collecting_ && area_) area_->AppendCoords(line.get(), true);
+  }
+  TElement* equal = mergeEqualLines_ ? EqualLineBefore(target, *line) : nullptr;
+  if (auto* kept = equal ? equal->As<TMaveLElement>() : nullptr) {
+    undo_.lineStates.push_back({ElementRef<TElement>(kept), kept->Druh, kept->Barva, kept->Znacka, kept->Presnost});
+    kept->Druh = static_cast<int16_t>(group);
+    kept->Barva = static_cast<int16_t>(colour);
+    kept->Znacka = static_cast<int16_t>(symbol);
+    kept->Presnost = static_cast<uint8_t>(std::clamp(accuracy, 0, 255));
+    return kept;
   }
   auto* feature = new TMavelLineElement();
   feature->SetGeometry(line.release());
@@ -359,6 +418,7 @@ void TCreateParcelModelFromDKM::CloseLineInto(TEntity* target, int32_t group, in
   target->SetNextElement(feature);
   RememberFeature(feature, target);
   if (target == (GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr)) runLines_.emplace_back(feature);
+  return feature;
 }
 
 // --- the records ---

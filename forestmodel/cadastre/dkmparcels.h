@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,9 +78,16 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   void AddVertex(double x, double y);
   // The open line into LIN_PAR by its kind (219: parcel boundary, else
   // cadastral boundary); in VGI mode also into the open area or hole.
-  void CloseLine();
+  // Both answer the feature that stands for the line (nil for none).
+  TElement* CloseLine();
   // The open line into the target with the given attributes.
-  void CloseLineInto(TEntity* target, int32_t group, int32_t colour, int32_t symbol);
+  TElement* CloseLineInto(TEntity* target, int32_t group, int32_t colour, int32_t symbol);
+  // With it set, a line with the vertices of one the target held before the
+  // run (in either direction) is not added again: the one there takes the
+  // run's attributes and stands for it, so that a cadastre read twice keeps
+  // its lines once. Only for readers whose lines stay where they were read
+  // (no sheet transformation moves the run's lines afterwards).
+  bool mergeEqualLines_ = false;
   // The boxes of the run's parts, their holes, their parcels and ARE_PAR
   // from their lines after the sheet transformation.
   void FitRunPartsToTheirLines();
@@ -104,6 +112,22 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
       double vymera = 0;
     };
     std::vector<ParcelState> parcelStates;
+    // Lines that were there before the run, with the attributes they had.
+    struct LineState {
+      ElementRef<TElement> line;
+      int16_t druh = 0, barva = 0, znacka = 0;
+      uint8_t presnost = 0;
+    };
+    std::vector<LineState> lineStates;
+    // Parts that were there before the run and that it reads again, as
+    // they were.
+    struct PartState {
+      ElementRef<TElement> part;
+      int32_t pkcis = 0, pkpod = 0, pkDil = 0, lvc = 0;
+      bool gp = false;
+      double vymera = 0;
+    };
+    std::vector<PartState> partStates;
   };
   // The cadastral area (made current) and its parcel group of the model,
   // found or created; what is created is remembered for the undo.
@@ -135,6 +159,10 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   void AttributeRecord(const std::vector<std::string_view>& tokens);
   void ToggleHoles();
   bool HoldsBoundaryLines() const;
+  // The line the target held before the run with the vertices of this one.
+  TElement* EqualLineBefore(TEntity* target, const TPolyLineElement& line);
+  // Per target, its lines before the run by their vertices.
+  std::unordered_map<const TEntity*, std::unordered_map<std::string, ElementRef<TElement>>> linesBefore_;
 
   int32_t objectCode_ = 0;
   std::string objectType_;

@@ -244,6 +244,12 @@ void TCreateParcelModelFromISKN::LoadFile() {
   TXNobod = 0;
   TXNogeom = 0;
   NoPar = false;
+  partsAgain_.clear();
+  partsNewArea_.clear();
+  partsMade_.clear();
+  // The register's coordinates are the model's: a line read again lies
+  // where it lay and is kept once.
+  mergeEqualLines_ = !TrafoRequired && UserDialog.empty();
   TCreateParcelModelFromDKM::LoadFile();
   if (ElementByHandle(self) != this || Error > 0) return;
   Link();
@@ -452,7 +458,8 @@ void TCreateParcelModelFromISKN::Parcel() {
   if (!parcel) return;
   const int32_t drupoz = blocks_->IntAt(c[kParDrupoz]);
   if (drupoz > 0) parcel->Kultura = drupoz;
-  Tgis_ParcelaCast* part = RunPart(parcel);
+  Tgis_ParcelaCast* part = PartReadAgain(parcel, blocks_->IntAt(c[kParDil]));
+  if (!part && (part = RunPart(parcel))) partsMade_.insert(part);
   if (!part) return;
   switch (blocks_->IntAt(c[kParZdpaze])) {
     case 4:
@@ -475,6 +482,21 @@ void TCreateParcelModelFromISKN::Parcel() {
   index_->parEntries->AppendUnsorted(entry);
   index_->pars[id] = entry;
   index_->parTel.emplace_back(entry, blocks_->ValueAt(c[kParTel]));
+}
+
+Tgis_ParcelaCast* TCreateParcelModelFromISKN::PartReadAgain(Tgis_Parcela* parcel, int32_t dil) {
+  for (Tgis_ParcelaCast* part = parcel->FindParCastByPKDil(dil, false, false); part;
+       part = parcel->FindNextParCastByPKDil(part, dil, false, false)) {
+    if (partsMade_.contains(part) || !partsAgain_.insert(part).second) continue;
+    undo_.partStates.push_back({ElementRef<TElement>(part), part->PKCIS, part->PKPOD, part->PK_Dil, part->LVC, part->GP,
+                                part->GetVymera()});
+    // The row says anew what its zone code sets.
+    part->PKCIS = 0;
+    part->PKPOD = 0;
+    part->GP = false;
+    return part;
+  }
+  return nullptr;
 }
 
 void TCreateParcelModelFromISKN::Ownership() {
@@ -652,15 +674,12 @@ void TCreateParcelModelFromISKN::BuildLines(TEntity* sequences, const char* shor
       }
     }
     if (kindRule) {
-      TEntity* lin = GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr;
-      const int before = lin ? lin->GetCount() : 0;
-      CloseLine();
       // The line of a boundary serves the parcels it names where no map
       // text finds their areas.
-      if (lin && lin->GetCount() > before)
+      if (TElement* line = CloseLine())
         if (const auto* sides = index_->hpParcels.Find(seq->GetName()))
           for (const std::string* par : {&sides->first, &sides->second})
-            if (!par->empty()) index_->parcelLines[*par].emplace_back(lin->GetElement(lin->GetLastIndex()));
+            if (!par->empty()) index_->parcelLines[*par].emplace_back(line);
     } else {
       CloseLineInto(target, group, colour, symbol);
     }
@@ -758,6 +777,14 @@ void TCreateParcelModelFromISKN::Link() {
     part->SuperID = chosen->FontCode;
     auto* owner = find(index_->opsubs, chosen->Text) ? find(index_->opsubs, chosen->Text)->As<Tgis_Majitel>() : nullptr;
     if (!owner) continue;
+    // An owner the list holds from an earlier read takes the register's
+    // values and stays the one owner of that number.
+    if (Tgis_Majitel* there = majitele ? majitele->FindMajitel(owner->Cislo) : nullptr; there && there != owner) {
+      there->Jmeno = owner->Jmeno;
+      there->Prijmeni = owner->Prijmeni;
+      there->Adresa = owner->Adresa;
+      owner = there;
+    }
     part->SetMajitel(owner);
     if (majitele && !owner->IsOwnedBy(majitele)) majitele->SetNextElement(owner);
   }
@@ -810,7 +837,37 @@ void TCreateParcelModelFromISKN::CreateParcels() {
     if (largest) GiveArea(part, largest);
   }
   if (auto* are = GetARE_PAR() ? GetARE_PAR()->As<TRectEntity>() : nullptr) are->ExtendByChildren();
+  FitParcelBoxes();
   TellParcelsWithoutArea();
+}
+
+void TCreateParcelModelFromISKN::FitParcelBoxes() {
+  TEntity* pars = Container("PARs");
+  TElement* model = GetParcelModel();
+  if (!pars || !model) return;
+  std::vector<TElement*> level;
+  std::unordered_set<const TElement*> seen;
+  for (TElement* entry : pars->Children()) {
+    TEntity* e = entry ? entry->AsEntity() : nullptr;
+    auto* part = e && e->GetCount() > 0 ? e->GetElement(0)->As<Tgis_ParcelaCast>() : nullptr;
+    Tgis_Parcela* parcel = part ? part->GetParcela() : nullptr;
+    if (parcel && seen.insert(parcel).second) level.push_back(parcel);
+  }
+  // Upwards a level at a time, so that a holder is fitted after what it
+  // holds; the model itself is not walked past.
+  while (!level.empty()) {
+    std::vector<TElement*> next;
+    for (TElement* e : level) {
+      if (auto* box = e->As<TRectEntity>()) box->RecalculateBounds();
+      for (int i = 0; i < e->GetOwnersCount(); ++i) {
+        TElement* owner = e->GetOwner(i);
+        if (!owner || owner == model || !seen.insert(owner).second) continue;
+        // Only what the model holds, not an owner's list or a layer.
+        if (owner->FindUpByClass(Tgis_ParcelModel::StaticClass()) == model) next.push_back(owner);
+      }
+    }
+    level = std::move(next);
+  }
 }
 
 void TCreateParcelModelFromISKN::TellParcelsWithoutArea() {
@@ -848,8 +905,33 @@ void TCreateParcelModelFromISKN::AddParcelPart(const std::string& text, int32_t 
   GiveArea(part, area);
 }
 
+namespace {
+// The vertices of an area's ring and of its holes, in one order, so that
+// the same area built again from the same lines compares equal whichever
+// vertex its rings start at.
+std::vector<std::pair<double, double>> AreaVertices(TAreaElement* area) {
+  std::vector<std::pair<double, double>> points;
+  auto add = [&](TAreaElement* ring) {
+    for (int i = 0; i < ring->GetCoordsCount(); ++i) points.emplace_back(ring->GetCoordX(i), ring->GetCoordY(i));
+  };
+  add(area);
+  if (THolesEntity* holes = area->GetHoles())
+    for (TElement* e : holes->Children())
+      if (auto* hole = e ? e->As<TAreaElement>() : nullptr) add(hole);
+  std::sort(points.begin(), points.end());
+  return points;
+}
+}  // namespace
+
 void TCreateParcelModelFromISKN::GiveArea(Tgis_ParcelaCast* part, TAreaElement* area) {
-  part->SetNextGeometry(area);
+  // The area an earlier read gave the part goes, the lines it was built
+  // from being the ones read now; one of the same vertices stays as it is.
+  if (partsAgain_.contains(part) && partsNewArea_.insert(part).second) {
+    auto* old = part->GetGeometry() ? part->GetGeometry()->As<TAreaElement>() : nullptr;
+    if (old && AreaVertices(old) == AreaVertices(area)) area = nullptr;
+    else part->SetGeometry(nullptr);
+  }
+  if (area) part->SetNextGeometry(area);
   part->Barva = Are_ParcelaColor;
   part->Znacka = 1;
   part->ParZar = true;

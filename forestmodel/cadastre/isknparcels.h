@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "forestmodel/cadastre/dkmparcels.h"
@@ -102,8 +103,13 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   const std::array<int, kReadColumnsMax>& ColumnsOf(int block) const;
   void SurveyPoint();
   void BoundarySides();
-  // The part's area in the map, the part filed among the parcel areas.
+  // The part's area in the map, the part filed among the parcel areas. A
+  // part read again drops the area an earlier read gave it.
   void GiveArea(Tgis_ParcelaCast* part, TAreaElement* area);
+  // The part of a parcel read before that a row of the register names
+  // again (same part number, not yet taken by this run), remembered for
+  // the undo; nil when the parcel has none.
+  Tgis_ParcelaCast* PartReadAgain(Tgis_Parcela* parcel, int32_t dil);
   void BoundaryPoint();
   void Parcel();
   void Ownership();
@@ -117,6 +123,9 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   void Link();
   // Counts the parcels left without an area and names them in the protocol.
   void TellParcelsWithoutArea();
+  // The boxes of the run's parcels, and of the cadastral areas and parcel
+  // groups that list them, cover what they hold now.
+  void FitParcelBoxes();
 
   ElementRef<Tgis_Majitele> majitele_;
   std::unique_ptr<VfkBlocks> blocks_;
@@ -124,6 +133,9 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   std::string source_;
   // Three-point arcs of the run read as straight lines.
   int32_t straightArcs_ = 0;
+  // Parts of earlier reads this run reads again, those of them that have
+  // got their area anew, and the parts the run made.
+  std::unordered_set<const TElement*> partsAgain_, partsNewArea_, partsMade_;
 };
 
 // The note of a read whose arcs given by three points have no circle through

@@ -186,11 +186,15 @@ Tgis_ParcelModel* TSetPSKColorByKatastr::GetParcelModel() const { return ParcelM
 void TSetPSKColorByKatastr::SetParcelModel(Tgis_ParcelModel* m) { model_ = m; }
 
 void TSetPSKColorByKatastr::DoIt() {
+  recoloured_ = false;
   Tgis_ParcelModel* model = GetParcelModel();
   if (!model) return;
   int32_t code = 1;
   for (Tgis_Katastr* k : CadastreAreasOf(model)) {
-    for (Tgis_SkupinaParcel* g : MembersOf<Tgis_SkupinaParcel>(k->GetSkupinyParcel())) g->Barva = code;
+    for (Tgis_SkupinaParcel* g : MembersOf<Tgis_SkupinaParcel>(k->GetSkupinyParcel())) {
+      recoloured_ = recoloured_ || g->Barva != code;
+      g->Barva = code;
+    }
     code = NextColour(code);
   }
 }

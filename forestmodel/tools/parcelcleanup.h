@@ -37,6 +37,7 @@ class TSolveParcelModelMishMash : public TTool {
   int32_t KeptParts = 0, AddedParts = 0;
 
   void DoIt() override;
+  bool ChangedData() const override { return Freed > 0 || AddedParts > 0; }
 
  private:
   bool freeEmptyItems_ = true;
@@ -55,6 +56,7 @@ class TRenumberSkupinyParcel : public TTool {
   int32_t RenumberedGroups = 0;
 
   void DoIt() override;
+  bool ChangedData() const override { return FreedGroups > 0 || RenumberedGroups > 0; }
 
  private:
   ElementRef<TElement> model_;
@@ -72,9 +74,12 @@ class TSetPSKColorByKatastr : public TTool {
   static int32_t NextColour(int32_t code) { return code == 12 ? 14 : code == 14 ? 1 : code + 1; }
 
   void DoIt() override;
+  // The last run gave a parcel group another colour.
+  bool ChangedData() const override { return recoloured_; }
 
  private:
   ElementRef<TElement> model_;
+  bool recoloured_ = false;
 };
 
 void RegisterParcelCleanupModule();

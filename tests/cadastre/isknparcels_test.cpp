@@ -61,6 +61,24 @@ std::string Square() {
          "&DSBP;107;4;1;;14;;\"4\"\n&DSBP;108;1;2;;14;;\"4\"\n";
 }
 
+// Two parcels of area 616567 on one title deed with two owners, the
+// second owner named as given (ISO 8859-2); parcel 125/3 has the map text
+// and the forest regime.
+std::string Registry(const std::string& ownerName) {
+  return Square() +
+         "&DKATUZE;616567;1;\"Bylany\"\n"
+         "&DPAR;501;\"PKN\";616567;;1;45;4;0;2;13;12345;900\n"
+         "&DPAR;502;\"PKN\";616567;;2;125;;3;;10;100;900\n"
+         "&DTEL;900;616567;77\n"
+         "&DVLA;1;800;\"30\";900;1;2\n"
+         "&DVLA;2;801;\"92\";900;1;4\n"
+         "&DOPSUB;800;\"\";\"Jan\";\"Nov\xE1k\";7;\"\";\"\";\"\";\"Praha\";\"\"\n"
+         "&DOPSUB;801;\"" + ownerName +
+         "\";\"Petr\";\"Dvo\xF8\xE1k\";12;\"3a\";\"Lesn\xED\";\"\";\"Brno\";\"\"\n"
+         "&DRZO;1;26;502\n"
+         "&DOP;1;1050;2050;\"125/3\";502;\"PC\"\n";
+}
+
 class CadastreVfkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -205,17 +223,7 @@ TEST(StraightArcsNoteTest, WordsAgreeWithTheCount) {
 // deed with its owners (right 30 giving way to 92), the forest regime, the
 // map text that gives the part its area.
 TEST_F(CadastreVfkTest, RegistryIntoTheParcelModel) {
-  Run(Square() +
-      "&DKATUZE;616567;1;\"Bylany\"\n"
-      "&DPAR;501;\"PKN\";616567;;1;45;4;0;2;13;12345;900\n"
-      "&DPAR;502;\"PKN\";616567;;2;125;;3;;10;100;900\n"
-      "&DTEL;900;616567;77\n"
-      "&DVLA;1;800;\"30\";900;1;2\n"
-      "&DVLA;2;801;\"92\";900;1;4\n"
-      "&DOPSUB;800;\"\";\"Jan\";\"Nov\xE1k\";7;\"\";\"\";\"\";\"Praha\";\"\"\n"
-      "&DOPSUB;801;\"Lesy obce\";\"Petr\";\"Dvo\xF8\xE1k\";12;\"3a\";\"Lesn\xED\";\"\";\"Brno\";\"\"\n"
-      "&DRZO;1;26;502\n"
-      "&DOP;1;1050;2050;\"125/3\";502;\"PC\"\n");
+  Run(Registry("Lesy obce"));
   EXPECT_EQ(tool->Error, 0) << services.ui.Texts().front();
   Tgis_Parcela* building = Parcel(-45, 0);
   ASSERT_NE(building, nullptr);
@@ -268,6 +276,39 @@ TEST_F(CadastreVfkTest, RegistryIntoTheParcelModel) {
   EXPECT_EQ(tool->Container("RZOs")->GetCount(), 1);
   ASSERT_NE(tool->Container("DPAR"), nullptr);
   EXPECT_EQ(tool->Container("DPAR")->As<TStringListElement>()->GetItemName(0), "ID");
+}
+
+// The register read a second time into the same model, with one owner's
+// name changed meanwhile: the parcels, their parts, the lines and the
+// owners are found and updated, none is made again; the part whose area
+// the same lines close keeps it.
+TEST_F(CadastreVfkTest, ARegisterReadAgainUpdatesWhatIsThere) {
+  Run(Registry("Lesy obce"));
+  ASSERT_EQ(tool->Error, 0);
+  EXPECT_TRUE(tool->ChangedData());
+  Tgis_ParcelaCast* part = PartOf(Parcel(125, 3));
+  ASSERT_NE(part, nullptr);
+  TGeometry* area = part->GetGeometry();
+  ASSERT_NE(area, nullptr);
+  // The parcel's box covers its area, as do its cadastral area's.
+  EXPECT_NEAR(Parcel(125, 3)->GetMaxX() - Parcel(125, 3)->GetMinX(), 100, 1e-6);
+  EXPECT_NEAR(Parcel(125, 3)->GetKatastr()->GetMaxX() - Parcel(125, 3)->GetKatastr()->GetMinX(), 100, 1e-6);
+  const int parcels = ParcelCount(), lines = linPar->GetCount(), areas = arePar->GetCount();
+  Tgis_Majitel* owner = PartOf(Parcel(-45, 0))->GetMajitel();
+  ASSERT_NE(owner, nullptr);
+  tool.reset(new TCreateParcelModelFromISKN());
+  Wire(tool.get());
+  Run(Registry("Lesy m\xECsta"));
+  ASSERT_EQ(tool->Error, 0);
+  EXPECT_EQ(ParcelCount(), parcels);
+  EXPECT_EQ(linPar->GetCount(), lines);
+  EXPECT_EQ(arePar->GetCount(), areas);
+  for (Tgis_Parcela* p : {Parcel(125, 3), Parcel(-45, 0)}) EXPECT_EQ(p->PartCount(), 1);
+  EXPECT_EQ(PartOf(Parcel(125, 3)), part);
+  EXPECT_EQ(part->GetGeometry(), area);
+  ASSERT_EQ(owners->GetCount(), 1);
+  EXPECT_EQ(PartOf(Parcel(-45, 0))->GetMajitel(), owner);
+  EXPECT_EQ(owner->Jmeno, "Lesy města");
 }
 
 // Map texts of a parcel the file does not list are counted and matched by
