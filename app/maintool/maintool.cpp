@@ -428,11 +428,16 @@ void RegisterMainToolModule() {
   // passes the running main tool, whoever writes it.
   Services().Set<ObjectFileWriteGuardService>([](const std::string& path) {
     TWorld* world = World();
-    if (auto* tool = world ? dynamic_cast<TMainTool*>(world->GetMainTool()) : nullptr) tool->KeepUnreadDataFile(path);
+    if (auto* tool = world ? dynamic_cast<TMainTool*>(world->GetMainTool()) : nullptr) tool->GuardProjectWrite(path);
+  });
+  Services().Set<ObjectFileWrittenService>([](const std::string& path) {
+    TWorld* world = World();
+    if (auto* tool = world ? dynamic_cast<TMainTool*>(world->GetMainTool()) : nullptr) tool->ProjectFileWritten(path);
   });
 }
 
 void TMainTool::Destroying() {
+  lock_.reset();
   options_ = nullptr;
   commandLine_ = nullptr;
   project_ = nullptr;
@@ -773,11 +778,81 @@ void TMainTool::SetProject(TFENRALHCProject* project) {
     project_ = nullptr;
     FreeElement(old);
   }
-  if (project != project_.get()) unreadDataFile_.clear();
+  if (project != project_.get()) {
+    unreadDataFile_.clear();
+    // The stamp was the old project's; its lock goes when the command
+    // that replaces it puts the new one in its place.
+    readOnly_ = false;
+    stampedDataFile_.clear();
+  }
   if (!project) CurrentPrintDocument() = {};
   project_ = project;
   if (project && IndexOf(project) < 0) SetNextElement(project);
-  if (window_ && project) window_->SetCaption(titlePrefix_ + project->GetName());
+  ShowCaption();
+}
+
+void TMainTool::ShowCaption() {
+  TFENRALHCProject* project = GetProject();
+  if (window_ && project)
+    window_->SetCaption(titlePrefix_ + project->GetName() + (readOnly_ ? " (jen pro čtení)" : ""));
+}
+
+void TMainTool::StampDataFile() {
+  TFENRALHCProject* project = GetProject();
+  stampedDataFile_ = project ? project->GetDataFileName() : std::string();
+  dataStamp_ = stampedDataFile_.empty() ? FileStamp{} : StampOf(stampedDataFile_);
+}
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const fs::path pa = fs::weakly_canonical(fs::path(ResolvePath(a)), ea);
+  const fs::path pb = fs::weakly_canonical(fs::path(ResolvePath(b)), eb);
+  return !ea && !eb && pa == pb;
+}
+
+// Another running program holds the project: the user hears who, and
+// whether the project opens read-only (a batch run opens it so, saying
+// it); false when it is not to be opened.
+bool OpenHeldProjectReadOnly(const std::string& fileName, const ProjectLock::Holder& holder) {
+  const std::string text = "Projekt " + fileName + " má otevřený jiný běžící program Sulka (počítač " + holder.host +
+                           ", proces " + std::to_string(holder.pid) +
+                           "). Kdyby ho ukládaly oba, jeden by přepsal, co uložil druhý.";
+  if (BatchMode()) {
+    Ui().ShowMessage(text + " Projekt se otevírá jen pro čtení.");
+    return true;
+  }
+  return Ui().MessageBox(text + " Otevřít ho jen pro čtení?", "Otevřít projekt", MsgKind::Confirmation,
+                         MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+}  // namespace
+
+void TMainTool::GuardProjectWrite(const std::string& path) {
+  if (TFENRALHCProject* p = GetProject(); p && readOnly_) {
+    const std::string maps = projectFile_.empty() ? std::string() : ChangeFileExt(projectFile_, ".FMP");
+    for (const std::string& own : {p->GetDataFileName(), projectFile_, maps})
+      if (!own.empty() && SameFile(own, path))
+        throw Exception("Projekt " + p->GetName() +
+                        " je otevřen jen pro čtení, protože ho má otevřený jiný běžící program Sulka: soubor " +
+                        path + " se nepřepíše.");
+  }
+  if (!stampedDataFile_.empty() && SameFile(stampedDataFile_, path) && StampOf(path) != dataStamp_) {
+    const std::string text = "Datový soubor " + path +
+                             " se od načtení změnil: uložil ho jiný program nebo jiná kopie programu Sulka. "
+                             "Přepsáním by se ztratilo, co do něj uložili.";
+    if (BatchMode())
+      throw Exception(text + " Dávkový běh ho nepřepisuje: data se neuložila.");
+    if (Ui().MessageBox(text + " Přesto ho přepsat?", "Uložit projekt", MsgKind::Confirmation, MsgButtons::YesNo) !=
+        MsgResult::Yes)
+      throw Exception("Data se neuložila: datový soubor " + path + " se od načtení změnil a zůstává, jak je.");
+  }
+  KeepUnreadDataFile(path);
+}
+
+void TMainTool::ProjectFileWritten(const std::string& path) {
+  if (!stampedDataFile_.empty() && SameFile(stampedDataFile_, path)) dataStamp_ = StampOf(stampedDataFile_);
 }
 
 void TMainTool::NewProject() {
@@ -807,6 +882,14 @@ void TMainTool::NewProject() {
   if (FileExists(fileName) &&
       Ui().Ask("Projekt " + fileName + " již existuje. Přepsat ho?", "Nový projekt") != MsgResult::Yes)
     return;
+  // The project this program holds keeps its lock.
+  const bool held = lock_ && lock_->Path() == ProjectLock::PathFor(fileName);
+  auto lock = std::make_unique<ProjectLock>();
+  if (ProjectLock::Holder holder; !held && !lock->Take(fileName, holder)) {
+    Ui().ShowError("Projekt " + fileName + " nelze přepsat: má ho otevřený jiný běžící program Sulka (počítač " +
+                   holder.host + ", proces " + std::to_string(holder.pid) + ").");
+    return;
+  }
   try {
     Owned<TSave> save(new TSave());
     save->FileName = fileName;
@@ -824,8 +907,10 @@ void TMainTool::NewProject() {
   // project starts from the standard maps.
   RebuildObjectModel(fileName);
   SetProject(project.release());
+  if (!held) lock_ = std::move(lock);
   projectFile_ = fileName;
   options->ProjectFile = fileName;
+  StampDataFile();
   if (TElement* projection = World()->GetSystemRegister()->FindElementByName("Projection"))
     World()->GetSystemRegister()->FreeElement(projection);
   ExecuteScript("QAR\\ProjectionInfoModel.ZOF");
@@ -853,6 +938,14 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   TOptions* options = GetOptions();
   if (fileName == options->ProjectFile && GetProject()) return;
   if (!MayDropProject()) return;
+  // Reopening the project this program holds keeps its lock.
+  const bool held = lock_ && lock_->Path() == ProjectLock::PathFor(fileName);
+  auto lock = std::make_unique<ProjectLock>();
+  bool readOnly = false;
+  if (ProjectLock::Holder holder; !held && !lock->Take(fileName, holder)) {
+    if (!OpenHeldProjectReadOnly(fileName, holder)) return;
+    readOnly = true;
+  }
   const std::vector<int32_t> windows = WindowsShowingData();
   StartProgress("Otevírání projektu: " + fileName, 0, 0);
   ProgressGuard progress{this};
@@ -876,6 +969,9 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   }
   root.release();
   SetProject(project);
+  if (!held) lock_ = std::move(lock);
+  readOnly_ = readOnly;
+  ShowCaption();
   projectFile_ = fileName;
   options->ProjectFile = fileName;
   RebuildObjectModel(fileName);
@@ -889,6 +985,9 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   // otherwise.
   std::string folder = project->DataDirectory;
   CurrentPrintDocument() = {project->GetName() + " – mapa", IncludeBackslash(folder) + project->GetName() + ".pdf"};
+  // The data file as it is read: a save finds out whether someone else
+  // wrote it since.
+  StampDataFile();
   if (project->GetDataFileExists()) ReadProjectData();
   else Ui().ShowMessage("Projekt: \"" + project->GetName() + "\"neobsahuje dosud žádná data !");
   FollowData(windows);

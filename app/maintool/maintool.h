@@ -12,6 +12,7 @@
 
 #include "core/elements/forward.h"
 #include "app/maintool/hooks.h"
+#include "app/maintool/projectlock.h"
 #include "core/tools/tool.h"
 #include "platform/process.h"
 #include "ui/filechooser.h"
@@ -160,6 +161,19 @@ class TMainTool : public TOldMainTool {
   // The data file whose read failed and that no save has kept yet; empty
   // when the open data are those of the data file.
   const std::string& UnreadDataFile() const { return unreadDataFile_; }
+  // Asked before any object file is written (resolved path): a project
+  // opened read-only refuses every write over its data, project and map
+  // files; a data file that another program wrote since it was read or
+  // last saved here is overwritten only when the user says so (a batch
+  // run never overwrites it); then KeepUnreadDataFile. A refusal is an
+  // exception saying why.
+  void GuardProjectWrite(const std::string& path);
+  // Told after an object file was written whole: the data file's stamp
+  // is what this program wrote.
+  void ProjectFileWritten(const std::string& path);
+  // Whether the open project was opened read-only because another running
+  // program holds it.
+  bool ReadOnly() const { return readOnly_; }
   void ImportLayers();
   // Removes the element from the project's data after asking; an element
   // outside the data is refused with a word why.
@@ -231,6 +245,17 @@ class TMainTool : public TOldMainTool {
   // The project file the open project came from or was saved to.
   std::string projectFile_;
   std::string unreadDataFile_;
+  // The lock of the open project, when this program holds it.
+  std::unique_ptr<ProjectLock> lock_;
+  bool readOnly_ = false;
+  // The data file as it lay on the disk when it was read or last written
+  // here; empty name while no project is open.
+  std::string stampedDataFile_;
+  FileStamp dataStamp_;
+  // The open project's name in the main window's title.
+  void ShowCaption();
+  // The stamp of the open project's data file as it lies now.
+  void StampDataFile();
   std::string titlePrefix_;
   std::vector<std::string> lastResults_;
   size_t lastErrors_ = 0;

@@ -253,6 +253,10 @@ void TSoupisLists::CadastralArea(Tgis_Katastr* area) {
   }
   tool_.ProgressText(prefix + "sorting...");
   const std::vector<Tgis_Parcela*> parcels = TSoupisParcel::SortedParcels(area->GetParcely());
+  // Only a parcel with a part gets a row. An area without one would stand
+  // as a header over nothing, its totals summing a range that ends above
+  // where it starts: the spreadsheet reads that as the total's own cell.
+  if (std::none_of(parcels.begin(), parcels.end(), [](Tgis_Parcela* p) { return FirstPart(p) != nullptr; })) return;
   if (htmlMode_) {
     Line("    <tr>");
     Line("      <td> </td>");

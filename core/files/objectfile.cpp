@@ -38,6 +38,11 @@ AtomicFile CreateObjectFile(const std::string& name) {
     throw EFCreateError(e.what());
   }
 }
+// The file put in place; its guard hears of it.
+void CommitObjectFile(AtomicFile& file) {
+  file.Commit();
+  if (const auto& written = Services().Get<ObjectFileWrittenService>()) written(file.Target());
+}
 // Large enough that a file of a million elements takes a few dozen system calls.
 constexpr size_t kObjectFileStreamBuffer = 1024 * 1024;
 constexpr int32_t kObjectFileProgressStep = 500;
@@ -455,7 +460,7 @@ void TStreamSaver::DoIt() {
     TFenraSaver::DoIt();
     writer.WriteListEnd();
     writer.Flush();
-    file.Commit();
+    CommitObjectFile(file);
   } catch (...) {
     writer_ = nullptr;
     throw;  // the temporary file goes; the target keeps what it had
@@ -594,7 +599,7 @@ void TSaver::DoIt() {
     TRecursor::DoIt();
     writer.WriteListEnd();
     writer.Flush();
-    file.Commit();
+    CommitObjectFile(file);
   } catch (...) {
     writer_ = nullptr;
     throw;

@@ -39,6 +39,12 @@ struct ObjectFileWriteGuardService {
   using Value = std::function<void(const std::string& path)>;
   static constexpr std::string_view kName = "ObjectFileWriteGuard";
 };
+// Told after an object file was written whole at the path (resolved), so
+// that whoever guards the file knows it as it now lies on the disk.
+struct ObjectFileWrittenService {
+  using Value = std::function<void(const std::string& path)>;
+  static constexpr std::string_view kName = "ObjectFileWritten";
+};
 
 class TFenraSaver : public TRecursor {
   SULKA_CLASS(TFenraSaver, TRecursor)

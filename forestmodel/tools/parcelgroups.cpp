@@ -363,6 +363,34 @@ void TCreateSKPfromPAR::DoIt() {
     tell(IntToStr(withoutArea) + " z " + IntToStr(arePar->GetCount()) + " parcel nemá přiřazen katastr!",
          MsgKind::Warning);
 
+  // Every group is rebuilt and numbered anew, and the stands linked to the
+  // old groups lose those links: the planner hears it before anything
+  // changes and may stop here.
+  {
+    std::vector<std::string> links;
+    size_t oldGroups = 0;
+    for (const auto& ref : areas)
+      if (Tgis_Katastr* k = ref.get())
+        for (auto* g : MembersOf<Tgis_SkupinaParcel>(k->GetSkupinyParcel())) {
+          ++oldGroups;
+          ListLinks(k, g, links);
+        }
+    if (oldGroups > 0) {
+      std::string question = Comment + kGroupsCrLf + "Stávající skupiny parcel (" + IntToStr(oldGroups) +
+                              ") se zruší a vytvoří znovu z částí parcel, s novými čísly.";
+      if (!links.empty())
+        question += std::string(kGroupsCrLf) + "Zruší se vazby skupin na porosty a porostní skupiny: " +
+                    IntToStr(links.size()) + Listed(links);
+      question += std::string(kGroupsCrLf) + "Pokračovat?";
+      if (!AskYesNo(question)) {
+        Error = 6;
+        return;
+      }
+      // The question's window lets other messages run.
+      if (!alive()) return;
+    }
+  }
+
   // From here on the model changes.
   if (ResetParZar)
     for (TElement* e : arePar->Children())

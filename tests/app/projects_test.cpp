@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "app/maintool/options.h"
 #include "app/maintool/project.h"
+#include "app/maintool/projectlock.h"
 #include "core/commands/commandline.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
@@ -451,6 +454,188 @@ TEST_F(ProjectTest, ASaveAfterAFailedReadKeepsTheDataFileOrRefuses) {
       EXPECT_TRUE(HasBox("už existuje, takže poškozený soubor nelze uschovat jako zálohu")) << boxes();
       EXPECT_NE(tool->UnreadDataFile(), "");
     }
+  }
+}
+
+// A process of this computer that runs until the test lets it go: the
+// stand-in for a second program holding the project.
+class RunningProcess {
+ public:
+  RunningProcess() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[1]);
+      char c;
+      // Runs until the write end closes.
+      while (::read(fds[0], &c, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(fds[0]);
+    release_ = fds[1];
+  }
+  ~RunningProcess() { End(); }
+  int64_t Pid() const { return pid_; }
+  // Lets it end and waits until it has: its number names no process then.
+  void End() {
+    if (release_ >= 0) ::close(std::exchange(release_, -1));
+    if (pid_ > 0) ::waitpid(static_cast<pid_t>(std::exchange(pid_, 0)), nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+};
+
+// A lock beside the project file: the program that opens the project
+// takes it; another running program holding it is named and the project
+// opens read-only (or not at all), and nothing of it is written; a lock
+// its holder left behind (a process that no longer runs, a lock cut
+// short) is taken over without a word. Closing gives the lock back.
+TEST_F(ProjectTest, ALockBesideTheProjectKeepsASecondProgramToReading) {
+  enum class Lock { None, Running, Ended, OtherComputer, CutShort };
+  const struct {
+    const char* name;
+    Lock lock;
+    bool batch;
+    MsgResult answer;
+    bool opened, readOnly;
+  } rows[] = {
+      {"no lock", Lock::None, false, MsgResult::No, true, false},
+      {"a running program, read-only", Lock::Running, false, MsgResult::Yes, true, true},
+      {"a running program, not opened", Lock::Running, false, MsgResult::No, false, false},
+      {"a running program, a batch run", Lock::Running, true, MsgResult::No, true, true},
+      {"another computer", Lock::OtherComputer, false, MsgResult::Yes, true, true},
+      {"a program that ended", Lock::Ended, false, MsgResult::No, true, false},
+      {"a lock cut short", Lock::CutShort, false, MsgResult::No, true, false},
+  };
+  const ProjectLock::Holder self = ProjectLock::Self();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    MakeTool()->DoIt();
+    fs::remove_all(base / "lhc");
+    MakeProject("lhc", "vranov", {"a"});
+    const fs::path lockFile = base / "lhc/vranov.LCK";
+    RunningProcess other;
+    std::string lockText;
+    switch (r.lock) {
+      case Lock::None: break;
+      case Lock::Running: lockText = self.host + "\n" + std::to_string(other.Pid()) + "\n"; break;
+      case Lock::Ended:
+        lockText = self.host + "\n" + std::to_string(other.Pid()) + "\n";
+        other.End();
+        break;
+      case Lock::OtherComputer: lockText = "jiny-pocitac\n4242\n"; break;
+      case Lock::CutShort: lockText = self.host + "\n"; break;
+    }
+    if (r.lock != Lock::None) std::ofstream(lockFile, std::ios::binary) << lockText;
+    const std::string data = Read(base / "lhc/vranov.fnr");
+    SetBatchMode(r.batch);
+    services.ui.Clear();
+    services.ui.QueueAnswer(r.answer);
+    tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
+    SetBatchMode(false);
+    const bool held = r.lock == Lock::Running || r.lock == Lock::OtherComputer;
+    ASSERT_EQ(services.ui.shown.size(), held ? 1u : 0u);
+    if (held) {
+      const std::string text = services.ui.shown.front().text;
+      EXPECT_NE(text.find("má otevřený jiný běžící program Sulka (počítač " +
+                          (r.lock == Lock::Running ? self.host + ", proces " + std::to_string(other.Pid())
+                                                   : std::string("jiny-pocitac, proces 4242")) +
+                          ")"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find(r.batch ? "Projekt se otevírá jen pro čtení." : "Otevřít ho jen pro čtení?"),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(services.ui.shown.front().kind, r.batch ? MsgKind::Information : MsgKind::Confirmation);
+    }
+    EXPECT_EQ(tool->GetProject() != nullptr, r.opened);
+    EXPECT_EQ(tool->ReadOnly(), r.readOnly);
+    if (!r.opened) {
+      EXPECT_EQ(Read(lockFile), lockText);
+      continue;
+    }
+    EXPECT_EQ(DataNames(), "a");
+    EXPECT_EQ(Window()->Caption().ends_with(" (jen pro čtení)"), r.readOnly) << Window()->Caption();
+    if (r.readOnly) {
+      // Nothing of the project is written, by the main tool or a script;
+      // the other program's lock stays.
+      Model()->FindElementByName("DATA")->AsEntity()->SetNextElement(TStringElement::CreateNamed("b", ""));
+      services.ui.Clear();
+      EXPECT_FALSE(tool->SaveProject());
+      EXPECT_TRUE(HasBox("je otevřen jen pro čtení")) << (services.ui.shown.empty() ? "" : services.ui.shown.back().text);
+      EXPECT_EQ(Read(base / "lhc/vranov.fnr"), data);
+      EXPECT_EQ(Read(lockFile), lockText);
+      continue;
+    }
+    EXPECT_EQ(Read(lockFile), self.host + "\n" + std::to_string(self.pid) + "\n");
+    // A save keeps the lock; the program's end gives it back.
+    EXPECT_TRUE(tool->SaveProject());
+    EXPECT_TRUE(fs::exists(lockFile));
+    FreeWorld();
+    EXPECT_FALSE(fs::exists(lockFile));
+  }
+}
+
+// Another program wrote the data file since it was read (or saved here):
+// the save asks before it overwrites that, "Ne" leaves the other's file,
+// and a batch run never overwrites it. A save after one's own save does
+// not ask.
+TEST_F(ProjectTest, ASaveOverADataFileWrittenElsewhereAsksFirst) {
+  const struct {
+    const char* name;
+    bool batch;
+    MsgResult answer;
+    bool overwritten;
+  } rows[] = {
+      {"overwrite", false, MsgResult::Yes, true},
+      {"keep the other's", false, MsgResult::No, false},
+      {"a batch run", true, MsgResult::Yes, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    MakeTool()->DoIt();
+    fs::remove_all(base / "lhc");
+    MakeProject("lhc", "vranov", {"a"});
+    tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
+    ASSERT_NE(tool->GetProject(), nullptr);
+    TEntity* data = Model()->FindElementByName("DATA")->AsEntity();
+    data->SetNextElement(TStringElement::CreateNamed("b", ""));
+    services.ui.Clear();
+    EXPECT_TRUE(tool->SaveProject());
+    EXPECT_TRUE(services.ui.shown.empty());
+    // The other program's save: a whole new file put in place.
+    const fs::path file = base / "lhc/vranov.fnr";
+    const std::string mine = Read(file);
+    {
+      std::ofstream(base / "lhc/jiny.tmp", std::ios::binary) << "FNR0 jiný program";
+      fs::rename(base / "lhc/jiny.tmp", file);
+    }
+    const std::string theirs = Read(file);
+    data->SetNextElement(TStringElement::CreateNamed("c", ""));
+    SetBatchMode(r.batch);
+    services.ui.Clear();
+    services.ui.QueueAnswer(r.answer);
+    const bool saved = tool->SaveProject();
+    SetBatchMode(false);
+    EXPECT_EQ(saved, r.overwritten);
+    ASSERT_FALSE(services.ui.shown.empty());
+    const std::string first = services.ui.shown.front().text;
+    EXPECT_NE(first.find("se od načtení změnil: uložil ho jiný program nebo jiná kopie programu Sulka"), std::string::npos)
+        << first;
+    if (r.batch) EXPECT_TRUE(HasBox("Dávkový běh ho nepřepisuje: data se neuložila."));
+    if (!r.overwritten) {
+      EXPECT_EQ(Read(file), theirs);
+      continue;
+    }
+    EXPECT_NE(Read(file), theirs);
+    EXPECT_NE(Read(file), mine);
+    services.ui.Clear();
+    EXPECT_TRUE(tool->SaveProject());
+    EXPECT_TRUE(services.ui.shown.empty());
   }
 }
 

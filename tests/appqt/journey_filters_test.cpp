@@ -155,7 +155,8 @@ TEST_F(FiltersJourney, TheOuterBorderOfTheGroupsIsHatched) {
           if (std::find(groups.begin(), groups.end(), up) == groups.end()) groups.push_back(up);
     EXPECT_EQ(groups.size(), 1u);
   }
-  EXPECT_EQ(Status(), "Linií vnější hranice skupin: " + IntToStr(lines->GetCount()));
+  EXPECT_EQ(Status(), "Linií vnější hranice skupin: " + IntToStr(lines->GetCount()) +
+                        " (pracovní výběr, do projektu se neukládá)");
   ASSERT_TRUE(RunUntil([&] { return Hatched() == lines; }));
   Settle();
   EXPECT_GT(Changed(before, Shot("border")), 0);

@@ -170,6 +170,36 @@ TEST_F(LayerToolsJourney, IslandsDrawTheOutlinesOfTheStandGroups) {
   EXPECT_TRUE(Boxes().empty()) << Boxes();
 }
 
+// The merge, the outer border and the areas from points leave their
+// result with the button's tool, drawn over the map until the next press,
+// and not in the project's data: the result line says it is not saved.
+TEST_F(LayerToolsJourney, AWorkingResultSaysItIsNotSaved) {
+  struct Case {
+    const char* caption;
+    const char* count;
+    const char* note;
+  } const cases[] = {
+      {"Sloučit vrstvy", "Sloučených ploch: ", " (pracovní vrstva, do projektu se neukládá)"},
+      {"Hranice ploch", "Linií vnější hranice skupin: ", " (pracovní výběr, do projektu se neukládá)"},
+      {"Plochy z bodů", "Ploch z bodů: ", " (pracovní vrstva, do projektu se neukládá)"},
+  };
+  ASSERT_NE(OpenWithLayers(), nullptr) << Boxes();
+  const int layers = Data()->GetCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    ASSERT_NE(Press("Vrstvy", c.caption), nullptr) << Boxes();
+    TTool* tool = ResultTool();
+    ASSERT_NE(tool, nullptr) << Boxes();
+    TEntity* result = tool->GetOutput() ? tool->GetOutput()->AsEntity() : nullptr;
+    ASSERT_NE(result, nullptr);
+    ASSERT_GE(result->GetCount(), 1);
+    EXPECT_EQ(Status(), c.count + IntToStr(result->GetCount()) + c.note);
+    // The project's data gained no layer.
+    EXPECT_EQ(Data()->GetCount(), layers);
+    EXPECT_TRUE(Boxes().empty()) << Boxes();
+  }
+}
+
 TEST_F(LayerToolsJourney, TheFirstAgeClassLayerIsDrawnHatched) {
   ASSERT_NE(OpenWithLayers(), nullptr) << Boxes();
   // The sample's stand groups are marked with symbol 1, which keeps a group

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "app/maintool/mainwindow.h"
 #include "app/qt/mainform.h"
 #include "core/base/appsettings.h"
+#include "core/base/codepage.h"
 #include "core/base/paths.h"
 #include "core/commands/commandline.h"
 #include "core/elements/message.h"
@@ -93,6 +96,40 @@ TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
             (std::vector<std::string>{"Vyrovnání SKP: skupin parcel 2, počet chyb 0",
                                       "Kontrola SKP: skupin parcel 2, počet chyb 2",
                                       "Vyrovnání SKP: skupin parcel 2, počet chyb 0"}));
+}
+
+// "Seznam chyb" lists the parcel-model check's findings too: each error
+// layer that holds any, by its message, and under it what fell into it.
+// Before any check it says that none ran.
+TEST_F(ParcelChecksMapTest, TheErrorListListsTheParcelModelCheck) {
+  ASSERT_NE(Window(), nullptr);
+  const std::filesystem::path written = base / "samples" / "SeznamChyb.txt";
+  RunButton("Kontroly_SeznamChyb.zof");
+  EXPECT_EQ(Window()->GetText(), "Žádná kontrola zatím neproběhla");
+  EXPECT_FALSE(std::filesystem::exists(written));
+
+  RunButton("Mapa_KontrolaSKP.zof");
+  const auto checks = ToolsOfWindow<TKontrola_SKP>();
+  ASSERT_EQ(checks.size(), 1u);
+  ASSERT_EQ(checks[0]->ErrorLayerOf(TKontrola_SKP::kSKPParzar)->GetCount(), 2);
+  RunButton("Kontroly_SeznamChyb.zof");
+  // Every layer with findings, in the check's order: the four errors the
+  // check counted.
+  std::string expected;
+  int errors = 0;
+  for (TElement* layer : checks[0]->GetOutput()->AsEntity()->Children()) {
+    if (layer->AsEntity()->IsEmpty()) continue;
+    expected += "TDI: " + layer->GetName() + "\r\n";
+    for (TElement* e : layer->AsEntity()->Children()) {
+      expected += "TDI: " + e->GetName() + "\r\n";
+      ++errors;
+    }
+  }
+  EXPECT_EQ(errors, 4);
+  EXPECT_NE(expected.find("TDI: SKP obsahuje PARZAR NE!\r\n"), std::string::npos);
+  std::ifstream in(written, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(CodePageToUtf8(text, CodePage::Win1250), expected);
 }
 
 }  // namespace

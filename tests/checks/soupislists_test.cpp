@@ -389,6 +389,60 @@ TEST_F(SoupisListsTest, ByParcelWorkbookCellByCell) {
   EXPECT_TRUE(CellOf(s, 7, 4).format.bold);
 }
 
+// A cadastral area whose parcels give no row (none at all, or none with a
+// part) has no section: a header over nothing would carry totals whose
+// range ends above where it starts, which the spreadsheet reads as the
+// total's own cell. The area with rows keeps its section and its sums.
+TEST_F(SoupisListsTest, AnAreaWithoutParcelRowsHasNoSection) {
+  struct Case {
+    const char* name;
+    bool parcelWithoutPart;
+    bool html;
+  } cases[] = {
+      {"no parcels", false, false},
+      {"a parcel without part", true, false},
+      {"no parcels, HTML", false, true},
+      {"a parcel without part, HTML", true, true},
+  };
+  DetailGrid d = Forest(1, 1, 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case's map under a holder of its own, freed after it.
+    auto* own = new TOwnerEntity();
+    holder->SetNextElement(own);
+    ParcelGrid p = MakeParcelGrid(own, {"1"});
+    Official(p, 0.01);
+    Tgis_Katastr* bare = p.model->FindOrCreateKatastr(600002);
+    Tgis_SkupinaParcel* group = bare->FindOrCreateSkupinaParcel(1);
+    if (c.parcelWithoutPart) bare->FindOrCreateParcela(5, 0, -1, group);
+    TSoupisParcel* tool = Tool(p, d);
+    tool->HTML = c.html;
+    const fs::path html = folder / "seznam.htm";
+    if (c.html) tool->FileName = html.string();
+    tool->DoIt();
+    ASSERT_EQ(tool->Error, 0);
+    if (c.html) {
+      const std::string text = ReadBytes(html);
+      EXPECT_NE(text.find("Katastr: 600001"), std::string::npos);
+      EXPECT_EQ(text.find("Katastr: 600002"), std::string::npos);
+      own->Free();
+      continue;
+    }
+    std::unique_ptr<TWorkbook> book = WrittenBook(tool);
+    ASSERT_NE(book, nullptr);
+    const TWorksheet& s = book->WorksheetAt(0);
+    std::vector<std::string> headers, formulas;
+    for (const auto& [at, cell] : s.Cells()) {
+      if (cell.text.starts_with("Katastr: ")) headers.push_back(cell.text);
+      if (cell.kind == WorkbookCell::Kind::Formula) formulas.push_back(cell.text);
+    }
+    EXPECT_EQ(headers, (std::vector<std::string>{"Katastr: 600001 "}));
+    EXPECT_EQ(formulas, (std::vector<std::string>{"=SUM(C4:C4)", "=SUM(D4:D4)"}));
+    own->Free();
+    ReleaseExcelReport();
+  }
+}
+
 TEST_F(SoupisListsTest, OwnerLayoutWithLHO) {
   ParcelGrid p = MakeParcelGrid(holder, {"1"});
   DetailGrid d = Forest(1, 1, 10);

@@ -186,6 +186,63 @@ TEST_F(ParcelGroupsTest, TheRunListsTheStandLinksItDrops) {
   EXPECT_TRUE(standRef) << "the stand stays in the forest model";
 }
 
+// The rebuild drops the old groups with their links to stands and numbers
+// the groups anew: the run says so before it changes anything, and "Ne"
+// leaves the model as it was. Without old groups there is nothing to lose
+// and nothing to ask.
+TEST_F(ParcelGroupsTest, TheRunAsksBeforeItDropsTheOldGroupsAndTheirLinks) {
+  struct Case {
+    const char* name;
+    bool oldGroups;
+    MsgResult answer;
+    bool asked;
+    int error;
+  } const cases[] = {
+      {"answered yes", true, MsgResult::Yes, true, 0},
+      {"answered no", true, MsgResult::No, true, 6},
+      {"no old groups", false, MsgResult::No, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    ParcelGrid g = Grid({"12"});
+    auto* forest = new Tgis_ForestModel();
+    holder->SetNextElement(forest);
+    Tgis_Porost* stand = forest->FindOrCreatePorostByPath(412, 1, 3, "a", "1");
+    if (c.oldGroups) g.katastr->FindSkupinaParcel(2)->SetNextPorost(stand);
+    else g.katastr->GetSkupinyParcel()->FreeAll();
+    ElementRef<Tgis_SkupinaParcel> two(g.katastr->FindSkupinaParcel(2));
+    services.ui.QueueAnswer(c.answer);
+    auto t = FromPar(g);
+    // No reference areas to warn about: the question is the first box.
+    t->SimpleKatparMode = true;
+    t->DoIt();
+    EXPECT_EQ(t->Error, c.error);
+    const bool asked = !services.ui.shown.empty() && services.ui.shown.front().kind == MsgKind::Confirmation;
+    EXPECT_EQ(asked, c.asked);
+    if (asked) {
+      const std::string question = services.ui.shown.front().text;
+      EXPECT_NE(question.find("Stávající skupiny parcel (2) se zruší a vytvoří znovu z částí parcel, s novými čísly."),
+                std::string::npos)
+          << question;
+      EXPECT_NE(question.find("Zruší se vazby skupin na porosty a porostní skupiny: 1\r\n  katastr 600001, skupina 2: porost 3a1"),
+                std::string::npos)
+          << question;
+    }
+    if (c.error == 6) {
+      // Nothing changed: the old group keeps its number, its part and its
+      // link, and no final report was made.
+      ASSERT_TRUE(two);
+      EXPECT_EQ(two->GetCislo(), 2);
+      EXPECT_EQ(g.Part(1, 0)->GetSkupinaParcel(), two.get());
+      EXPECT_EQ(two->GetPorosty()->GetCount(), 1);
+      EXPECT_EQ(services.ui.shown.size(), 1u);
+    } else {
+      EXPECT_NE(LastBox().find("Skupiny parcel vytvořeny: 2"), std::string::npos) << LastBox();
+    }
+  }
+}
+
 // Whatever ends a run early ends it before the first change.
 TEST_F(ParcelGroupsTest, AFailedRegroupingLeavesTheModelAndLayersAsTheyWere) {
   struct Case {
