@@ -75,7 +75,11 @@ class TMapSpace : public TSpaceTree {
   TMapSpace() = default;
 
   std::string GetJmeno() const { return GetName(); }
-  void SetJmeno(const std::string& v) { SetName(v); }
+  // The name it reads already (the class name, until one is given) stays
+  // a name it was not given: a sheet read from a file stores what it did.
+  void SetJmeno(const std::string& v) {
+    if (v != GetName()) SetName(v);
+  }
   std::string GetZkratka() const { return zkratka_; }
   // Longer text is cut to four characters.
   void SetZkratka(const std::string& v);

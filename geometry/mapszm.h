@@ -87,7 +87,10 @@ void RegisterMapsZMModule();
 class TZMSpace : public TMapSpace {
   SULKA_CLASS(TZMSpace, TMapSpace)
  public:
-  TZMSpace() = default;
+  // The base-map element is made with the sheet, so that a sheet read from
+  // a file fills it and the scale read with it has it at hand.
+  TZMSpace() { GetZM(); }
+  explicit TZMSpace(RawInit r) : TMapSpace(r) {}
 
   TMapsZM* GetZM();
   // Reads the base-map element's level; a written scale is rounded to a

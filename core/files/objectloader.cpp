@@ -328,7 +328,30 @@ void TFenraLoader::PrepareLoad() {
   propertyLinks_.clear();
   held_.clear();
   fullChecks_ = false;
+  made_.clear();
+  madeFree_.clear();
+  childrenOf_ = -1;
+  hadChildren_.clear();
+  listed_.clear();
 }
+
+namespace {
+
+// What was made ahead for records that were never read goes with the
+// elements read, to be freed with them.
+void KeepMadeAhead(std::vector<TElement*>& made, std::vector<uint8_t>& madeFree, TQuickEntity* container) {
+  for (size_t i = 0; i < made.size(); ++i)
+    if (made[i] && madeFree[i]) {
+      if (container)
+        container->SetNextElement(made[i]);
+      else
+        made[i]->Free();
+    }
+  made.clear();
+  madeFree.clear();
+}
+
+}  // namespace
 
 void TFenraLoader::CreateClassList() {
   DropChild(this, classes_);
@@ -344,7 +367,9 @@ void TFenraLoader::FinishLoad() {
     // element but the last top-level one is held by another, all are held
     // from the output: the highest-placed element nothing reachable holds
     // would have to be held by nobody.
-    bool allHeld = !fullChecks_ && propertyLinks_.empty() && GetOutput() &&
+    const bool madeAhead = std::any_of(made_.begin(), made_.end(), [](TElement* e) { return e != nullptr; });
+    KeepMadeAhead(made_, madeFree_, container_);
+    bool allHeld = !madeAhead && !fullChecks_ && propertyLinks_.empty() && GetOutput() &&
                    lastIndex_ == container_->GetCount() - 1 &&
                    held_.size() + 1 >= static_cast<size_t>(container_->GetCount());
     for (size_t i = 0; allHeld && i + 1 < static_cast<size_t>(container_->GetCount()); ++i)
@@ -365,6 +390,9 @@ void TFenraLoader::AbandonLoad() {
   building_ = nullptr;
   propertyLinks_.clear();
   held_.clear();
+  hadChildren_.clear();
+  listed_.clear();
+  KeepMadeAhead(made_, madeFree_, container_);
   FreeLoaded(container_);
 }
 
@@ -442,18 +470,74 @@ void TFenraLoader::BeginElement(int32_t classNumber) {
     throw EListError(fmt::format("List index out of bounds ({})", classNumber));
   currentClass_ = classList_[static_cast<size_t>(classNumber)];
   const ElementClass* cls = currentClass_->ElementClassRef();
+  const auto at = static_cast<size_t>(container_->GetCount());
   TElement* e = nullptr;
-  if (cls && cls->ReaderBuildsRaw) {
-    e = cls->CreateRaw();
-    if (e) e->ID = -1;  // as the virtual constructor leaves it
-  } else if (cls) {
-    e = cls->Create();
+  if (at < made_.size() && made_[at]) {
+    e = made_[at];
+    if (&e->ClassType() != cls) throw Exception("Cannot create " + currentClass_->GetName());
+    made_[at] = nullptr;
+  } else {
+    e = NewElementOf(cls);
   }
   if (!e) throw Exception("Cannot create " + currentClass_->GetName());
   container_->SetNextElement(e);
   buildingIndex_ = container_->GetLastIndex();
   building_ = e;
   binder_->SetInstance(e);
+}
+
+TElement* TFenraLoader::NewElementOf(const ElementClass* cls) const {
+  if (!cls) return nullptr;
+  if (!cls->ReaderBuildsRaw) return cls->Create();
+  TElement* e = cls->CreateRaw();
+  if (e) e->ID = -1;  // as the virtual constructor leaves it
+  return e;
+}
+
+void TFenraLoader::PlanMadeChildren(const FileShape& shape) {
+  made_.clear();
+  madeFree_.clear();
+  TFenraClasses* catalogue = ElementClasses();
+  std::vector<const ElementClass*> classes;
+  for (const std::string& name : shape.classNames) {
+    TFenraClass* found = catalogue ? catalogue->FindClass(name) : nullptr;
+    const ElementClass* cls = found ? found->ElementClassRef() : nullptr;
+    classes.push_back(cls ? cls : &TOwnerEntity::StaticClass());
+  }
+  auto classAt = [&](size_t at) -> const ElementClass* {
+    const int32_t c = shape.classOf[at];
+    return c >= 0 && static_cast<size_t>(c) < classes.size() ? classes[static_cast<size_t>(c)] : nullptr;
+  };
+  const size_t count = shape.classOf.size();
+  // Owners stand after their children, so from the end every owner is made
+  // before the records its constructor may stand in for.
+  for (size_t at = count; at-- > 0;) {
+    if (shape.childCount[at] == 0) continue;
+    if (made_.empty()) {
+      made_.assign(count, nullptr);
+      madeFree_.assign(count, 0);
+    }
+    TElement* owner = made_[at];
+    if (!owner) {
+      owner = NewElementOf(classAt(at));
+      if (!owner) continue;
+      made_[at] = owner;
+      madeFree_[at] = 1;
+    }
+    const TEntity* entity = owner->AsEntity();
+    if (!entity || entity->Children().empty()) continue;
+    std::vector<TElement*> own = entity->Children();
+    const int32_t* listed = shape.children.data() + shape.childFirst[at];
+    for (uint32_t i = 0; i < shape.childCount[at]; ++i) {
+      const int32_t n = listed[i];
+      if (n < 0 || static_cast<size_t>(n) >= at || made_[static_cast<size_t>(n)]) continue;
+      const ElementClass* cls = classAt(static_cast<size_t>(n));
+      const auto it = std::find_if(own.begin(), own.end(), [&](TElement* c) { return c && &c->ClassType() == cls; });
+      if (it == own.end()) continue;
+      made_[static_cast<size_t>(n)] = *it;
+      *it = nullptr;
+    }
+  }
 }
 
 void TFenraLoader::SetStoredProperty(int position, TTypeKind kind, const PropValue& value) {
@@ -502,6 +586,20 @@ void TFenraLoader::AddChild(int32_t number) {
     TEntity* entity = building_ ? building_->AsEntity() : nullptr;
     if (!entity || number < 0 || number >= container_->GetCount() || number == buildingIndex_) return;
     TElement* child = container_->Children()[static_cast<size_t>(number)];
+    if (childrenOf_ != buildingIndex_) {
+      childrenOf_ = buildingIndex_;
+      hadChildren_ = entity->Children();
+      listed_.clear();
+    }
+    if (!hadChildren_.empty()) listed_.push_back(child);
+    if (std::find(hadChildren_.begin(), hadChildren_.end(), child) != hadChildren_.end()) {
+      // Its constructor or a setter made it a child already: one listing
+      // or several, as files of older builds list such a child once more
+      // for every time they were loaded.
+      if (held_.size() <= static_cast<size_t>(number)) held_.resize(static_cast<size_t>(container_->GetCount()), 0);
+      held_[static_cast<size_t>(number)] = 1;
+      return;
+    }
     const size_t before = entity->Children().size();
     entity->SetNextElement(child);
     if (number > buildingIndex_ || entity->Children().size() != before + 1 || entity->Children().back() != child)
@@ -516,12 +614,58 @@ void TFenraLoader::AddChild(int32_t number) {
   }
 }
 
+void TFenraLoader::OrderChildrenAsListed() {
+  if (childrenOf_ != buildingIndex_ || listed_.empty() || !building_) return;
+  TEntity* entity = building_->AsEntity();
+  if (!entity) return;
+  const std::vector<TElement*>& now = entity->Children();
+  // The children the list does not name keep their places in front; each
+  // child it had before comes once, where the list names it first.
+  std::vector<TElement*> wanted;
+  wanted.reserve(now.size());
+  for (TElement* c : hadChildren_)
+    if (std::find(listed_.begin(), listed_.end(), c) == listed_.end()) wanted.push_back(c);
+  std::vector<TElement*> placed;
+  for (TElement* c : listed_) {
+    if (std::find(hadChildren_.begin(), hadChildren_.end(), c) != hadChildren_.end()) {
+      if (std::find(placed.begin(), placed.end(), c) != placed.end()) continue;
+      placed.push_back(c);
+    }
+    wanted.push_back(c);
+  }
+  listed_.clear();
+  if (wanted.size() != now.size() || wanted == now) return;
+  // Where each wanted child stands now, occurrences taken in order.
+  std::unordered_map<const TElement*, std::vector<size_t>> places;
+  for (size_t i = now.size(); i-- > 0;) places[now[i]].push_back(i);
+  std::vector<size_t> from(now.size());
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    auto it = places.find(wanted[i]);
+    if (it == places.end() || it->second.empty()) return;  // not the same children
+    from[i] = it->second.back();
+    it->second.pop_back();
+  }
+  std::vector<size_t> at(now.size());    // original place of what stands at i
+  std::vector<size_t> pos(now.size());   // where the original at k stands
+  for (size_t i = 0; i < now.size(); ++i) at[i] = pos[i] = i;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const size_t cur = pos[from[i]];
+    if (cur == i) continue;
+    entity->Exchange(static_cast<int>(i), static_cast<int>(cur));
+    pos[at[i]] = cur;
+    at[cur] = at[i];
+    pos[from[i]] = i;
+    at[i] = from[i];
+  }
+}
+
 // ---------------------------------------------------------------------------
 // TStreamLoader
 
 void TStreamLoader::DoIt() {
   if (FileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + FileName + " !");
   const std::string path = ResolvePath(FileName);
+  path_ = path;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) throw EBadStream("Soubor " + FileName + " neexistuje!");
   // What a save killed part-way left beside the file goes.
@@ -566,6 +710,71 @@ void TStreamLoader::ReportProgress() {
   SetProgress(ClampToInt32(taken));
   ProgressText(fmt::format("{} bytů z celkových {}", taken, size));
   MessagePump().ProcessMessages();
+}
+
+namespace {
+
+// Reads the record list at the reader's place into the shape: class names,
+// and per element record its class and listed children. Property values are
+// only passed over; a nested value's records take their places as the
+// reader gives them.
+void ScanRecords(ValueReader& r, TFenraLoader::FileShape& shape, int nesting) {
+  if (nesting > kMaxNestedValues) r.Fail("Too deeply nested values");
+  r.ReadListBegin();
+  while (!r.EndOfList()) {
+    const int32_t classNumber = r.ReadInteger();
+    if (classNumber == -1) {
+      shape.classNames.push_back(r.ReadString());
+      r.ReadInteger();
+      r.ReadListBegin();
+      while (!r.EndOfList()) {
+        r.ReadString();
+        r.ReadInteger();
+      }
+      r.ReadListEnd();
+      continue;
+    }
+    const size_t at = shape.classOf.size();
+    shape.classOf.push_back(classNumber);
+    shape.childFirst.push_back(0);
+    shape.childCount.push_back(0);
+    r.ReadInteger();
+    r.ReadListBegin();
+    while (!r.EndOfList()) {
+      r.ReadInteger();
+      int32_t value = 0;
+      // An element value -2 is followed by the nested records.
+      if (r.SkipValue(value) && value == -2 && r.NextTag() == vaList) ScanRecords(r, shape, nesting + 1);
+    }
+    r.ReadListEnd();
+    if ((r.ReadInteger() & 0xFF) == 0) continue;
+    shape.childFirst[at] = static_cast<uint32_t>(shape.children.size());
+    r.ReadListBegin();
+    while (!r.EndOfList()) shape.children.push_back(r.ReadInteger());
+    r.ReadListEnd();
+    shape.childCount[at] = static_cast<uint32_t>(shape.children.size() - shape.childFirst[at]);
+  }
+  r.ReadListEnd();
+}
+
+}  // namespace
+
+void TStreamLoader::AfterHeader() {
+  FileShape shape;
+  try {
+    FileInput file(path_);
+    ValueReader r(file.Fd(), file.Size(), path_, BufferFor(file.Size(), kStreamBuffer));
+    char signature[4];
+    r.ReadBuffer(signature, sizeof signature);
+    r.ReadString();
+    r.ReadString();
+    r.ReadString();
+    ScanRecords(r, shape, 0);
+  } catch (const std::exception&) {
+    // A damaged file is read as it comes: the records tell what is wrong.
+    return;
+  }
+  PlanMadeChildren(shape);
 }
 
 void TStreamLoader::ReadHeader() {
@@ -756,6 +965,7 @@ void TStreamLoader::ReadChildren() {
     if (n >= 0 && n < buildingIndex_) AddChild(n);
   }
   r.ReadListEnd();
+  OrderChildrenAsListed();
 }
 
 void TStreamLoader::LoadOlderFormat() {

@@ -77,7 +77,27 @@ class TFenraLoader : public TTool {
 
   TFenraClasses* FileClasses() const { return classes_; }
 
+  // The records of a file as a first look finds them, by container
+  // position: the class record each names and the positions it lists as
+  // its children.
+  struct FileShape {
+    std::vector<std::string> classNames;
+    std::vector<int32_t> classOf;
+    std::vector<uint32_t> childFirst;
+    std::vector<uint32_t> childCount;
+    std::vector<int32_t> children;
+  };
+
  protected:
+  // A child that its owner's constructor makes stands for the record of its
+  // class that the file lists at its place among the owner's children: the
+  // record fills that child instead of making a second one. The owners with
+  // children in the file are therefore made before the records are read.
+  void PlanMadeChildren(const FileShape& shape);
+  TElement* NewElementOf(const ElementClass* cls) const;
+  // After the children list of the element being built: the children it had
+  // before stand where the list names them.
+  void OrderChildrenAsListed();
   // The stored property record at the position of the current class record.
   TFenraClassProperty* StoredProperty(int position) const;
   // Frees what a failed load created and leaves the loader without output.
@@ -102,6 +122,15 @@ class TFenraLoader : public TTool {
   // simply append its child, an element value a setter took).
   std::vector<uint8_t> held_;
   bool fullChecks_ = false;
+  // Elements made before their records, by container position (nil where
+  // the record makes its own), and which of them no owner made.
+  std::vector<TElement*> made_;
+  std::vector<uint8_t> madeFree_;
+  // The children the element being built had before its file's list: what
+  // its constructor and setters gave it; the list does not add them again.
+  int childrenOf_ = -1;
+  std::vector<TElement*> hadChildren_;
+  std::vector<TElement*> listed_;  // the list's children, when it had some before
 };
 
 class TStreamLoader : public TFenraLoader {
@@ -122,6 +151,10 @@ class TStreamLoader : public TFenraLoader {
  protected:
   // Reads the records of a nested value; answers its element.
   TElement* ReadNestedValue();
+  // Plans the children constructors make from a first pass over the file.
+  void AfterHeader() override;
+
+  std::string path_;
 
   ValueReader* reader_ = nullptr;
   int64_t lastReported_ = 0;

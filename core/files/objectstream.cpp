@@ -391,6 +391,34 @@ std::string ValueReader::ReadBytes(size_t n) {
   return s;
 }
 
+void ValueReader::SkipBytes(size_t n) {
+  while (n > 0) {
+    if (pos_ == len_ && !Fill()) Fail("Stream read error");
+    const size_t step = std::min(n, len_ - pos_);
+    pos_ += step;
+    n -= step;
+  }
+}
+
+bool ValueReader::SkipValue(int32_t& integer) {
+  const int64_t at = Position();
+  const uint8_t tag = ReadByte();
+  switch (tag) {
+    case vaInt8:
+    case vaInt16:
+    case vaInt32: integer = IntegerOfTag(tag, at); return true;
+    case vaExtended: SkipBytes(10); break;
+    case vaString: SkipBytes(ReadByte()); break;
+    case vaLString:
+    case vaUTF8String: SkipBytes(CheckedLength(ReadLE(4), 1, at)); break;
+    case vaWString: SkipBytes(CheckedLength(ReadLE(4), 2, at)); break;
+    case vaFalse:
+    case vaTrue: break;
+    default: Fail("Invalid property value", at);
+  }
+  return false;
+}
+
 int32_t ValueReader::IntegerOfTag(uint8_t tag, int64_t at) {
   switch (tag) {
     case vaInt8: return static_cast<int8_t>(ReadByte());

@@ -176,6 +176,11 @@ class ValueReader final : public FilerReader {
   // page 1250 byte ('?' when the code page has no such character).
   unsigned char ReadChar();
   double ReadDouble();
+  // Reads past one value that is not a list, without decoding it; answers
+  // whether it was an integer, whose value goes to `integer`.
+  bool SkipValue(int32_t& integer);
+  // The tag of the next value, not taken.
+  uint8_t NextTag() { return PeekByte(); }
 
   int64_t Position() const { return start_ + static_cast<int64_t>(pos_); }
   int64_t Size() const { return size_; }
@@ -196,6 +201,7 @@ class ValueReader final : public FilerReader {
   // A byte count from the file that must fit in what is left of it.
   size_t CheckedLength(uint32_t count, size_t unit, int64_t at);
   std::string ReadBytes(size_t n);
+  void SkipBytes(size_t n);
   int32_t IntegerOfTag(uint8_t tag, int64_t at);
   std::string StringOfTag(uint8_t tag, int64_t at);
   bool Fill();

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <unordered_set>
@@ -66,7 +67,87 @@ std::string Dump(TElement* e) {
   return s;
 }
 
+// A container whose constructor makes a child it keeps a field on, and
+// whose setter adopts the element it is given, as map-sheet trees and views do.
+class TMaker : public TOwnerEntity {
+  SULKA_CLASS(TMaker, TOwnerEntity)
+ public:
+  TMaker() {
+    auto* p = new TProbe();
+    p->SetName("made");
+    made = p;
+    SetNextElement(p);
+  }
+  explicit TMaker(RawInit r) : TOwnerEntity(r) {}
+  ElementRef<TProbe> made;
+  TProbe* GetAdopted() const { return adopted_.get(); }
+  void SetAdopted(TProbe* p) {
+    adopted_ = p;
+    if (p && IndexOf(p) < 0 && p->HasNoOwner()) SetNextElement(p);
+  }
+
+ private:
+  ElementRef<TProbe> adopted_;
+};
+SULKA_DEFINE_CLASS(TMaker, "T_Tests") { b.Object<TProbe, &TMaker::GetAdopted, &TMaker::SetAdopted>("Adopted"); }
+
+int CountOf(const TEntity* e, const TElement* child) {
+  return static_cast<int>(std::count(e->Children().begin(), e->Children().end(), child));
+}
+
 }  // namespace
+
+// Children a constructor or a setter made come once, filled from the file,
+// at every depth; files of older builds that list them once more load
+// without growing.
+TEST_F(ObjectFileTest, ChildrenAConstructorOrASetterMadeComeOnce) {
+  RegisterElementClass(TMaker::StaticClass());
+  auto* root = Named<TOwnerEntity>("root");
+  auto* maker = Named<TMaker>("maker");
+  maker->made->Number = 5;
+  auto* inner = Named<TMaker>("inner");
+  inner->made->Number = 6;
+  maker->SetNextElement(inner);
+  auto* adopted = Named<TProbe>("adopted");
+  maker->SetAdopted(adopted);
+  root->SetNextElement(maker);
+  const std::string first = Save(root);
+  TElement* loaded = Load();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Dump(loaded), Dump(root));
+  auto* lmaker = loaded->AsEntity()->GetElement(0)->As<TMaker>();
+  ASSERT_NE(lmaker, nullptr);
+  ASSERT_EQ(lmaker->GetCount(), 3);
+  EXPECT_EQ(lmaker->GetElement(0), lmaker->made.get());
+  EXPECT_EQ(lmaker->made->Number, 5);
+  auto* linner = lmaker->GetElement(1)->As<TMaker>();
+  ASSERT_NE(linner, nullptr);
+  EXPECT_EQ(linner->GetCount(), 1);
+  EXPECT_EQ(linner->made->Number, 6);
+  EXPECT_EQ(CountOf(lmaker, lmaker->GetAdopted()), 1);
+  EXPECT_EQ(Save(loaded, "again.fnr"), first);
+  loaded->Free();
+
+  // As older builds wrote them: the made child twice, the adopted one listed twice.
+  auto* extra = Named<TProbe>("made");
+  maker->InsertElement(1, extra);
+  maker->SetNextElement(adopted);
+  const std::string old = Save(root, "old.fnr");
+  TElement* fromOld = Load("old.fnr");
+  ASSERT_NE(fromOld, nullptr);
+  auto* omaker = fromOld->AsEntity()->GetElement(0)->As<TMaker>();
+  ASSERT_NE(omaker, nullptr);
+  EXPECT_EQ(omaker->GetCount(), 4);
+  EXPECT_EQ(CountOf(omaker, omaker->GetAdopted()), 1);
+  const std::string healed = Save(fromOld, "healed.fnr");
+  EXPECT_LT(healed.size(), old.size());
+  fromOld->Free();
+  TElement* again = Load("healed.fnr");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Save(again, "healed2.fnr"), healed);
+  again->Free();
+  root->Free();
+}
 
 TEST_F(ObjectFileTest, RoundTripOfEveryKind) {
   auto* root = Named<TOwnerEntity>("root");
