@@ -322,9 +322,12 @@ constexpr size_t kPiece = 256 * 1024;
 // The place of the first byte sequence the encoding does not define, found
 // by libxml2's own converter for that encoding over the file's bytes again
 // (reread hands them out piece by piece). Nothing found: the fault keeps the
-// line where the parser stopped.
+// line where the parser stopped. With beforeFault, the parser met a fault of
+// its own: only such a byte on the fault's line or before it replaces the
+// fault (some converters end the input there without a word, and the parser
+// then finds the file cut).
 template <class Reread>
-void PlaceUndecodable(XmlStreamResult& r, Reread reread) {
+void PlaceUndecodable(XmlStreamResult& r, Reread reread, bool beforeFault = false) {
   const std::string encoding = XmlDeclaredEncoding(r.header);
   if (encoding.empty()) return;
   xmlCharEncodingHandlerPtr converter = xmlFindCharEncodingHandler(encoding.c_str());
@@ -346,13 +349,18 @@ void PlaceUndecodable(XmlStreamResult& r, Reread reread) {
         const int converted = xmlCharEncInFunc(converter, out.get(), in.get());
         consumed += static_cast<uint64_t>(before - xmlBufferLength(in.get()));
         xmlBufferEmpty(out.get());
-        if (converted == -2) {
+        // Converters tell a byte they have no character for in two ways:
+        // most with -2, others (US-ASCII) by taking nothing more though more
+        // bytes wait than any character of any encoding is long.
+        constexpr int kLongestCharacter = 8;
+        const bool stuck = xmlBufferLength(in.get()) == before;
+        if (converted == -2 || (stuck && before >= kLongestCharacter)) {
           found = true;
           badByte = xmlBufferContent(in.get())[0];
           return false;
         }
         // A character cut by the piece's end waits for the next piece.
-        if (xmlBufferLength(in.get()) == before) break;
+        if (stuck) break;
       }
       return true;
     });
@@ -360,10 +368,7 @@ void PlaceUndecodable(XmlStreamResult& r, Reread reread) {
   const bool cutCharacter = !found && in && xmlBufferLength(in.get()) > 0;
   xmlSetStructuredErrorFunc(ownContext, ownFunc);
   xmlCharEncCloseFunc(converter);
-  if (!found && !cutCharacter) return;
-  r.error = found ? fmt::format("znaky neodpovídají kódování souboru (bajt 0x{:02X} nemá v kódování {} žádný znak)",
-                                badByte, encoding)
-                  : fmt::format("soubor končí uprostřed znaku kódování {} (je useknutý)", encoding);
+  if (!found && (beforeFault || !cutCharacter)) return;
   // Every kind of line end counts, as for the parser's faults.
   int line = 1;
   uint64_t at = 0;
@@ -381,6 +386,10 @@ void PlaceUndecodable(XmlStreamResult& r, Reread reread) {
     }
     return true;
   });
+  if (beforeFault && line > r.errorLine) return;
+  r.error = found ? fmt::format("znaky neodpovídají kódování souboru (bajt 0x{:02X} nemá v kódování {} žádný znak)",
+                                badByte, encoding)
+                  : fmt::format("soubor končí uprostřed znaku kódování {} (je useknutý)", encoding);
   r.errorLine = line;
 }
 
@@ -476,8 +485,12 @@ XmlStreamResult ReadXmlStream(const std::string& path, XmlStreamHandler& handler
       if (n == 0 || !feed(std::string_view(buffer.data(), n))) return;
     }
   };
-  if (undecodable) PlaceUndecodable(r, reread);
-  else RecountLine(r, column, reread);
+  if (undecodable) {
+    PlaceUndecodable(r, reread);
+  } else if (!r.wellFormed) {
+    RecountLine(r, column, reread);
+    PlaceUndecodable(r, reread, true);
+  }
   return r;
 }
 
@@ -496,8 +509,12 @@ XmlStreamResult ReadXmlStreamFromMemory(std::string_view bytes, XmlStreamHandler
       },
       &column, &undecodable);
   auto reread = [&](const auto& feed) { feed(bytes); };
-  if (undecodable) PlaceUndecodable(r, reread);
-  else RecountLine(r, column, reread);
+  if (undecodable) {
+    PlaceUndecodable(r, reread);
+  } else if (!r.wellFormed) {
+    RecountLine(r, column, reread);
+    PlaceUndecodable(r, reread, true);
+  }
   return r;
 }
 

@@ -38,6 +38,8 @@
 #include "maintool_fixture.h"
 #include "script/xml/xmlstream.h"
 #include "support/core/golden.h"
+#include "tables/field.h"
+#include "tables/table.h"
 
 namespace sulka::testing {
 namespace {
@@ -248,9 +250,10 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
   // The rows' identities in the tables and in memory: the file has none,
   // the reader numbers the rows it writes afresh.
   skip(all, {"ID", "RId", "Vazba", "ODD_ID"});
-  // The file carries volumes under bark (the export raises the volume
-  // switch, as receivers expect); read back they stand as stored volumes,
-  // and so does every sum and share computed from them.
+  // The file carries volumes under bark in whole cubic metres (the export
+  // raises the volume switch, as receivers expect); read back over bark
+  // they may stand 1 m3 apart where that rounding lost it (a second round
+  // keeps them), and so may every sum and share computed from them.
   skip(all, {"ZasobaCelkem", "HektarovaZasobaCelkem", "TezbyCelkem", "TezbyVychovne", "WholeCount", "WholeSize"});
   skip({"TLHC"}, {"ETAT_TO", "ETAT_TO_XML"});
   skip({"TEtaz"}, {"Etaz_TO", "Etaz_TV", "Etaz_ZAS_CELK", "Etaz_ZAS_HA", "EtazZAS_CELzeZASTaZAKM", "PlanovanyZasah",
@@ -339,10 +342,9 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
 // an empty unit, each with its reason there; the DOCTYPE names the DTD
 // beside each file.
 std::string WithoutNamedDifferences(std::string xml) {
-  static const char* const named[] = {"ODD_ID", "ZAS_TAB_HA", "DR_ZAS_TAB", "POCET_KMENU", "POCET_KMENU_KEV",
-                                      "VYCETNI_ZAKLADNA", "VYCETNI_ZAKLADNA_KEV", "DR_ZAS_HA", "DR_ZAS_CEL",
-                                      "DR_ZAS_HA_KEV", "DR_ZAS_CEL_KEV", "DR_TV", "DR_TO", "PLOCHA_DREVINY",
-                                      "OLH_PRAV_TIT", "OLH_ID"};
+  static const char* const named[] = {"ODD_ID",           "ZAS_TAB_HA",           "DR_ZAS_TAB",     "POCET_KMENU",
+                                      "POCET_KMENU_KEV",  "VYCETNI_ZAKLADNA",     "VYCETNI_ZAKLADNA_KEV",
+                                      "PLOCHA_DREVINY",   "OLH_PRAV_TIT",         "OLH_ID"};
   for (const char* name : named) {
     const std::string key = std::string(" ") + name + "=\"";
     for (size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + key.size())) {
@@ -443,6 +445,246 @@ TEST_F(PlanXmlRoundTrip, ThroughAnEmptyUnitTheFileComesBack) {
   EXPECT_EQ(WithoutNamedDifferences(second), WithoutNamedDifferences(first));
   SetInventoryProgramFolder("");
   SetCodeListFolder("");
+}
+
+// The record tables of a Kev 98 folder: the rows of each, and the values
+// of one column.
+constexpr const char* kRecordTables[] = {"LHC.DB",   "ODDELENI.DB", "DILEC.DB",    "POROST.DB", "PS.DB",
+                                         "ETAZ.DB",  "DREVINA.DB",  "NAVRH.DB",    "POSKOZ.DB", "POR_POZN.DB",
+                                         "PS_POZN.DB", "PREKRYV.DB", "ZvlSt.DB",   "BEZLESI.DB", "JINE_POZ.DB",
+                                         "OST_POZ.DB"};
+
+std::map<std::string, int> RowsOf(const fs::path& folder) {
+  std::map<std::string, int> rows;
+  for (const char* name : kRecordTables) {
+    if (!fs::exists(folder / name)) continue;
+    Table t;
+    t.SetDatabaseName(folder.string());
+    t.SetTableName(name);
+    t.Open();
+    rows[name] = t.PhysicalRecordCount();
+  }
+  return rows;
+}
+
+std::vector<int64_t> ColumnOf(const fs::path& folder, const char* table, const char* column) {
+  Table t;
+  t.SetDatabaseName(folder.string());
+  t.SetTableName(table);
+  t.Open();
+  std::vector<int64_t> values;
+  for (t.First(); !t.Eof(); t.Next()) values.push_back(t.FieldByName(column).AsInteger());
+  return values;
+}
+
+// The values of one attribute of every element of one name, in file order.
+std::vector<std::string> AttributeValues(const std::string& xml, const std::string& element, const std::string& name) {
+  std::vector<std::string> values;
+  const std::string open = "<" + element + " ";
+  const std::string key = " " + name + "=\"";
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    const size_t end = xml.find('>', at);
+    const size_t k = xml.find(key, at);
+    if (k == std::string::npos || k > end) {
+      values.push_back("<chybí>");
+      continue;
+    }
+    const size_t from = k + key.size();
+    values.push_back(xml.substr(from, xml.find('"', from) - from));
+  }
+  return values;
+}
+
+// The sample unit exported as the window's command exports it, and files
+// read back into Kev 98 folders as the window's import reads them.
+class PlanXmlRounds : public MainToolFixture {
+ protected:
+  void SetUp() override {
+    MainToolFixture::SetUp();
+    data_ = OpenSampleProjectData();
+    ASSERT_NE(data_, nullptr);
+    model_ = data_->FindElementByName("LHC")->As<Tgis_ForestModel>();
+    ASSERT_NE(model_, nullptr);
+    SetInventoryProgramFolder(base.string() + "/");
+    SetCodeListFolder((base / "ciselnik").string());
+    Answer(0);
+  }
+  void TearDown() override {
+    SetInventoryProgramFolder("");
+    SetCodeListFolder("");
+    MainToolFixture::TearDown();
+  }
+  // The button the question about emptying a source gets: 0 "Ano", 1 "Ne".
+  void Answer(int button) {
+    Services().Set<SourceQuestionService>([button](const SourceQuestion&) { return button; });
+  }
+  fs::path Source() const { return base / "samples" / "kev98" / "ZDROJ"; }
+  // A new empty folder for a unit, beside its management-set folder.
+  fs::path EmptyFolder(const std::string& name) {
+    const fs::path folder = base / name / "ZDROJ";
+    fs::create_directories(folder);
+    return folder;
+  }
+  std::string Export(const fs::path& folder, const fs::path& file) {
+    auto open = MakeOwned<TCreateLesniCelek>();
+    open->Directory = folder.string();
+    open->DoIt();
+    TElement* opened = open->GetOutput();
+    EXPECT_NE(opened, nullptr);
+    if (!opened) return std::string();
+    Owned<TLesniCelek> unit(opened->As<TLesniCelek>());
+    fs::create_directories(file.parent_path());
+    auto exporter = MakeOwned<TExportLHCtoXML>();
+    exporter->GetDTD()->SetTemplateDTDFileName((base / "QAR" / "xml" / "ISLH.dtd").string());
+    exporter->SetLevelSpaceString("#32,#32");
+    exporter->FileName = file.string();
+    exporter->ISLH_version = "3.1";
+    exporter->SetLesniCelek(unit.get());
+    exporter->SetForestModel(model_);
+    exporter->SetLayers(data_);
+    exporter->DoIt();
+    return ReadAll(file);
+  }
+  struct Imported {
+    int32_t error = 0;
+    std::string fault;
+    std::string summary;
+    TLHC_XMLLoader::Counts counts;
+  };
+  Imported Import(const fs::path& file, const fs::path& folder) {
+    auto read = MakeOwned<TLHC_XMLLoader>();
+    read->SetPripravLesniCelekZAdresare(folder.string() + "/");
+    EXPECT_NE(read->GetLesniCelek(), nullptr);
+    read->FileName = file.string();
+    read->DoIt();
+    read->SetUkonciLesniCelek(true);
+    return {read->Error, read->LastFault(), read->GetSouhrn(), read->LastCounts()};
+  }
+
+  TEntity* data_ = nullptr;
+  Tgis_ForestModel* model_ = nullptr;
+};
+
+// Export, import into an empty folder, export, import, export: the second
+// and the third file are one, and the first round already gives back every
+// stock, felling and stem count that went out.
+TEST_F(PlanXmlRounds, EveryRoundGivesBackWhatWentOut) {
+  const struct {
+    fs::path from;
+    const char* file;
+    const char* into;  // nullptr: the last round, not read back
+  } rounds[] = {{Source(), "1", "A"}, {base / "A" / "ZDROJ", "2", "B"}, {base / "B" / "ZDROJ", "3", nullptr}};
+  std::vector<std::string> files;
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(r.file);
+    // One name for every file: the DOCTYPE names the DTD beside it.
+    const fs::path file = base / "kola" / r.file / "plan.xml";
+    files.push_back(Export(r.from, file));
+    ASSERT_FALSE(files.back().empty());
+    if (!r.into) continue;
+    const Imported in = Import(file, EmptyFolder(r.into));
+    EXPECT_EQ(in.error, 0);
+    EXPECT_EQ(in.counts.recordFailures, 0);
+    EXPECT_EQ(in.counts.valuesRefused, 0);
+  }
+  EXPECT_TRUE(files[1] == files[2]) << "the second and the third export differ";
+  // Stocks go out under bark and come back as they went, and the fellings
+  // with them. (The table stock, stem count and basal area are computed
+  // anew from the growth tables as a plan is read: the README names them.)
+  const struct {
+    const char* element;
+    const char* attribute;
+  } carried[] = {{"DRV", "DR_ZAS_HA"}, {"DRV", "DR_ZAS_CEL"}, {"DRV", "DR_ZAS_HA_KEV"}, {"DRV", "DR_ZAS_CEL_KEV"},
+                 {"DRV", "DR_TV"},     {"DRV", "DR_TO"},      {"DRV", "HMOT"},          {"ETZ", "ZAKM"}};
+  for (const auto& c : carried) {
+    SCOPED_TRACE(std::string(c.element) + "." + c.attribute);
+    const std::vector<std::string> went = AttributeValues(files[0], c.element, c.attribute);
+    EXPECT_FALSE(went.empty());
+    EXPECT_EQ(AttributeValues(files[1], c.element, c.attribute), went);
+  }
+}
+
+// The same file imported a second time into the folder that holds its unit,
+// the folder's data kept ("Ne"): no compartment is written twice, each is
+// named, and the summary counts the rows the tables received.
+TEST_F(PlanXmlRounds, ASecondImportWritesNoCompartmentTwice) {
+  const fs::path file = base / "kola" / "plan.xml";
+  ASSERT_FALSE(Export(Source(), file).empty());
+  const fs::path folder = EmptyFolder("A");
+  const Imported first = Import(file, folder);
+  // Every row of the new unit's tables is one the import wrote.
+  const std::map<std::string, int> once = RowsOf(folder);
+  int written = 0;
+  for (const auto& [table, rows] : once) written += rows;
+  EXPECT_EQ(ColumnOf(folder, "ODDELENI.DB", "ODD"), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(first.counts.rowsWritten, written);
+  EXPECT_NE(first.summary.find("do inventáře zapsáno záznamů " + std::to_string(written)), std::string::npos)
+      << first.summary;
+
+  Answer(1);  // "Ne"
+  services.ui.shown.clear();
+  const Imported again = Import(file, folder);
+  EXPECT_EQ(ColumnOf(folder, "ODDELENI.DB", "ODD"), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(RowsOf(folder), once);
+  EXPECT_EQ(again.counts.compartmentsKept, (std::vector<int32_t>{1, 2}));
+  EXPECT_NE(again.summary.find("do inventáře zapsáno záznamů 1; oddělení, která ve zdroji už byla a ze souboru se "
+                               "nezapsala: 1, 2"),
+            std::string::npos)
+      << again.summary;
+  EXPECT_TRUE(HasBox("Oddělení 1 už v lesním celku ve složce"));
+  EXPECT_TRUE(HasBox("Oddělení 2 už v lesním celku ve složce"));
+
+  // Emptied first ("Ano"), the folder gets the unit once again, as the first time.
+  Answer(0);
+  const Imported anew = Import(file, folder);
+  EXPECT_EQ(RowsOf(folder), once);
+  EXPECT_EQ(anew.counts.rowsWritten, first.counts.rowsWritten);
+  EXPECT_TRUE(anew.counts.compartmentsKept.empty());
+}
+
+// A damaged file: Error set, the fault named with the file and its line, the
+// summary saying so, and the unit's tables given nothing of it.
+TEST_F(PlanXmlRounds, ADamagedFileWritesNothingAndSaysWhere) {
+  const fs::path good = base / "kola" / "plan.xml";
+  const std::string bytes = Export(Source(), good);
+  ASSERT_GT(bytes.size(), 20000u);
+  const size_t firstDil = bytes.find("</DIL>");
+  ASSERT_NE(firstDil, std::string::npos);
+  std::string mismatched = bytes;
+  mismatched.replace(firstDil, 6, "</DIX>");
+  std::string ascii = bytes;
+  const size_t encoding = ascii.find("Windows-1250");
+  ASSERT_NE(encoding, std::string::npos);
+  ascii.replace(encoding, 12, "US-ASCII");
+  const size_t lastOdd = bytes.rfind("<ODD ");
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* fault;
+  } cases[] = {
+      {"cut at 20,000 bytes", bytes.substr(0, 20000), "useknut"},
+      {"cut inside the last compartment", bytes.substr(0, lastOdd + 40), "řádek"},
+      {"an end tag that does not match", mismatched, "neodpovídá"},
+      {"a byte US-ASCII lacks", ascii, "nemá v kódování US-ASCII žádný znak"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = base / "poskozene" / (std::to_string(++n) + ".xml");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    const fs::path folder = EmptyFolder("P" + std::to_string(n));
+    services.ui.shown.clear();
+    const Imported in = Import(file, folder);
+    EXPECT_EQ(in.error, 1);
+    EXPECT_NE(in.fault.find(file.string() + ", řádek "), std::string::npos) << in.fault;
+    EXPECT_NE(in.fault.find(c.fault), std::string::npos) << in.fault;
+    EXPECT_EQ(in.summary.rfind(in.fault + "; do inventáře se z poškozeného souboru nezapsalo nic", 0), 0u)
+        << in.summary;
+    EXPECT_TRUE(HasBox(in.fault));
+    EXPECT_EQ(in.counts.rowsWritten, 0);
+    for (const auto& [table, rows] : RowsOf(folder)) EXPECT_EQ(rows, 0) << table;
+  }
 }
 }  // namespace
 }  // namespace sulka::testing

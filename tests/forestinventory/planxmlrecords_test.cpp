@@ -253,11 +253,15 @@ TEST_F(PlanXmlRecordsTest, TheUsualScriptRunsByName) {
   EXPECT_NE(group->GetGeometry(), nullptr);
   ASSERT_NE(group->Get_LHC(), nullptr);
   EXPECT_GE(lhc->AsEntity()->IndexOf(group->Get_LHC()), 0);
-  // The closing report's counts, here kept as the layers' name.
+  // The closing report's counts, here kept as the layers' name. The rows
+  // written are the tables' rows: the unit, the compartment, the
+  // sub-compartment, the stand, the stand group with its note row, the
+  // storey.
   ASSERT_EQ(script.data->GetCount(), 3);
   EXPECT_EQ(script.data->GetElement(2)->GetName(),
             "oddělení 1, porostních skupin 1, částí parcel 0, záznamů s chybou 0, odmítnutých hodnot 0; "
-            "do inventáře zapsáno záznamů 6; prvky ve vrstvách: HRANICE 1");
+            "do inventáře zapsáno záznamů 7; prvky ve vrstvách: HRANICE 1");
+  EXPECT_EQ(src.RowCount("PS_POZN.DB"), 1);
 }
 
 }  // namespace

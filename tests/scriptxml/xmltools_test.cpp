@@ -315,6 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"UndefinedByteInWindows1250", UndefinedByteAfter("windows-1250", 4, '\x81'), "0x81", 5},
         FaultCase{"UndefinedByteInWindows1252", UndefinedByteAfter("Windows-1252", 2, '\x8d'), "0x8D", 3},
         FaultCase{"UndefinedByteInWindows1251", UndefinedByteAfter("windows-1251", 3, '\x98'), "0x98", 4},
+        // The US-ASCII converter tells such a byte its own way: not a cut file.
+        FaultCase{"UndefinedByteInUsAscii", UndefinedByteAfter("US-ASCII", 2, '\xe8'), "0xE8", 3},
         FaultCase{"UndefinedByteInAnAttribute",
                   "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<R>\n<A x=\"\x83\"/>\n</R>\n", "0x83", 3},
         FaultCase{"UndefinedByteBeyondTheFirstPiece", UndefinedByteAfter("windows-1250", 40000, '\x98'),

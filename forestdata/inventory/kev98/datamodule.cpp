@@ -915,6 +915,7 @@ void TOvr98::AppendRow(Table& table, Table* parent, std::string_view identity) {
   } else {
     PridejID(*TB_ID, table, identity);
   }
+  ++appendedRows_;
 }
 
 void TOvr98::PridejOddeleni() { AppendRow(*TB_ODD, TB_LHC, "ODDELENI"); }
@@ -945,8 +946,14 @@ void NewProposal(TOvr98& m, Table& view, int kind) {
 }
 }  // namespace
 
-void TOvr98::PridejNavrhTV() { NewProposal(*this, *TB_NAVRH, 11); }
-void TOvr98::PridejNavrhTO() { NewProposal(*this, *TB_TEZOB, 10); }
+void TOvr98::PridejNavrhTV() {
+  NewProposal(*this, *TB_NAVRH, 11);
+  ++appendedRows_;
+}
+void TOvr98::PridejNavrhTO() {
+  NewProposal(*this, *TB_TEZOB, 10);
+  ++appendedRows_;
+}
 
 void TOvr98::PridejZvlSt() {
   if (!Tb_ZvlSt->Active()) {

@@ -204,6 +204,10 @@ class TOvr98 {
   // Deletes the table's current row; its identity is free again for the
   // row written back in its place.
   void SmazRadek(Table& table);
+  // Rows the row-insert family has appended to the record tables since
+  // the module opened (a unit of work put back still counts its rows: a
+  // caller counts the difference over work that completed).
+  int64_t PridanoRadku() const { return appendedRows_; }
 
   // The row-insert family: a new row of the table, VAZBA := the parent's
   // current ID, a fresh identity, posted and left in edit state.
@@ -341,6 +345,7 @@ class TOvr98 {
   };
   std::set<std::pair<std::string, std::string>, IdentityLess> identitiesChecked_;
   int64_t wantedId_ = 0;
+  int64_t appendedRows_ = 0;
   // Bound events per table (TB_DR, TB_NAVRH, TB_TEZOB, TB_ZAL), one bit
   // per Udalost.
   std::map<const Table*, uint8_t> udalosti_;

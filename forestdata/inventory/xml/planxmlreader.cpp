@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/base/exceptions.h"
 #include "core/base/fileio.h"
@@ -132,6 +133,15 @@ StandGroupColouring ColourStandGroup(const std::vector<std::pair<int32_t, int32_
 
 // ---------------------------------------------------------------------------
 
+// Whether the file reads whole, checked without a handler doing anything.
+bool WholeXmlFile(const std::string& path) {
+  struct Nothing : XmlStreamHandler {
+    void StartElement(std::string_view, const std::vector<XmlAttribute>&) override {}
+    void EndElement(std::string_view) override {}
+  } nothing;
+  return ReadXmlStream(path, nothing).wellFormed;
+}
+
 class PlanXmlStream : public XmlStreamHandler {
  public:
   explicit PlanXmlStream(TLHC_XMLLoader& tool) : tool_(tool) {}
@@ -200,18 +210,27 @@ void TLHC_XMLLoader::SetUkonciLesniCelek(bool) {
   counts_.recordFailures = r->Failures();
   counts_.valuesRefused = r->ValuesRefused();
   counts_.rowsWritten = r->RowsWritten();
+  counts_.compartmentsKept = r->CompartmentsKept();
 }
 
 std::string TLHC_XMLLoader::GetSouhrn() const {
-  std::string s = fmt::format("oddělení {}, porostních skupin {}, částí parcel {}, záznamů s chybou {}",
-                              counts_.compartments, counts_.standGroups, counts_.parcelParts,
-                              counts_.recordFailures);
+  std::string s;
+  // A damaged file is said first: what follows is only what stood before
+  // the fault.
+  if (!fault_.empty())
+    s = fault_ + (inventoryAsked_ ? "; do inventáře se z poškozeného souboru nezapsalo nic" : "") +
+        "; načteno jen, co v souboru stálo před chybou: ";
+  s += fmt::format("oddělení {}, porostních skupin {}, částí parcel {}, záznamů s chybou {}", counts_.compartments,
+                   counts_.standGroups, counts_.parcelParts, counts_.recordFailures);
   // What reached the Kev 98 tables, when they were asked for: a unit not
   // yet finished holds its last compartment in memory only.
   if (inventoryAsked_)
     s += fmt::format(", odmítnutých hodnot {}; do inventáře zapsáno záznamů {}",
                      records_ ? records_->ValuesRefused() : counts_.valuesRefused,
                      records_ ? records_->RowsWritten() : counts_.rowsWritten);
+  if (const std::vector<int32_t>& kept = records_ ? records_->CompartmentsKept() : counts_.compartmentsKept;
+      !kept.empty())
+    s += fmt::format("; oddělení, která ve zdroji už byla a ze souboru se nezapsala: {}", fmt::join(kept, ", "));
   if (!counts_.perLayer.empty()) {
     const char* sep = "; prvky ve vrstvách: ";
     for (const auto& [layer, n] : counts_.perLayer) {
@@ -245,6 +264,11 @@ void TLHC_XMLLoader::DoIt() {
     return;
   }
   notLetter_ = false;
+  Error = 0;
+  // The unit's tables take each compartment as the next one begins: a file
+  // damaged further on would leave part of the unit written. Such a file is
+  // found whole before a record is built, and the tables get nothing of it.
+  recordsFed_ = records_ != nullptr && WholeXmlFile(path);
   PlanXmlStream stream(*this);
   XmlStreamResult r;
   {
@@ -262,6 +286,7 @@ void TLHC_XMLLoader::DoIt() {
     xmlSize_ = static_cast<int32_t>(std::min<uint64_t>(r.size, INT32_MAX));
     if (!r.wellFormed) {
       fault_ = XmlFaultText(FileName, r);
+      Error = 1;
       Report(fault_);
     }
     Finish();
@@ -269,6 +294,7 @@ void TLHC_XMLLoader::DoIt() {
       counts_.recordFailures = records_->Failures();
       counts_.valuesRefused = records_->ValuesRefused();
       counts_.rowsWritten = records_->RowsWritten();
+      counts_.compartmentsKept = records_->CompartmentsKept();
     }
   }
   EndProgress();
@@ -330,7 +356,7 @@ void TLHC_XMLLoader::Element(std::string_view name, const std::vector<XmlAttribu
     attrsPtr = &renamed;
     tag = "OST";
   }
-  if (tag == "POS" && records_) {
+  if (tag == "POS" && records_ && recordsFed_) {
     // The degree goes into the table in percent, ten times the file's
     // value: one the table cannot hold is refused here, with its line.
     if (!WithinRange(*attrsPtr, tag, "POSKOZ_R", 0, TPoskozeni::kMaxPOSKOZ_R / 10)) {
@@ -341,7 +367,7 @@ void TLHC_XMLLoader::Element(std::string_view name, const std::vector<XmlAttribu
     }
   }
   const std::vector<XmlAttribute>& attrs = *attrsPtr;
-  if (records_) records_->Element(tag, attrs);
+  if (records_ && recordsFed_) records_->Element(tag, attrs);
 
   if (tag == "B") {
     Point(attrs);

@@ -55,8 +55,9 @@ class TLHC_XMLLoader : public TTool {
   std::string GetArgumentName(int) override { return "FileName"; }
 
   // Reads FileName into the targets, then finishes the map (when Layers
-  // holds a layer). A faulty file is reported once with its line; what was
-  // read before the fault stays.
+  // holds a layer). A faulty file is reported once with its line and sets
+  // Error; what was read into the models before the fault stays, while the
+  // unit's tables get nothing of it.
   void DoIt() override;
 
   std::string FileName;
@@ -98,6 +99,8 @@ class TLHC_XMLLoader : public TTool {
     // the unit's Kev 98 tables (known once the unit is finished).
     int64_t valuesRefused = 0;
     int64_t rowsWritten = 0;
+    // Compartments of the file the unit's folder already had, not written.
+    std::vector<int32_t> compartmentsKept;
     // Features read into each layer, in the order the layers were first met.
     std::vector<std::pair<std::string, int64_t>> perLayer;
   };
@@ -153,6 +156,8 @@ class TLHC_XMLLoader : public TTool {
   Counts counts_;
   // A folder for the inventory was asked for: the summary says what went there.
   bool inventoryAsked_ = false;
+  // The unit receives this run's records: the file reads whole.
+  bool recordsFed_ = false;
   std::string fault_;
 };
 

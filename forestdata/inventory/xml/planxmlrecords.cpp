@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
@@ -19,8 +21,10 @@
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/records/model/planlists.h"
 #include "forestdata/records/model/records.h"
+#include "forestdata/records/model/switches.h"
 #include "forestdata/records/model/urgencyforms.h"
 #include "platform/ui.h"
+#include "tables/field.h"
 #include "tables/table.h"
 
 namespace sulka {
@@ -111,6 +115,14 @@ void RestoreSelectionStructure(TDrevina& row, const std::vector<XmlAttribute>& a
   else if (text == "99") row.VYB_STR = "V";
 }
 
+// The file's values into the record, each as the quantity the export wrote:
+// volumes go out under bark, and are stored over bark again here, or each
+// round through the file would take the bark off once more.
+int64_t LoadValues(TObecnyLesniPrvek& record, const std::vector<XmlAttribute>& attrs) {
+  const ObjemyBezKuryGuard underBark(true);
+  return record.LoadPropertiesFromList(Items(attrs, record));
+}
+
 std::string Designation(TElement* record) { return record ? record->GetPropertyText("CeleOznaceni") : std::string(); }
 
 // The row's share of the storey's afforestation area, its kind from the
@@ -176,35 +188,16 @@ TOLH* ManagerOf(TLesniMnozina* managers, std::string_view code) {
   return nullptr;
 }
 
-// The records of a compartment that its writing puts into the tables, the
-// compartment itself included.
-int64_t RecordsOf(TOddeleni& odd) {
-  int64_t n = 1;
-  auto each = [&n](TLesniMnozina* list, const auto& inner) {
-    if (!list) return;
-    for (TElement* e : list->Children()) {
-      ++n;
-      inner(e);
-    }
-  };
-  const auto none = [](TElement*) {};
-  each(odd.GetDilecMN(), [&](TElement* d) {
-    each(static_cast<TDilec*>(d)->GetPorostMN(), [&](TElement* p) {
-      auto* stand = static_cast<TPorost*>(p);
-      each(stand->GetKategorie1MN(), none);
-      each(stand->GetBezlesiMN(), none);
-      each(stand->GetJinyPozemekMN(), none);
-      each(stand->GetOstatniMN(), none);
-      each(stand->GetPorostniSkupinaMN(), [&](TElement* g) {
-        each(static_cast<TPorostniSkupina*>(g)->GetEtazMN(), [&](TElement* z) {
-          auto* storey = static_cast<TEtaz*>(z);
-          each(storey->ZalesneniMNOrNull(), none);
-          each(storey->GetDrevinaMN(), [&](TElement* sp) { each(static_cast<TDrevina*>(sp)->PoskozeniMNOrNull(), none); });
-        });
-      });
-    });
-  });
-  return n;
+// The numbers of the compartments the folder's tables hold.
+std::set<int32_t> CompartmentNumbers(TOvr98& dm) {
+  std::set<int32_t> numbers;
+  Table& t = *dm.TB_ODD;
+  if (!t.Active()) t.Open();
+  DatasetStateGuard keep(t);
+  Field& odd = t.FieldByName("ODD");
+  for (t.First(); !t.Eof(); t.Next())
+    if (!odd.IsNull()) numbers.insert(static_cast<int32_t>(odd.AsInteger()));
+  return numbers;
 }
 
 }  // namespace
@@ -263,9 +256,15 @@ std::unique_ptr<PlanXmlRecords> PlanXmlRecords::PrepareIn(const std::string& giv
            MsgKind::Warning);
     return nullptr;
   }
-  // Kept data: the file's compartments are added to those of the source.
-  if (!dm->VymazZdroj(true))
-    Report("Data zdroje " + chosen + " zůstávají, import k nim přidá oddělení ze souboru.", MsgKind::Information);
+  // Kept data: the file's compartments are added to those of the source,
+  // but a compartment the source has is never written a second time.
+  if (!dm->VymazZdroj(true)) {
+    records->present_ = CompartmentNumbers(*dm);
+    Report("Data zdroje " + chosen +
+               " zůstávají, import k nim přidá oddělení ze souboru; oddělení, která zdroj už má, se ze souboru "
+               "nezapíší.",
+           MsgKind::Information);
+  }
   // The unit's code lists as its management-set tables hold them: Finish
   // writes the lists back whole, with what the file adds.
   NactiCiselniky_DB98(*unit->GetCiselFenra(), *dm);
@@ -282,9 +281,18 @@ void PlanXmlRecords::WriteCompartment() {
   TOddeleni* odd = unit ? unit->GetLHC()->GetOddeleni() : nullptr;
   TOvr98* dm = odd ? Module() : nullptr;
   if (!dm) return;
+  const int32_t number = odd->GetODD();
+  if (!present_.insert(number).second) {
+    kept_.push_back(number);
+    Report(fmt::format("Oddělení {} už v lesním celku ve složce {} je: ze souboru se nezapíše, zůstává, jak bylo.",
+                       number, dm->DejAdresarDat()),
+           MsgKind::Warning);
+    return;
+  }
+  const int64_t before = dm->PridanoRadku();
   UlozOddeleni_DB98(*odd, *dm, unit->BezBarevnychSloupcu);
   ++written_;
-  rowsWritten_ += RecordsOf(*odd);
+  rowsWritten_ += dm->PridanoRadku() - before;
 }
 
 // The organisation level's row of the file into the unit's code lists,
@@ -318,9 +326,10 @@ void PlanXmlRecords::OrgLevel(int level, const std::vector<XmlAttribute>& attrs)
 void PlanXmlRecords::Element(std::string_view name, const std::vector<XmlAttribute>& attrs) {
   TLesniCelek* unit = unit_.get();
   if (!unit) return;
+  received_ = true;
   TLHC* lhc = unit->GetLHC();
   if (name == "LHC") {
-    refused_ += lhc->LoadPropertiesFromList(Items(attrs, *lhc));
+    refused_ += LoadValues(*lhc, attrs);
     lhc->RId = 1;
     if (TOvr98* dm = Module()) {
       if (!dm->TB_LHC->Active()) dm->TB_LHC->Open();
@@ -333,7 +342,7 @@ void PlanXmlRecords::Element(std::string_view name, const std::vector<XmlAttribu
     TElement* e = list->TridaPrvku->Create();
     e->SetName(ValueOf(attrs, "ODD"));
     list->SetNextElement(e);
-    if (auto* odd = e->As<TObecnyLesniPrvek>()) refused_ += odd->LoadPropertiesFromList(Items(attrs, *odd));
+    if (auto* odd = e->As<TObecnyLesniPrvek>()) refused_ += LoadValues(*odd, attrs);
   } else if (name == "OU1" || name == "OU2") {
     OrgLevel(name == "OU1" ? 1 : 2, attrs);
   } else {
@@ -383,7 +392,7 @@ void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute
   TLesniMnozina* managers = manager ? PlanSetList(stand, PlanList::OLH) : nullptr;
   const bool managerKnown = ManagerOf(managers, manager ? manager->value : std::string()) != nullptr;
   try {
-    refused_ += record->LoadPropertiesFromList(Items(attrs, *record));
+    refused_ += LoadValues(*record, attrs);
   } catch (const std::exception&) {
     ++failures_;
     Report(failure + Designation(record));
@@ -419,6 +428,15 @@ void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute
 void PlanXmlRecords::Finish() {
   TLesniCelek* unit = unit_.get();
   if (!unit) return;
+  // A unit that received nothing (every file damaged) leaves its folder as
+  // it found it: no empty unit row over the one it holds.
+  if (!received_) {
+    if (owned_) {
+      unit_ = nullptr;
+      unit->Free();
+    }
+    return;
+  }
   WriteCompartment();
   if (TOvr98* dm = Module()) {
     if (!dm->TB_LHC->Active()) dm->TB_LHC->Open();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,9 @@ class PlanXmlRecords {
   int64_t ValuesRefused() const { return refused_; }
   // A value the reader refused before the records saw it.
   void NoteRefused() { ++refused_; }
+  // Compartments of the file not written because the folder (or the file
+  // before them) already had one of that number, in file order.
+  const std::vector<int32_t>& CompartmentsKept() const { return kept_; }
 
  private:
   static std::unique_ptr<PlanXmlRecords> PrepareIn(const std::string& folder);
@@ -62,6 +66,10 @@ class PlanXmlRecords {
   int64_t written_ = 0;
   int64_t rowsWritten_ = 0;
   int64_t refused_ = 0;
+  // Numbers of the compartments the folder holds, those written included.
+  std::set<int32_t> present_;
+  std::vector<int32_t> kept_;
+  bool received_ = false;
 };
 
 }  // namespace sulka
