@@ -796,42 +796,59 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
 }
 
 void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<Made>& out) {
-  // The first ring is an outer ring; a later clockwise ring that does not lie
-  // inside an outer ring read before it starts a new area, every other ring
-  // is a hole of the outer ring that holds it (else of the latest one).
-  std::vector<TAreaElement*> outers;
-  Owned<TElement> guard;
-  OuterGrid grid(rec);
-  std::vector<size_t> candidates;
+  // The format tells rings by their orientation and leaves their order
+  // free: every clockwise ring is an outer ring of an area of its own (an
+  // island in a lake too), every other ring a hole of the smallest outer
+  // ring that holds it, wherever either stands in the record. A hole that no
+  // outer ring holds is taken as GDAL takes it: with one outer ring in the
+  // record as that ring's hole, else as an area of its own.
+  struct Ring {
+    size_t from, to;
+    double size;  // twice the area
+  };
+  std::vector<Ring> outerRings, holeRings;
   for (size_t p = 0; p < rec.Parts.size(); ++p) {
     const size_t from = size_t(rec.Parts[p]), to = rec.PartEnd(p);
     if (p > 0 && to - from < 4) {
       ++shortParts_;
       continue;
     }
-    if (p == 0) {
-      outers.push_back(RingArea(rec, from, to));
-      guard.reset(outers.back());
-      grid.Add(outers.back(), 0);
-      continue;
-    }
-    // Only outer rings whose box holds a vertex of the ring can hold it;
-    // the latest of them that does is the holder.
-    grid.Candidates(rec, from, to, candidates);
+    const double sum = ShoelaceSum(rec, from, to);
+    (sum < 0 ? outerRings : holeRings).push_back({from, to, std::fabs(sum)});
+  }
+  std::vector<TAreaElement*> outers;
+  std::vector<double> sizes;
+  std::vector<Owned<TElement>> guards;
+  OuterGrid grid(rec);
+  auto addOuter = [&](const Ring& r) {
+    outers.push_back(RingArea(rec, r.from, r.to));
+    guards.emplace_back(outers.back());
+    sizes.push_back(r.size);
+  };
+  for (const Ring& r : outerRings) {
+    addOuter(r);
+    grid.Add(outers.back(), outers.size() - 1);
+  }
+  const size_t holders = outers.size();
+  std::vector<size_t> candidates;
+  for (const Ring& r : holeRings) {
+    // Only outer rings whose box holds a vertex of the ring can hold it.
+    grid.Candidates(rec, r.from, r.to, candidates);
     TAreaElement* holder = nullptr;
-    for (auto it = candidates.rbegin(); it != candidates.rend() && !holder; ++it) {
+    double holderSize = 0;
+    for (size_t i : candidates) {
+      if (holder && sizes[i] >= holderSize) continue;
       ++holderTests_;
-      if (RingInside(rec, from, to, outers[*it])) holder = outers[*it];
+      if (RingInside(rec, r.from, r.to, outers[i])) holder = outers[i], holderSize = sizes[i];
     }
-    if (!holder && ShoelaceSum(rec, from, to) < 0) {
-      outers.push_back(RingArea(rec, from, to));
-      grid.Add(outers.back(), outers.size() - 1);
-      continue;
-    }
-    (holder ? holder : outers.back())->AddHole(RingArea(rec, from, to));
+    if (!holder && holders == 1) holder = outers.front();
+    if (holder)
+      holder->AddHole(RingArea(rec, r.from, r.to));
+    else
+      addOuter(r);
   }
   if (outers.empty()) return;
-  guard.release();
+  for (auto& g : guards) g.release();
   TAreaElement* area = outers.front();
   if (outers.size() > 1) {
     auto* multi = new TMultiAreaElement();

@@ -89,6 +89,18 @@ int VertexCount(const TSHPFileElement* f) {
 
 int HoleCount(const TAreaElement* a) { return a && a->GetHoles() ? a->GetHoles()->GetCount() : 0; }
 
+// The areas of a geometry: the parts of a multi-area, else the area itself.
+std::vector<TAreaElement*> AreaParts(TGeometry* g) {
+  std::vector<TAreaElement*> areas;
+  if (auto* m = g->As<TMultiAreaElement>()) {
+    for (TElement* e : m->Children())
+      if (auto* a = e ? e->As<TAreaElement>() : nullptr) areas.push_back(a);
+  } else if (auto* a = g->As<TAreaElement>()) {
+    areas.push_back(a);
+  }
+  return areas;
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(ShapeRecords, ByteOrderAndUnitsOfEachField) {
@@ -408,7 +420,7 @@ TEST_F(ShapeReadTest, RingsBecomeHolesOrFurtherAreas) {
       {"two holes, one outside and counter-clockwise",
        {Square(0, 0, 10, true), Square(2, 2, 2, false), Square(20, 20, 2, false)}, 1, {2}, 0},
       {"clockwise ring outside: a second area", {Square(0, 0, 10, true), Square(20, 0, 5, true)}, 2, {0, 0}, 0},
-      {"clockwise ring inside stays a hole", {Square(0, 0, 10, true), Square(2, 2, 2, true)}, 1, {1}, 0},
+      {"clockwise ring inside: an area of its own", {Square(0, 0, 10, true), Square(2, 2, 2, true)}, 2, {0, 0}, 0},
       {"hole of the second area",
        {Square(0, 0, 10, true), Square(20, 0, 5, true), Square(21, 1, 1, false)}, 2, {0, 1}, 0},
       {"three-point part dropped", {Square(0, 0, 10, true), {{1, 1}, {2, 2}, {1, 1}}}, 1, {0}, 1},
@@ -426,17 +438,49 @@ TEST_F(ShapeReadTest, RingsBecomeHolesOrFurtherAreas) {
       continue;
     }
     TGeometry* g = Feature(layer, 0)->GetGeometry();
-    std::vector<TAreaElement*> areas;
-    if (auto* m = g->As<TMultiAreaElement>()) {
-      for (TElement* e : m->Children())
-        if (auto* a = e ? e->As<TAreaElement>() : nullptr) areas.push_back(a);
-    } else {
-      areas.push_back(g->As<TAreaElement>());
-    }
+    const std::vector<TAreaElement*> areas = AreaParts(g);
     EXPECT_EQ(int(areas.size()), row.areas);
     EXPECT_EQ(g->Is<TMultiAreaElement>(), row.areas > 1);
     for (size_t i = 0; i < areas.size() && i < row.holes.size(); ++i) EXPECT_EQ(HoleCount(areas[i]), row.holes[i]) << i;
     EXPECT_EQ(ProtocolCount("vynecháno 1 částí"), row.shortParts) << Protocol();
+  }
+}
+
+// The rings of one record in any order: clockwise rings are areas, the
+// others holes of the smallest area holding them. The areas are those GDAL
+// gives for the same records (ogrinfo, ST_Area), worked out here by hand.
+TEST_F(ShapeReadTest, RingsAreTakenByOrientationInAnyOrder) {
+  const auto land = Square(0, 0, 100, true), lake = Square(20, 20, 60, false), island = Square(30, 30, 40, true),
+             pond = Square(40, 40, 10, false);
+  struct Row {
+    const char* name;
+    std::vector<std::vector<XY>> rings;
+    int areas;
+    double m2;
+  };
+  const Row rows[] = {
+      {"island in a lake", {land, lake, island}, 2, 10000 - 3600 + 1600},
+      {"the lake before its land", {lake, land}, 1, 10000 - 3600},
+      {"the island first", {island, lake, land}, 2, 10000 - 3600 + 1600},
+      {"a pond on the island is the island's", {land, lake, island, pond}, 2, 10000 - 3600 + 1600 - 100},
+      {"the pond first", {pond, island, land, lake}, 2, 10000 - 3600 + 1600 - 100},
+      {"a hole in no area of two is an area", {Square(0, 0, 10, true), Square(20, 0, 10, true), Square(50, 50, 2, false)},
+       3, 100 + 100 + 4},
+      {"a counter-clockwise ring alone", {Square(0, 0, 10, false)}, 1, 100},
+      {"two counter-clockwise rings", {Square(0, 0, 10, false), Square(20, 0, 10, false)}, 2, 200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShapeFileBuilder b;
+    b.Add(PolyContent(5, row.rings));
+    const std::string file = b.Write(Dir(std::string("o") + std::to_string(&row - rows)) + "/plochy");
+    TAreaCollection* layer = Keep(Reader(file)->ReadAreas());
+    ASSERT_EQ(layer->GetCount(), 1);
+    const std::vector<TAreaElement*> areas = AreaParts(Feature(layer, 0)->GetGeometry());
+    EXPECT_EQ(int(areas.size()), row.areas);
+    double m2 = 0;
+    for (TAreaElement* a : areas) m2 += std::fabs(a->GetArea());
+    EXPECT_DOUBLE_EQ(m2, row.m2);
   }
 }
 
