@@ -792,7 +792,8 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
              fmt::format("SHP import {}: přeskočeno {} záznamů bez bodů", fileName_, empty));
   if (shortParts_ > 0)
     PostText(this, MessageCode::ProtocolText,
-             fmt::format("SHP import {}: vynecháno {} částí s méně než 4 body", fileName_, shortParts_));
+             fmt::format("SHP import {}: vynecháno {} částí s méně než {} body", fileName_, shortParts_,
+                         kind == Kind::Lines ? 2 : 4));
 }
 
 void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<Made>& out) {
@@ -883,9 +884,10 @@ void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<Ma
   if (rec.Parts.size() == 1) {
     geometry = line(0, true);
   } else {
+    // A later part of two points is a line; one of fewer is no line.
     std::vector<size_t> used{0};
     for (size_t p = 1; p < rec.Parts.size(); ++p) {
-      if (rec.PartEnd(p) - size_t(rec.Parts[p]) < 4)
+      if (rec.PartEnd(p) - size_t(rec.Parts[p]) < 2)
         ++shortParts_;
       else
         used.push_back(p);

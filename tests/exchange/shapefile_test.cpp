@@ -523,7 +523,10 @@ TEST_F(ShapeReadTest, LinePartsAndTheirRules) {
       {"one part", {{{0, 0}, {1, 1}, {2, 0}}}, 0, 3, 0, {0, 0, 2, 1}},
       {"two long parts", {{{0, 0}, {1, 1}, {2, 0}, {3, 3}}, {{5, 5}, {6, 6}, {7, 5}, {8, 8}, {9, 9}}}, 2, 9, 0,
        {0, 0, 9, 9}},
-      {"two-point second part dropped", {{{0, 0}, {1, 1}}, {{5, 5}, {6, 6}}}, 1, 2, 1, {0, 0, 6, 6}},
+      {"two-point second part kept", {{{0, 0}, {1, 1}}, {{5, 5}, {6, 6}}}, 2, 4, 0, {0, 0, 6, 6}},
+      {"parts of three, two and three points", {{{0, 0}, {1, 1}, {2, 0}}, {{5, 5}, {6, 6}}, {{7, 7}, {8, 8}, {9, 7}}},
+       3, 8, 0, {0, 0, 9, 8}},
+      {"one-point later part refused", {{{0, 0}, {1, 1}, {2, 0}}, {{5, 5}}, {{7, 7}, {8, 8}}}, 2, 5, 1, {0, 0, 8, 8}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -559,7 +562,7 @@ TEST_F(ShapeReadTest, LinePartsAndTheirRules) {
     }
     size_t kept = 0;
     for (size_t p = 0; p < row.parts.size(); ++p) {
-      if (p > 0 && row.parts[p].size() < 4) continue;
+      if (p > 0 && row.parts[p].size() < 2) continue;
       ASSERT_LT(kept, lines.size());
       Owned<TPolyLineElement> oneByOne(new TPolyLineElement());
       for (const XY& v : row.parts[p]) oneByOne->AddXY(v.first, v.second);
