@@ -42,6 +42,13 @@ std::string_view TrimDbfBlanks(std::string_view s) {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
+std::string DecodeName(std::string_view stored, const DbfTextEncoding& e) {
+  return e.Utf8 ? std::string(stored) : CodePageToUtf8(stored, e.Page);
+}
+std::string EncodeName(std::string_view name, const DbfTextEncoding& e) {
+  return e.Utf8 ? std::string(name) : Utf8ToCodePage(name, e.Page);
+}
+
 bool ParseDouble(std::string_view s, double& v) {
   s = TrimDbfBlanks(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -196,7 +203,22 @@ bool BinaryCell(char type, std::string_view text, std::string& cell) {
 
 }  // namespace
 
+void DbfTable::SetTextEncoding(DbfTextEncoding encoding) {
+  encoding_ = encoding;
+  if (storedNames_.size() == fields_.size())
+    for (size_t i = 0; i < fields_.size(); ++i) fields_[i].Name = DecodeName(storedNames_[i], encoding_);
+}
+
+std::string DbfTable::StoredName(size_t field) const {
+  const std::string& name = fields_[field].Name;
+  if (field < storedNames_.size() && storedNames_.size() == fields_.size() &&
+      DecodeName(storedNames_[field], encoding_) == name)
+    return storedNames_[field];
+  return EncodeName(name, encoding_);
+}
+
 void DbfTable::SetFields(std::vector<DbfField> fields) {
+  storedNames_.clear();
   fields_ = std::move(fields);
   offsets_.clear();
   recordLength_ = 1;
@@ -239,6 +261,11 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
     return false;
   }
   std::vector<DbfField> fields = DecodeFields(bytes, headerLength, layout);
+  std::vector<std::string> stored;
+  for (DbfField& f : fields) {
+    stored.push_back(f.Name);
+    f.Name = DecodeName(f.Name, encoding_);
+  }
   size_t sum = 1;
   for (const DbfField& f : fields) sum += f.Width;
   if (fields.empty() || sum != recordLength) {
@@ -265,6 +292,7 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
     return false;
   }
   SetFields(std::move(fields));
+  storedNames_ = std::move(stored);
   level7_ = level7;
   headerLength_ = headerLength;
   bytes.erase(0, headerLength);
@@ -287,20 +315,28 @@ bool DbfTable::ReadFields(const std::string& path, std::vector<DbfField>& fields
   const size_t headerLength = Get16(bytes, 8);
   const Layout& layout = IsLevel7(bytes) ? kLayout7 : kLayout3;
   if (headerLength >= layout.TableHeader + layout.Descriptor) fields = DecodeFields(bytes, headerLength, layout);
+  const DbfTextEncoding encoding = DbfEncodingBeside(path);
+  for (DbfField& f : fields) f.Name = DecodeName(f.Name, encoding);
   return true;
 }
 
-bool DbfTable::NeedsLevel7(const std::vector<DbfField>& fields) {
-  return std::any_of(fields.begin(), fields.end(), [](const DbfField& f) { return f.Name.size() > kMaxShortName; });
+bool DbfTable::NeedsLevel7(const std::vector<DbfField>& fields, const DbfTextEncoding& encoding) {
+  return std::any_of(fields.begin(), fields.end(),
+                     [&](const DbfField& f) { return EncodeName(f.Name, encoding).size() > kMaxShortName; });
 }
 
 void DbfTable::Save(const std::string& path) const {
-  const bool level7 = level7_ || NeedsLevel7(fields_);
+  std::vector<std::string> names;
+  bool longName = false;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    names.push_back(StoredName(i));
+    if (names.back().size() > kMaxLongName)
+      throw Exception(fmt::format("Nemohu zapsat tabulku {}: jméno pole \"{}\" je delší než {} znaků", path,
+                                  fields_[i].Name, kMaxLongName));
+    longName = longName || names.back().size() > kMaxShortName;
+  }
+  const bool level7 = level7_ || longName;
   const Layout& l = level7 ? kLayout7 : kLayout3;
-  for (const DbfField& f : fields_)
-    if (f.Name.size() > kMaxLongName)
-      throw Exception(fmt::format("Nemohu zapsat tabulku {}: jméno pole \"{}\" je delší než {} znaků", path, f.Name,
-                                  kMaxLongName));
   const size_t headerLength = l.TableHeader + l.Descriptor * fields_.size() + 1;
   // Both lengths are 16-bit in the header: a larger one would be written
   // cut and the file would not read back.
@@ -319,7 +355,7 @@ void DbfTable::Save(const std::string& path) const {
   for (size_t i = 0; i < fields_.size(); ++i) {
     const DbfField& f = fields_[i];
     const size_t at = l.TableHeader + l.Descriptor * i;
-    std::memcpy(&header[at], f.Name.data(), f.Name.size());
+    std::memcpy(&header[at], names[i].data(), names[i].size());
     header[at + l.TypeAt] = f.Type;
     header[at + l.WidthAt] = char(f.Width);
     header[at + l.DecimalsAt] = char(f.Decimals);
@@ -341,7 +377,7 @@ void DbfTable::Create(const std::string& path, const std::vector<DbfField>& fiel
   size_t length = 1;
   for (const DbfField& f : fields) {
     if (f.Name.empty()) throw Exception("pole bez jména");
-    if (f.Name.size() > kMaxShortName)
+    if (EncodeName(f.Name, DbfTextEncoding{}).size() > kMaxShortName)
       throw Exception(fmt::format("jméno pole \"{}\" je delší než {} znaků, které tabulka dBASE dovoluje", f.Name,
                                   kMaxShortName));
     if (f.Width == 0) throw Exception(fmt::format("pole \"{}\" má nulovou šířku", f.Name));
@@ -352,7 +388,7 @@ void DbfTable::Create(const std::string& path, const std::vector<DbfField>& fiel
   DbfTable t;
   std::vector<DbfField> upper = fields;
   for (DbfField& f : upper) {
-    for (char& c : f.Name) c = Upper(c);
+    f.Name = UpperCase(f.Name);
     f.Type = Upper(f.Type);
     if (f.Type == 'L') f.Width = 1, f.Decimals = 0;
     if (f.Type == 'D') f.Width = 8, f.Decimals = 0;
@@ -370,7 +406,7 @@ int DbfTable::FieldIndex(std::string_view name) const {
     if (std::memcmp(n.data(), name.data(), n.size()) == 0) return int(i);
     bool same = true;
     for (size_t k = 0; k < n.size() && same; ++k) same = Upper(n[k]) == Upper(name[k]);
-    if (same) return int(i);
+    if (same || (!IsAscii(n) && SameTextUpper(n, name))) return int(i);
   }
   return -1;
 }
@@ -499,6 +535,15 @@ bool ParseCodePageName(std::string_view name, DbfTextEncoding& encoding) {
   }
   encoding = e;
   return true;
+}
+
+DbfTextEncoding DbfEncodingBeside(const std::string& path) {
+  DbfTextEncoding e;
+  std::string name;
+  if (ReadRegularFile(std::filesystem::path(path).replace_extension(".cpg").string(), name, kMaxSideFileBytes) &&
+      ParseCodePageName(name, e))
+    return e;
+  return DbfTextEncoding{};
 }
 
 std::string CodePageName(const DbfTextEncoding& encoding) {

@@ -278,7 +278,16 @@ TEST_F(ShapeReadTest, CzechTextsThroughTheCodePageOfTheTable) {
     DbfTextEncoding enc;
     enc.Utf8 = row.utf8OnDisk;
     enc.Page = row.page;
-    WriteDbf(base + ".dbf", {{"POPIS", 'C', 60, 0}}, {{text}}, enc);
+    // The column name DŘEVINA put in the code page's bytes as another
+    // program writes it, not through the table code.
+    const std::string name = enc.Utf8 ? std::string("DŘEVINA") : Utf8ToCodePage("DŘEVINA", enc.Page);
+    const std::string placeholder(name.size(), 'Q');
+    WriteDbf(base + ".dbf", {{"POPIS", 'C', 60, 0}, {placeholder, 'C', 20, 0}}, {{text, "Smrčina"}}, enc);
+    std::string dbf;
+    ASSERT_TRUE(ReadFileBytes(base + ".dbf", dbf));
+    ASSERT_EQ(dbf.substr(64, name.size()), placeholder);
+    dbf.replace(64, name.size(), name);
+    ReplaceFileContents(base + ".dbf", dbf);
     if (row.cpg) ReplaceFileContents(base + ".cpg", row.cpg);
     ShapefileOptions().CodePage = row.option;
     TPointCollection* layer = Keep(Reader(base + ".shp")->ReadPoints());
@@ -287,6 +296,8 @@ TEST_F(ShapeReadTest, CzechTextsThroughTheCodePageOfTheTable) {
       continue;
     }
     EXPECT_EQ(Feature(layer, 0)->GetPropertyText("popis"), text);
+    EXPECT_EQ(Feature(layer, 0)->GetPropertyText("DŘEVINA"), "Smrčina");
+    EXPECT_EQ(Feature(layer, 0)->GetPropertyText("dřevina"), "Smrčina");
   }
 }
 
