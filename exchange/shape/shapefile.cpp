@@ -620,24 +620,39 @@ TBlockRegister* TShapeFileImport::GetRegister() {
 }
 
 TAreaCollection* TShapeFileImport::ReadAreas() {
-  if (!hasHeader_) return nullptr;
+  if (!hasHeader_ || !TableReadable()) return nullptr;
   auto* layer = new TAreaCollection();
   ReadInto(layer, Kind::Areas);
   return layer;
 }
 
 TPolyLineCollection* TShapeFileImport::ReadLines() {
-  if (!hasHeader_) return nullptr;
+  if (!hasHeader_ || !TableReadable()) return nullptr;
   auto* layer = new TPolyLineCollection();
   ReadInto(layer, Kind::Lines);
   return layer;
 }
 
 TPointCollection* TShapeFileImport::ReadPoints() {
-  if (!hasHeader_) return nullptr;
+  if (!hasHeader_ || !TableReadable()) return nullptr;
   auto* layer = new TPointCollection();
   ReadInto(layer, Kind::Points);
   return layer;
+}
+
+bool TShapeFileImport::TableReadable() {
+  // Without a table the features have no values, as the format allows; a
+  // table that is there but damaged would give every feature empty values
+  // that a save or an export then writes: the layer is not read at all.
+  const std::string dbf = ResolvePath(ReplaceExtension(fileName_, ".DBF"));
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(dbf, ec))) return true;
+  std::string error;
+  if (DbfTable::Check(dbf, error)) return true;
+  ReaderRun run(diagnostics_, "SHP import " + fileName_);
+  diagnostics_.Damaged(fmt::format("SHP import {}: {}; vrstva se nenačetla", fileName_, error));
+  Error = 1;
+  return false;
 }
 
 namespace {

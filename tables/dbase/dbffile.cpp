@@ -4,8 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -229,76 +234,125 @@ void DbfTable::SetFields(std::vector<DbfField> fields) {
   rows_.clear();
 }
 
-bool DbfTable::Load(const std::string& path, std::string& error) {
-  FlushOpenStore(StoreKey(path));
-  std::string bytes;
-  if (!ReadRegularFile(path, bytes)) {
-    std::error_code ec;
-    const auto type = std::filesystem::status(path, ec).type();
-    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
-      error = "Tabulka " + path + " je poškozená: není to obyčejný soubor";
-    else
-      error = "Tabulku " + path + " nelze číst";
+namespace {
+// What a table's header says, checked against the file.
+struct TableHead {
+  uint32_t count = 0;
+  size_t headerLength = 0, recordLength = 0;
+  bool level7 = false;
+  std::vector<DbfField> fields;     // their names in the encoding given
+  std::vector<std::string> stored;  // the names' bytes
+};
+
+// The message for a table the file system does not give as a plain file.
+std::string UnreadableTable(const std::string& path) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(path, ec).type();
+  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+    return "Tabulka " + path + " je poškozená: není to obyčejný soubor";
+  return "Tabulku " + path + " nelze číst";
+}
+
+// Checks the header in the first bytes of a file of `size` bytes (they hold
+// the whole header whenever the file does) and that the rows it counts are
+// there; false with the message naming the table and where it is damaged.
+bool ReadHead(std::string_view bytes, uint64_t size, const std::string& path, const DbfTextEncoding& encoding,
+              TableHead& h, std::string& error) {
+  if (size < 33 || bytes.size() < 33) {
+    error = fmt::format("Tabulka {} je poškozená: chybí hlavička, soubor končí na pozici {}", path, size);
     return false;
   }
-  if (bytes.size() < 33) {
-    error = fmt::format("Tabulka {} je poškozená: chybí hlavička, soubor končí na pozici {}", path, bytes.size());
+  const std::string head(bytes.substr(0, std::min<size_t>(bytes.size(), 65536 + 1)));
+  h.count = Get32(head, 4);
+  h.headerLength = Get16(head, 8);
+  h.recordLength = Get16(head, 10);
+  h.level7 = IsLevel7(head);
+  const Layout& layout = h.level7 ? kLayout7 : kLayout3;
+  if (h.headerLength < layout.TableHeader + 1) {
+    error = "Tabulka " + path + " je poškozená: délka hlavičky " + std::to_string(h.headerLength);
     return false;
   }
-  const uint32_t count = Get32(bytes, 4);
-  const size_t headerLength = Get16(bytes, 8);
-  const size_t recordLength = Get16(bytes, 10);
-  const bool level7 = IsLevel7(bytes);
-  const Layout& layout = level7 ? kLayout7 : kLayout3;
-  if (headerLength < layout.TableHeader + 1) {
-    error = "Tabulka " + path + " je poškozená: délka hlavičky " + std::to_string(headerLength);
-    return false;
-  }
-  if (headerLength > bytes.size()) {
+  if (h.headerLength > size || h.headerLength > head.size()) {
     error = fmt::format("Tabulka {} je poškozená: soubor končí na pozici {} uvnitř hlavičky dlouhé podle jejího "
                         "začátku {} B; je useknutý",
-                        path, bytes.size(), headerLength);
+                        path, size, h.headerLength);
     return false;
   }
-  std::vector<DbfField> fields = DecodeFields(bytes, headerLength, layout);
-  std::vector<std::string> stored;
-  for (DbfField& f : fields) {
-    stored.push_back(f.Name);
-    f.Name = DecodeName(f.Name, encoding_);
+  h.fields = DecodeFields(head, h.headerLength, layout);
+  for (DbfField& f : h.fields) {
+    h.stored.push_back(f.Name);
+    f.Name = DecodeName(f.Name, encoding);
   }
   size_t sum = 1;
-  for (const DbfField& f : fields) sum += f.Width;
-  if (fields.empty() || sum != recordLength) {
+  for (const DbfField& f : h.fields) sum += f.Width;
+  if (h.fields.empty() || sum != h.recordLength) {
     error = "Tabulka " + path + " je poškozená: popis polí neodpovídá délce záznamu";
     return false;
   }
-  for (const DbfField& f : fields)
+  for (const DbfField& f : h.fields)
     if (IsBinaryType(Upper(f.Type)) && f.Width != BinaryWidth(Upper(f.Type))) {
       error = fmt::format("Tabulka {} je poškozená: pole {} typu {} má šířku {} místo {}", path, f.Name, f.Type,
                           f.Width, BinaryWidth(Upper(f.Type)));
       return false;
     }
-  if (uint64_t(count) * recordLength > bytes.size() - headerLength) {
+  if (uint64_t(h.count) * h.recordLength > size - h.headerLength) {
     // Where the file ends, by byte and record, as the other readers name
     // the place of their damage.
-    const size_t body = bytes.size() - headerLength;
-    const size_t whole = body / recordLength;
-    const std::string where = body % recordLength == 0
-                                  ? fmt::format("před záznamem č. {}", whole + 1)
-                                  : fmt::format("uvnitř záznamu č. {}", whole + 1);
+    const uint64_t body = size - h.headerLength;
+    const uint64_t whole = body / h.recordLength;
+    const std::string where = body % h.recordLength == 0 ? fmt::format("před záznamem č. {}", whole + 1)
+                                                         : fmt::format("uvnitř záznamu č. {}", whole + 1);
     error = fmt::format("Tabulka {} je poškozená: počet záznamů podle hlavičky {}, délka záznamu {} B; soubor však "
                         "končí na pozici {} {} (celých záznamů {}); je useknutý",
-                        path, count, recordLength, bytes.size(), where, whole);
+                        path, h.count, h.recordLength, size, where, whole);
     return false;
   }
-  SetFields(std::move(fields));
-  storedNames_ = std::move(stored);
-  level7_ = level7;
-  headerLength_ = headerLength;
-  bytes.erase(0, headerLength);
-  bytes.resize(size_t(count) * recordLength);
+  return true;
+}
+}  // namespace
+
+bool DbfTable::Load(const std::string& path, std::string& error) {
+  FlushOpenStore(StoreKey(path));
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes)) {
+    error = UnreadableTable(path);
+    return false;
+  }
+  TableHead h;
+  if (!ReadHead(bytes, bytes.size(), path, encoding_, h, error)) return false;
+  SetFields(std::move(h.fields));
+  storedNames_ = std::move(h.stored);
+  level7_ = h.level7;
+  headerLength_ = h.headerLength;
+  bytes.erase(0, h.headerLength);
+  bytes.resize(size_t(h.count) * h.recordLength);
   rows_ = std::move(bytes);
   return true;
+}
+
+bool DbfTable::Check(const std::string& path, std::string& error) {
+  FlushOpenStore(StoreKey(path));
+  // The header is at most 64 KiB long (its length is a 16-bit word): only
+  // that much is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    error = UnreadableTable(path);
+    return false;
+  }
+  std::string head(size_t(std::min<uint64_t>(uint64_t(st.st_size), 65536)), '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  head.resize(got);
+  TableHead h;
+  return ReadHead(head, uint64_t(st.st_size), path, DbfTextEncoding{}, h, error);
 }
 
 std::vector<DbfField> DbfTable::ReadFields(const std::string& path) {

@@ -63,6 +63,10 @@ class DbfTable {
   // read or is damaged (header and record counts that do not fit the file).
   // A table of the engine open on the file writes its posted rows first.
   bool Load(const std::string& path, std::string& error);
+  // Whether the file reads as a table (Load gives the same answer and
+  // message) without reading its rows: the header and the rows it counts
+  // are there.
+  static bool Check(const std::string& path, std::string& error);
   // Field descriptors only, the names in the code page the .cpg file beside
   // the table names; answers the fields read (none for a file that cannot
   // be read).

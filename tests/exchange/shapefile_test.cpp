@@ -995,6 +995,46 @@ TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
   EXPECT_EQ(Reader(Dir("none") + "/missing.shp")->ReadAreas(), nullptr);
 }
 
+// A .dbf cut anywhere would give every feature empty values: the layer is
+// not read, Error is set and the table is named with the place where it
+// ends. A table without its end mark is whole, and a missing one leaves the
+// features without values, as the format allows.
+TEST_F(ShapeReadTest, ACutTableRefusesTheLayerAndSaysWhere) {
+  ShapeFileBuilder b;
+  b.Type = 1;
+  for (int i = 1; i <= 3; ++i) b.Add(PointContent(1, i, i));
+  const std::string base = Dir("cuttable") + "/body";
+  b.Write(base);
+  WriteDbf(base + ".dbf", {{"CISLO", 'N', 6, 0}, {"NAZEV", 'C', 10, 0}}, {{"1", "Buk"}, {"2", "Smrk"}, {"3", "Jedle"}});
+  std::string whole;
+  ASSERT_TRUE(ReadFileBytes(base + ".dbf", whole));
+  ASSERT_EQ(whole.back(), '\x1A');
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ReplaceFileContents(base + ".dbf", whole.substr(0, cut));
+    main->protocol.clear();
+    TShapeFileImport* r = Reader(base + ".shp");
+    TPointCollection* layer = Keep(r->ReadPoints());
+    if (cut + 1 < whole.size()) {
+      EXPECT_EQ(layer, nullptr);
+      EXPECT_EQ(r->Error, 1);
+      EXPECT_EQ(ProtocolCount("body.dbf je poškozená"), 1) << Protocol();
+      EXPECT_EQ(ProtocolCount(cut < 33 ? "chybí hlavička" : "je useknutý"), 1) << Protocol();
+      continue;
+    }
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetCount(), 3);
+    EXPECT_EQ(r->Error, 0);
+    EXPECT_EQ(Feature(layer, 1)->GetPropertyText("NAZEV"), "Smrk");
+  }
+  TShapeFileImport* r = Reader(b.Write(Dir("notable") + "/body"));
+  TPointCollection* layer = Keep(r->ReadPoints());
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetCount(), 3);
+  EXPECT_EQ(r->Error, 0);
+  EXPECT_EQ(Feature(layer, 1)->GetPropertyText("NAZEV"), "");
+}
+
 // ---------------------------------------------------------------------------
 // Attributes
 
