@@ -620,24 +620,39 @@ TBlockRegister* TShapeFileImport::GetRegister() {
 }
 
 TAreaCollection* TShapeFileImport::ReadAreas() {
-  if (!hasHeader_) return nullptr;
+  if (!hasHeader_ || !TableReadable()) return nullptr;
   auto* layer = new TAreaCollection();
   ReadInto(layer, Kind::Areas);
   return layer;
 }
 
 TPolyLineCollection* TShapeFileImport::ReadLines() {
-  if (!hasHeader_) return nullptr;
+  if (!hasHeader_ || !TableReadable()) return nullptr;
   auto* layer = new TPolyLineCollection();
   ReadInto(layer, Kind::Lines);
   return layer;
 }
 
 TPointCollection* TShapeFileImport::ReadPoints() {
-  if (!hasHeader_) return nullptr;
+  if (!hasHeader_ || !TableReadable()) return nullptr;
   auto* layer = new TPointCollection();
   ReadInto(layer, Kind::Points);
   return layer;
+}
+
+bool TShapeFileImport::TableReadable() {
+  // Without a table the features have no values, as the format allows; a
+  // table that is there but damaged would give every feature empty values
+  // that a save or an export then writes: the layer is not read at all.
+  const std::string dbf = ResolvePath(ReplaceExtension(fileName_, ".DBF"));
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(dbf, ec))) return true;
+  std::string error;
+  if (DbfTable::Check(dbf, error)) return true;
+  ReaderRun run(diagnostics_, "SHP import " + fileName_);
+  diagnostics_.Damaged(fmt::format("SHP import {}: {}; vrstva se nenačetla", fileName_, error));
+  Error = 1;
+  return false;
 }
 
 namespace {
@@ -792,46 +807,64 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
              fmt::format("SHP import {}: přeskočeno {} záznamů bez bodů", fileName_, empty));
   if (shortParts_ > 0)
     PostText(this, MessageCode::ProtocolText,
-             fmt::format("SHP import {}: vynecháno {} částí s méně než 4 body", fileName_, shortParts_));
+             fmt::format("SHP import {}: vynecháno {} částí s méně než {} body", fileName_, shortParts_,
+                         kind == Kind::Lines ? 2 : 4));
 }
 
 void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<Made>& out) {
-  // The first ring is an outer ring; a later clockwise ring that does not lie
-  // inside an outer ring read before it starts a new area, every other ring
-  // is a hole of the outer ring that holds it (else of the latest one).
-  std::vector<TAreaElement*> outers;
-  Owned<TElement> guard;
-  OuterGrid grid(rec);
-  std::vector<size_t> candidates;
+  // The format tells rings by their orientation and leaves their order
+  // free: every clockwise ring is an outer ring of an area of its own (an
+  // island in a lake too), every other ring a hole of the smallest outer
+  // ring that holds it, wherever either stands in the record. A hole that no
+  // outer ring holds is taken as GDAL takes it: with one outer ring in the
+  // record as that ring's hole, else as an area of its own.
+  struct Ring {
+    size_t from, to;
+    double size;  // twice the area
+  };
+  std::vector<Ring> outerRings, holeRings;
   for (size_t p = 0; p < rec.Parts.size(); ++p) {
     const size_t from = size_t(rec.Parts[p]), to = rec.PartEnd(p);
     if (p > 0 && to - from < 4) {
       ++shortParts_;
       continue;
     }
-    if (p == 0) {
-      outers.push_back(RingArea(rec, from, to));
-      guard.reset(outers.back());
-      grid.Add(outers.back(), 0);
-      continue;
-    }
-    // Only outer rings whose box holds a vertex of the ring can hold it;
-    // the latest of them that does is the holder.
-    grid.Candidates(rec, from, to, candidates);
+    const double sum = ShoelaceSum(rec, from, to);
+    (sum < 0 ? outerRings : holeRings).push_back({from, to, std::fabs(sum)});
+  }
+  std::vector<TAreaElement*> outers;
+  std::vector<double> sizes;
+  std::vector<Owned<TElement>> guards;
+  OuterGrid grid(rec);
+  auto addOuter = [&](const Ring& r) {
+    outers.push_back(RingArea(rec, r.from, r.to));
+    guards.emplace_back(outers.back());
+    sizes.push_back(r.size);
+  };
+  for (const Ring& r : outerRings) {
+    addOuter(r);
+    grid.Add(outers.back(), outers.size() - 1);
+  }
+  const size_t holders = outers.size();
+  std::vector<size_t> candidates;
+  for (const Ring& r : holeRings) {
+    // Only outer rings whose box holds a vertex of the ring can hold it.
+    grid.Candidates(rec, r.from, r.to, candidates);
     TAreaElement* holder = nullptr;
-    for (auto it = candidates.rbegin(); it != candidates.rend() && !holder; ++it) {
+    double holderSize = 0;
+    for (size_t i : candidates) {
+      if (holder && sizes[i] >= holderSize) continue;
       ++holderTests_;
-      if (RingInside(rec, from, to, outers[*it])) holder = outers[*it];
+      if (RingInside(rec, r.from, r.to, outers[i])) holder = outers[i], holderSize = sizes[i];
     }
-    if (!holder && ShoelaceSum(rec, from, to) < 0) {
-      outers.push_back(RingArea(rec, from, to));
-      grid.Add(outers.back(), outers.size() - 1);
-      continue;
-    }
-    (holder ? holder : outers.back())->AddHole(RingArea(rec, from, to));
+    if (!holder && holders == 1) holder = outers.front();
+    if (holder)
+      holder->AddHole(RingArea(rec, r.from, r.to));
+    else
+      addOuter(r);
   }
   if (outers.empty()) return;
-  guard.release();
+  for (auto& g : guards) g.release();
   TAreaElement* area = outers.front();
   if (outers.size() > 1) {
     auto* multi = new TMultiAreaElement();
@@ -866,9 +899,10 @@ void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<Ma
   if (rec.Parts.size() == 1) {
     geometry = line(0, true);
   } else {
+    // A later part of two points is a line; one of fewer is no line.
     std::vector<size_t> used{0};
     for (size_t p = 1; p < rec.Parts.size(); ++p) {
-      if (rec.PartEnd(p) - size_t(rec.Parts[p]) < 4)
+      if (rec.PartEnd(p) - size_t(rec.Parts[p]) < 2)
         ++shortParts_;
       else
         used.push_back(p);

@@ -222,7 +222,8 @@ class TShapeFileImport : public TSourceReader {
   virtual TBlockRegister* GetRegister();
 
   // A new layer named FileName, nil without data. Polygons (with Z or M too),
-  // polylines and points or multipoints.
+  // polylines and points or multipoints. Nil too, with Error set and the
+  // damage told, when the file's .dbf is there but damaged.
   TAreaCollection* ReadAreas();
   TPolyLineCollection* ReadLines();
   TPointCollection* ReadPoints();
@@ -238,6 +239,7 @@ class TShapeFileImport : public TSourceReader {
 
  private:
   enum class Kind { Areas, Lines, Points };
+  bool TableReadable();
   void ReadInto(TGeometryElementCollection* layer, Kind kind);
   // Each answers the features of the record (none when the condition refuses).
   // A feature made from a record and the geometry it was given.

@@ -4,8 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -41,6 +46,13 @@ std::string_view TrimDbfBlanks(std::string_view s) {
 }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+std::string DecodeName(std::string_view stored, const DbfTextEncoding& e) {
+  return e.Utf8 ? std::string(stored) : CodePageToUtf8(stored, e.Page);
+}
+std::string EncodeName(std::string_view name, const DbfTextEncoding& e) {
+  return e.Utf8 ? std::string(name) : Utf8ToCodePage(name, e.Page);
+}
 
 bool ParseDouble(std::string_view s, double& v) {
   s = TrimDbfBlanks(s);
@@ -196,7 +208,22 @@ bool BinaryCell(char type, std::string_view text, std::string& cell) {
 
 }  // namespace
 
+void DbfTable::SetTextEncoding(DbfTextEncoding encoding) {
+  encoding_ = encoding;
+  if (storedNames_.size() == fields_.size())
+    for (size_t i = 0; i < fields_.size(); ++i) fields_[i].Name = DecodeName(storedNames_[i], encoding_);
+}
+
+std::string DbfTable::StoredName(size_t field) const {
+  const std::string& name = fields_[field].Name;
+  if (field < storedNames_.size() && storedNames_.size() == fields_.size() &&
+      DecodeName(storedNames_[field], encoding_) == name)
+    return storedNames_[field];
+  return EncodeName(name, encoding_);
+}
+
 void DbfTable::SetFields(std::vector<DbfField> fields) {
+  storedNames_.clear();
   fields_ = std::move(fields);
   offsets_.clear();
   recordLength_ = 1;
@@ -207,70 +234,125 @@ void DbfTable::SetFields(std::vector<DbfField> fields) {
   rows_.clear();
 }
 
-bool DbfTable::Load(const std::string& path, std::string& error) {
-  FlushOpenStore(StoreKey(path));
-  std::string bytes;
-  if (!ReadRegularFile(path, bytes)) {
-    std::error_code ec;
-    const auto type = std::filesystem::status(path, ec).type();
-    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
-      error = "Tabulka " + path + " je poškozená: není to obyčejný soubor";
-    else
-      error = "Tabulku " + path + " nelze číst";
+namespace {
+// What a table's header says, checked against the file.
+struct TableHead {
+  uint32_t count = 0;
+  size_t headerLength = 0, recordLength = 0;
+  bool level7 = false;
+  std::vector<DbfField> fields;     // their names in the encoding given
+  std::vector<std::string> stored;  // the names' bytes
+};
+
+// The message for a table the file system does not give as a plain file.
+std::string UnreadableTable(const std::string& path) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(path, ec).type();
+  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+    return "Tabulka " + path + " je poškozená: není to obyčejný soubor";
+  return "Tabulku " + path + " nelze číst";
+}
+
+// Checks the header in the first bytes of a file of `size` bytes (they hold
+// the whole header whenever the file does) and that the rows it counts are
+// there; false with the message naming the table and where it is damaged.
+bool ReadHead(std::string_view bytes, uint64_t size, const std::string& path, const DbfTextEncoding& encoding,
+              TableHead& h, std::string& error) {
+  if (size < 33 || bytes.size() < 33) {
+    error = fmt::format("Tabulka {} je poškozená: chybí hlavička, soubor končí na pozici {}", path, size);
     return false;
   }
-  if (bytes.size() < 33) {
-    error = fmt::format("Tabulka {} je poškozená: chybí hlavička, soubor končí na pozici {}", path, bytes.size());
+  const std::string head(bytes.substr(0, std::min<size_t>(bytes.size(), 65536 + 1)));
+  h.count = Get32(head, 4);
+  h.headerLength = Get16(head, 8);
+  h.recordLength = Get16(head, 10);
+  h.level7 = IsLevel7(head);
+  const Layout& layout = h.level7 ? kLayout7 : kLayout3;
+  if (h.headerLength < layout.TableHeader + 1) {
+    error = "Tabulka " + path + " je poškozená: délka hlavičky " + std::to_string(h.headerLength);
     return false;
   }
-  const uint32_t count = Get32(bytes, 4);
-  const size_t headerLength = Get16(bytes, 8);
-  const size_t recordLength = Get16(bytes, 10);
-  const bool level7 = IsLevel7(bytes);
-  const Layout& layout = level7 ? kLayout7 : kLayout3;
-  if (headerLength < layout.TableHeader + 1) {
-    error = "Tabulka " + path + " je poškozená: délka hlavičky " + std::to_string(headerLength);
-    return false;
-  }
-  if (headerLength > bytes.size()) {
+  if (h.headerLength > size || h.headerLength > head.size()) {
     error = fmt::format("Tabulka {} je poškozená: soubor končí na pozici {} uvnitř hlavičky dlouhé podle jejího "
                         "začátku {} B; je useknutý",
-                        path, bytes.size(), headerLength);
+                        path, size, h.headerLength);
     return false;
   }
-  std::vector<DbfField> fields = DecodeFields(bytes, headerLength, layout);
+  h.fields = DecodeFields(head, h.headerLength, layout);
+  for (DbfField& f : h.fields) {
+    h.stored.push_back(f.Name);
+    f.Name = DecodeName(f.Name, encoding);
+  }
   size_t sum = 1;
-  for (const DbfField& f : fields) sum += f.Width;
-  if (fields.empty() || sum != recordLength) {
+  for (const DbfField& f : h.fields) sum += f.Width;
+  if (h.fields.empty() || sum != h.recordLength) {
     error = "Tabulka " + path + " je poškozená: popis polí neodpovídá délce záznamu";
     return false;
   }
-  for (const DbfField& f : fields)
+  for (const DbfField& f : h.fields)
     if (IsBinaryType(Upper(f.Type)) && f.Width != BinaryWidth(Upper(f.Type))) {
       error = fmt::format("Tabulka {} je poškozená: pole {} typu {} má šířku {} místo {}", path, f.Name, f.Type,
                           f.Width, BinaryWidth(Upper(f.Type)));
       return false;
     }
-  if (uint64_t(count) * recordLength > bytes.size() - headerLength) {
+  if (uint64_t(h.count) * h.recordLength > size - h.headerLength) {
     // Where the file ends, by byte and record, as the other readers name
     // the place of their damage.
-    const size_t body = bytes.size() - headerLength;
-    const size_t whole = body / recordLength;
-    const std::string where = body % recordLength == 0
-                                  ? fmt::format("před záznamem č. {}", whole + 1)
-                                  : fmt::format("uvnitř záznamu č. {}", whole + 1);
+    const uint64_t body = size - h.headerLength;
+    const uint64_t whole = body / h.recordLength;
+    const std::string where = body % h.recordLength == 0 ? fmt::format("před záznamem č. {}", whole + 1)
+                                                         : fmt::format("uvnitř záznamu č. {}", whole + 1);
     error = fmt::format("Tabulka {} je poškozená: počet záznamů podle hlavičky {}, délka záznamu {} B; soubor však "
                         "končí na pozici {} {} (celých záznamů {}); je useknutý",
-                        path, count, recordLength, bytes.size(), where, whole);
+                        path, h.count, h.recordLength, size, where, whole);
     return false;
   }
-  SetFields(std::move(fields));
-  level7_ = level7;
-  headerLength_ = headerLength;
-  bytes.erase(0, headerLength);
-  bytes.resize(size_t(count) * recordLength);
+  return true;
+}
+}  // namespace
+
+bool DbfTable::Load(const std::string& path, std::string& error) {
+  FlushOpenStore(StoreKey(path));
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes)) {
+    error = UnreadableTable(path);
+    return false;
+  }
+  TableHead h;
+  if (!ReadHead(bytes, bytes.size(), path, encoding_, h, error)) return false;
+  SetFields(std::move(h.fields));
+  storedNames_ = std::move(h.stored);
+  level7_ = h.level7;
+  headerLength_ = h.headerLength;
+  bytes.erase(0, h.headerLength);
+  bytes.resize(size_t(h.count) * h.recordLength);
   rows_ = std::move(bytes);
   return true;
+}
+
+bool DbfTable::Check(const std::string& path, std::string& error) {
+  FlushOpenStore(StoreKey(path));
+  // The header is at most 64 KiB long (its length is a 16-bit word): only
+  // that much is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    error = UnreadableTable(path);
+    return false;
+  }
+  std::string head(size_t(std::min<uint64_t>(uint64_t(st.st_size), 65536)), '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  head.resize(got);
+  TableHead h;
+  return ReadHead(head, uint64_t(st.st_size), path, DbfTextEncoding{}, h, error);
 }
 
 std::vector<DbfField> DbfTable::ReadFields(const std::string& path) {
@@ -287,20 +369,28 @@ bool DbfTable::ReadFields(const std::string& path, std::vector<DbfField>& fields
   const size_t headerLength = Get16(bytes, 8);
   const Layout& layout = IsLevel7(bytes) ? kLayout7 : kLayout3;
   if (headerLength >= layout.TableHeader + layout.Descriptor) fields = DecodeFields(bytes, headerLength, layout);
+  const DbfTextEncoding encoding = DbfEncodingBeside(path);
+  for (DbfField& f : fields) f.Name = DecodeName(f.Name, encoding);
   return true;
 }
 
-bool DbfTable::NeedsLevel7(const std::vector<DbfField>& fields) {
-  return std::any_of(fields.begin(), fields.end(), [](const DbfField& f) { return f.Name.size() > kMaxShortName; });
+bool DbfTable::NeedsLevel7(const std::vector<DbfField>& fields, const DbfTextEncoding& encoding) {
+  return std::any_of(fields.begin(), fields.end(),
+                     [&](const DbfField& f) { return EncodeName(f.Name, encoding).size() > kMaxShortName; });
 }
 
 void DbfTable::Save(const std::string& path) const {
-  const bool level7 = level7_ || NeedsLevel7(fields_);
+  std::vector<std::string> names;
+  bool longName = false;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    names.push_back(StoredName(i));
+    if (names.back().size() > kMaxLongName)
+      throw Exception(fmt::format("Nemohu zapsat tabulku {}: jméno pole \"{}\" je delší než {} znaků", path,
+                                  fields_[i].Name, kMaxLongName));
+    longName = longName || names.back().size() > kMaxShortName;
+  }
+  const bool level7 = level7_ || longName;
   const Layout& l = level7 ? kLayout7 : kLayout3;
-  for (const DbfField& f : fields_)
-    if (f.Name.size() > kMaxLongName)
-      throw Exception(fmt::format("Nemohu zapsat tabulku {}: jméno pole \"{}\" je delší než {} znaků", path, f.Name,
-                                  kMaxLongName));
   const size_t headerLength = l.TableHeader + l.Descriptor * fields_.size() + 1;
   // Both lengths are 16-bit in the header: a larger one would be written
   // cut and the file would not read back.
@@ -319,7 +409,7 @@ void DbfTable::Save(const std::string& path) const {
   for (size_t i = 0; i < fields_.size(); ++i) {
     const DbfField& f = fields_[i];
     const size_t at = l.TableHeader + l.Descriptor * i;
-    std::memcpy(&header[at], f.Name.data(), f.Name.size());
+    std::memcpy(&header[at], names[i].data(), names[i].size());
     header[at + l.TypeAt] = f.Type;
     header[at + l.WidthAt] = char(f.Width);
     header[at + l.DecimalsAt] = char(f.Decimals);
@@ -341,7 +431,7 @@ void DbfTable::Create(const std::string& path, const std::vector<DbfField>& fiel
   size_t length = 1;
   for (const DbfField& f : fields) {
     if (f.Name.empty()) throw Exception("pole bez jména");
-    if (f.Name.size() > kMaxShortName)
+    if (EncodeName(f.Name, DbfTextEncoding{}).size() > kMaxShortName)
       throw Exception(fmt::format("jméno pole \"{}\" je delší než {} znaků, které tabulka dBASE dovoluje", f.Name,
                                   kMaxShortName));
     if (f.Width == 0) throw Exception(fmt::format("pole \"{}\" má nulovou šířku", f.Name));
@@ -352,7 +442,7 @@ void DbfTable::Create(const std::string& path, const std::vector<DbfField>& fiel
   DbfTable t;
   std::vector<DbfField> upper = fields;
   for (DbfField& f : upper) {
-    for (char& c : f.Name) c = Upper(c);
+    f.Name = UpperCase(f.Name);
     f.Type = Upper(f.Type);
     if (f.Type == 'L') f.Width = 1, f.Decimals = 0;
     if (f.Type == 'D') f.Width = 8, f.Decimals = 0;
@@ -370,7 +460,7 @@ int DbfTable::FieldIndex(std::string_view name) const {
     if (std::memcmp(n.data(), name.data(), n.size()) == 0) return int(i);
     bool same = true;
     for (size_t k = 0; k < n.size() && same; ++k) same = Upper(n[k]) == Upper(name[k]);
-    if (same) return int(i);
+    if (same || (!IsAscii(n) && SameTextUpper(n, name))) return int(i);
   }
   return -1;
 }
@@ -499,6 +589,15 @@ bool ParseCodePageName(std::string_view name, DbfTextEncoding& encoding) {
   }
   encoding = e;
   return true;
+}
+
+DbfTextEncoding DbfEncodingBeside(const std::string& path) {
+  DbfTextEncoding e;
+  std::string name;
+  if (ReadRegularFile(std::filesystem::path(path).replace_extension(".cpg").string(), name, kMaxSideFileBytes) &&
+      ParseCodePageName(name, e))
+    return e;
+  return DbfTextEncoding{};
 }
 
 std::string CodePageName(const DbfTextEncoding& encoding) {

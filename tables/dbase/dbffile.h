@@ -17,7 +17,8 @@
 // is refused as damaged. Other types found in a file are read as plain text
 // and written back unchanged.
 // Texts are UTF-8 in memory; on disk code page 1250 unless the table is told
-// otherwise (shapefile tables name theirs in a .cpg file beside them).
+// otherwise (shapefile tables name theirs in a .cpg file beside them). Field
+// names are such texts too, their lengths counted in the table's code page.
 
 #include <cstdint>
 #include <string>
@@ -42,9 +43,12 @@ bool ParseCodePageName(std::string_view name, DbfTextEncoding& encoding);
 // The name a .cpg file gives that encoding ("1250", "88592", "852", "895",
 // "UTF-8"), one ParseCodePageName and other programs read.
 std::string CodePageName(const DbfTextEncoding& encoding);
+// The encoding the .cpg file beside a table names; code page 1250 without
+// one or for a name we cannot read.
+DbfTextEncoding DbfEncodingBeside(const std::string& path);
 
 struct DbfField {
-  std::string Name;  // as stored: at most 10 characters in the dBASE III layout, 31 at level 7
+  std::string Name;  // in UTF-8; stored in the table's code page, 10 bytes in the dBASE III layout, 31 at level 7
   char Type = 'C';
   uint8_t Width = 0;
   uint8_t Decimals = 0;
@@ -59,8 +63,13 @@ class DbfTable {
   // read or is damaged (header and record counts that do not fit the file).
   // A table of the engine open on the file writes its posted rows first.
   bool Load(const std::string& path, std::string& error);
-  // Field descriptors only; answers the fields read (none for a file that
-  // cannot be read).
+  // Whether the file reads as a table (Load gives the same answer and
+  // message) without reading its rows: the header and the rows it counts
+  // are there.
+  static bool Check(const std::string& path, std::string& error);
+  // Field descriptors only, the names in the code page the .cpg file beside
+  // the table names; answers the fields read (none for a file that cannot
+  // be read).
   static std::vector<DbfField> ReadFields(const std::string& path);
   // The same; false when the file cannot be read or is too short for a
   // table header.
@@ -79,10 +88,12 @@ class DbfTable {
   // Whether the table was read from a level-7 file; such a table is written
   // back at level 7 even when its names would fit the older layout.
   bool Level7() const { return level7_; }
-  // Whether these fields need the level-7 layout: a name longer than 10.
-  static bool NeedsLevel7(const std::vector<DbfField>& fields);
+  // Whether these fields need the level-7 layout: a name longer than 10
+  // bytes in the encoding.
+  static bool NeedsLevel7(const std::vector<DbfField>& fields, const DbfTextEncoding& encoding = {});
 
-  void SetTextEncoding(DbfTextEncoding encoding) { encoding_ = encoding; }
+  // The field names read are decoded anew in the encoding given after Load.
+  void SetTextEncoding(DbfTextEncoding encoding);
   const DbfTextEncoding& TextEncoding() const { return encoding_; }
 
   void SetFields(std::vector<DbfField> fields);
@@ -129,6 +140,10 @@ class DbfTable {
   std::string rows_;
   mutable size_t headerLength_ = 0;
   DbfTextEncoding encoding_;
+  // The names' bytes as the file read held them, written back as they were
+  // while a name is unchanged.
+  std::vector<std::string> storedNames_;
+  std::string StoredName(size_t field) const;
   bool level7_ = false;
 };
 

@@ -118,13 +118,7 @@ class DbaseStore : public TableStore {
   void Load() {
     std::string error;
     DbfTable t;
-    // A .cpg file beside the table names its code page.
-    const std::string cpg = fs::path(Path).replace_extension(".cpg").string();
-    std::string name;
-    if (ReadRegularFile(cpg, name, kMaxSideFileBytes)) {
-      DbfTextEncoding enc;
-      if (ParseCodePageName(name, enc)) t.SetTextEncoding(enc);
-    }
+    t.SetTextEncoding(DbfEncodingBeside(Path));
     if (!t.Load(Path, error)) RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}", Path, error));
     table_ = std::move(t);
     Loaded();

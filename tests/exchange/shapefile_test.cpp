@@ -89,6 +89,18 @@ int VertexCount(const TSHPFileElement* f) {
 
 int HoleCount(const TAreaElement* a) { return a && a->GetHoles() ? a->GetHoles()->GetCount() : 0; }
 
+// The areas of a geometry: the parts of a multi-area, else the area itself.
+std::vector<TAreaElement*> AreaParts(TGeometry* g) {
+  std::vector<TAreaElement*> areas;
+  if (auto* m = g->As<TMultiAreaElement>()) {
+    for (TElement* e : m->Children())
+      if (auto* a = e ? e->As<TAreaElement>() : nullptr) areas.push_back(a);
+  } else if (auto* a = g->As<TAreaElement>()) {
+    areas.push_back(a);
+  }
+  return areas;
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(ShapeRecords, ByteOrderAndUnitsOfEachField) {
@@ -266,7 +278,16 @@ TEST_F(ShapeReadTest, CzechTextsThroughTheCodePageOfTheTable) {
     DbfTextEncoding enc;
     enc.Utf8 = row.utf8OnDisk;
     enc.Page = row.page;
-    WriteDbf(base + ".dbf", {{"POPIS", 'C', 60, 0}}, {{text}}, enc);
+    // The column name DŘEVINA put in the code page's bytes as another
+    // program writes it, not through the table code.
+    const std::string name = enc.Utf8 ? std::string("DŘEVINA") : Utf8ToCodePage("DŘEVINA", enc.Page);
+    const std::string placeholder(name.size(), 'Q');
+    WriteDbf(base + ".dbf", {{"POPIS", 'C', 60, 0}, {placeholder, 'C', 20, 0}}, {{text, "Smrčina"}}, enc);
+    std::string dbf;
+    ASSERT_TRUE(ReadFileBytes(base + ".dbf", dbf));
+    ASSERT_EQ(dbf.substr(64, name.size()), placeholder);
+    dbf.replace(64, name.size(), name);
+    ReplaceFileContents(base + ".dbf", dbf);
     if (row.cpg) ReplaceFileContents(base + ".cpg", row.cpg);
     ShapefileOptions().CodePage = row.option;
     TPointCollection* layer = Keep(Reader(base + ".shp")->ReadPoints());
@@ -275,6 +296,8 @@ TEST_F(ShapeReadTest, CzechTextsThroughTheCodePageOfTheTable) {
       continue;
     }
     EXPECT_EQ(Feature(layer, 0)->GetPropertyText("popis"), text);
+    EXPECT_EQ(Feature(layer, 0)->GetPropertyText("DŘEVINA"), "Smrčina");
+    EXPECT_EQ(Feature(layer, 0)->GetPropertyText("dřevina"), "Smrčina");
   }
 }
 
@@ -408,7 +431,7 @@ TEST_F(ShapeReadTest, RingsBecomeHolesOrFurtherAreas) {
       {"two holes, one outside and counter-clockwise",
        {Square(0, 0, 10, true), Square(2, 2, 2, false), Square(20, 20, 2, false)}, 1, {2}, 0},
       {"clockwise ring outside: a second area", {Square(0, 0, 10, true), Square(20, 0, 5, true)}, 2, {0, 0}, 0},
-      {"clockwise ring inside stays a hole", {Square(0, 0, 10, true), Square(2, 2, 2, true)}, 1, {1}, 0},
+      {"clockwise ring inside: an area of its own", {Square(0, 0, 10, true), Square(2, 2, 2, true)}, 2, {0, 0}, 0},
       {"hole of the second area",
        {Square(0, 0, 10, true), Square(20, 0, 5, true), Square(21, 1, 1, false)}, 2, {0, 1}, 0},
       {"three-point part dropped", {Square(0, 0, 10, true), {{1, 1}, {2, 2}, {1, 1}}}, 1, {0}, 1},
@@ -426,17 +449,49 @@ TEST_F(ShapeReadTest, RingsBecomeHolesOrFurtherAreas) {
       continue;
     }
     TGeometry* g = Feature(layer, 0)->GetGeometry();
-    std::vector<TAreaElement*> areas;
-    if (auto* m = g->As<TMultiAreaElement>()) {
-      for (TElement* e : m->Children())
-        if (auto* a = e ? e->As<TAreaElement>() : nullptr) areas.push_back(a);
-    } else {
-      areas.push_back(g->As<TAreaElement>());
-    }
+    const std::vector<TAreaElement*> areas = AreaParts(g);
     EXPECT_EQ(int(areas.size()), row.areas);
     EXPECT_EQ(g->Is<TMultiAreaElement>(), row.areas > 1);
     for (size_t i = 0; i < areas.size() && i < row.holes.size(); ++i) EXPECT_EQ(HoleCount(areas[i]), row.holes[i]) << i;
     EXPECT_EQ(ProtocolCount("vynecháno 1 částí"), row.shortParts) << Protocol();
+  }
+}
+
+// The rings of one record in any order: clockwise rings are areas, the
+// others holes of the smallest area holding them. The areas are those GDAL
+// gives for the same records (ogrinfo, ST_Area), worked out here by hand.
+TEST_F(ShapeReadTest, RingsAreTakenByOrientationInAnyOrder) {
+  const auto land = Square(0, 0, 100, true), lake = Square(20, 20, 60, false), island = Square(30, 30, 40, true),
+             pond = Square(40, 40, 10, false);
+  struct Row {
+    const char* name;
+    std::vector<std::vector<XY>> rings;
+    int areas;
+    double m2;
+  };
+  const Row rows[] = {
+      {"island in a lake", {land, lake, island}, 2, 10000 - 3600 + 1600},
+      {"the lake before its land", {lake, land}, 1, 10000 - 3600},
+      {"the island first", {island, lake, land}, 2, 10000 - 3600 + 1600},
+      {"a pond on the island is the island's", {land, lake, island, pond}, 2, 10000 - 3600 + 1600 - 100},
+      {"the pond first", {pond, island, land, lake}, 2, 10000 - 3600 + 1600 - 100},
+      {"a hole in no area of two is an area", {Square(0, 0, 10, true), Square(20, 0, 10, true), Square(50, 50, 2, false)},
+       3, 100 + 100 + 4},
+      {"a counter-clockwise ring alone", {Square(0, 0, 10, false)}, 1, 100},
+      {"two counter-clockwise rings", {Square(0, 0, 10, false), Square(20, 0, 10, false)}, 2, 200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShapeFileBuilder b;
+    b.Add(PolyContent(5, row.rings));
+    const std::string file = b.Write(Dir(std::string("o") + std::to_string(&row - rows)) + "/plochy");
+    TAreaCollection* layer = Keep(Reader(file)->ReadAreas());
+    ASSERT_EQ(layer->GetCount(), 1);
+    const std::vector<TAreaElement*> areas = AreaParts(Feature(layer, 0)->GetGeometry());
+    EXPECT_EQ(int(areas.size()), row.areas);
+    double m2 = 0;
+    for (TAreaElement* a : areas) m2 += std::fabs(a->GetArea());
+    EXPECT_DOUBLE_EQ(m2, row.m2);
   }
 }
 
@@ -479,7 +534,10 @@ TEST_F(ShapeReadTest, LinePartsAndTheirRules) {
       {"one part", {{{0, 0}, {1, 1}, {2, 0}}}, 0, 3, 0, {0, 0, 2, 1}},
       {"two long parts", {{{0, 0}, {1, 1}, {2, 0}, {3, 3}}, {{5, 5}, {6, 6}, {7, 5}, {8, 8}, {9, 9}}}, 2, 9, 0,
        {0, 0, 9, 9}},
-      {"two-point second part dropped", {{{0, 0}, {1, 1}}, {{5, 5}, {6, 6}}}, 1, 2, 1, {0, 0, 6, 6}},
+      {"two-point second part kept", {{{0, 0}, {1, 1}}, {{5, 5}, {6, 6}}}, 2, 4, 0, {0, 0, 6, 6}},
+      {"parts of three, two and three points", {{{0, 0}, {1, 1}, {2, 0}}, {{5, 5}, {6, 6}}, {{7, 7}, {8, 8}, {9, 7}}},
+       3, 8, 0, {0, 0, 9, 8}},
+      {"one-point later part refused", {{{0, 0}, {1, 1}, {2, 0}}, {{5, 5}}, {{7, 7}, {8, 8}}}, 2, 5, 1, {0, 0, 8, 8}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -515,7 +573,7 @@ TEST_F(ShapeReadTest, LinePartsAndTheirRules) {
     }
     size_t kept = 0;
     for (size_t p = 0; p < row.parts.size(); ++p) {
-      if (p > 0 && row.parts[p].size() < 4) continue;
+      if (p > 0 && row.parts[p].size() < 2) continue;
       ASSERT_LT(kept, lines.size());
       Owned<TPolyLineElement> oneByOne(new TPolyLineElement());
       for (const XY& v : row.parts[p]) oneByOne->AddXY(v.first, v.second);
@@ -935,6 +993,46 @@ TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
     EXPECT_EQ(ProtocolCount("XXXX"), 0);
   }
   EXPECT_EQ(Reader(Dir("none") + "/missing.shp")->ReadAreas(), nullptr);
+}
+
+// A .dbf cut anywhere would give every feature empty values: the layer is
+// not read, Error is set and the table is named with the place where it
+// ends. A table without its end mark is whole, and a missing one leaves the
+// features without values, as the format allows.
+TEST_F(ShapeReadTest, ACutTableRefusesTheLayerAndSaysWhere) {
+  ShapeFileBuilder b;
+  b.Type = 1;
+  for (int i = 1; i <= 3; ++i) b.Add(PointContent(1, i, i));
+  const std::string base = Dir("cuttable") + "/body";
+  b.Write(base);
+  WriteDbf(base + ".dbf", {{"CISLO", 'N', 6, 0}, {"NAZEV", 'C', 10, 0}}, {{"1", "Buk"}, {"2", "Smrk"}, {"3", "Jedle"}});
+  std::string whole;
+  ASSERT_TRUE(ReadFileBytes(base + ".dbf", whole));
+  ASSERT_EQ(whole.back(), '\x1A');
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ReplaceFileContents(base + ".dbf", whole.substr(0, cut));
+    main->protocol.clear();
+    TShapeFileImport* r = Reader(base + ".shp");
+    TPointCollection* layer = Keep(r->ReadPoints());
+    if (cut + 1 < whole.size()) {
+      EXPECT_EQ(layer, nullptr);
+      EXPECT_EQ(r->Error, 1);
+      EXPECT_EQ(ProtocolCount("body.dbf je poškozená"), 1) << Protocol();
+      EXPECT_EQ(ProtocolCount(cut < 33 ? "chybí hlavička" : "je useknutý"), 1) << Protocol();
+      continue;
+    }
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetCount(), 3);
+    EXPECT_EQ(r->Error, 0);
+    EXPECT_EQ(Feature(layer, 1)->GetPropertyText("NAZEV"), "Smrk");
+  }
+  TShapeFileImport* r = Reader(b.Write(Dir("notable") + "/body"));
+  TPointCollection* layer = Keep(r->ReadPoints());
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetCount(), 3);
+  EXPECT_EQ(r->Error, 0);
+  EXPECT_EQ(Feature(layer, 1)->GetPropertyText("NAZEV"), "");
 }
 
 // ---------------------------------------------------------------------------

@@ -255,6 +255,32 @@ TEST_F(ShapeWriteTest, AreasAreNeverNegativeAndTheSystemAndCodePageAreNamed) {
 
 // A layer read from a shapefile keeps the system its .prj named; one from a
 // file without a .prj is taken to be in the model's system.
+// A column name is text of the table's code page: a name of ten Czech
+// letters fits the ten bytes the format gives it, stored in the bytes of
+// the code page the .cpg names, and reads back as it was given.
+TEST_F(ShapeWriteTest, CzechColumnNamesAreWrittenInTheTablesCodePage) {
+  TGeometryElementCollection* layer = Layer();
+  AddFeature(layer, Ring({{0, 0}, {0, 200}, {300, 200}, {300, 0}}), 1);
+  const std::string base = Dir("czech") + "/ARE_PAR";
+  TExportSHPFile* w = Writer(layer, base);
+  w->ExportDBF = true;
+  w->SetNextFieldDef("DŘEVINAČÁS,C,20,0");
+  w->SetNextFieldDef("G_AREA,N,14,2");
+  w->GetTransferModel()->AddValue("G_Area", "G_AREA");
+  w->DoIt();
+  EXPECT_EQ(w->Error, 0);
+  const std::string bytes = Bytes(base + ".dbf");
+  ASSERT_GT(bytes.size(), 64u);
+  EXPECT_EQ(uint8_t(bytes[0]), 0x03);
+  EXPECT_EQ(bytes.substr(32, 11), Utf8ToCodePage("DŘEVINAČÁS", CodePage::Win1250) + '\0');
+  EXPECT_EQ(Bytes(base + ".cpg"), "1250");
+  DbfTable t;
+  std::string error;
+  ASSERT_TRUE(t.Load(base + ".dbf", error)) << error;
+  EXPECT_EQ(t.Fields()[0].Name, "DŘEVINAČÁS");
+  EXPECT_EQ(t.GetText(1, 1), "60000.00");
+}
+
 TEST_F(ShapeWriteTest, ALayerReadFromAShapefileKeepsItsSystem) {
   const std::string wgs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
                           "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";

@@ -409,9 +409,8 @@ TEST_F(XlsxReaderTest, AFileOfAnotherWriterReads) {
 
 // Formulas keep the kind of the value last computed (LibreOffice stores
 // them all); openpyxl stores none, and those cells hold no value. Written
-// again, numbers and texts keep theirs (the writer stores a truth value as
-// its number and an error as its text; the spreadsheet computes both anew),
-// and a formula without a value stays without one: never a made-up 0.
+// again, every value keeps its kind, truth values and errors too, and a
+// formula without a value stays without one: never a made-up 0.
 TEST_F(XlsxReaderTest, FormulaResultsKeepTheirKind) {
   using R = WorkbookCell::Result;
   struct Case {
@@ -426,10 +425,10 @@ TEST_F(XlsxReaderTest, FormulaResultsKeepTheirKind) {
   const Case cases[] = {
       {"libreoffice-vzorce.xlsx", 2, WorkbookCell::Kind::Formula, R::Text, R::Text, 0, "Smrčina 12a"},
       {"libreoffice-vzorce.xlsx", 4, WorkbookCell::Kind::Formula, R::Number, R::Number, 7, ""},
-      {"libreoffice-vzorce.xlsx", 5, WorkbookCell::Kind::Formula, R::Boolean, R::Number, 0, ""},
-      {"libreoffice-vzorce.xlsx", 6, WorkbookCell::Kind::Formula, R::Error, R::Text, 0, "#DIV/0!"},
+      {"libreoffice-vzorce.xlsx", 5, WorkbookCell::Kind::Formula, R::Boolean, R::Boolean, 0, ""},
+      {"libreoffice-vzorce.xlsx", 6, WorkbookCell::Kind::Formula, R::Error, R::Error, 0, "#DIV/0!"},
       {"libreoffice-vzorce.xlsx", 7, WorkbookCell::Kind::Number, R::Number, R::Number, 46372, ""},
-      {"libreoffice-vzorce.xlsx", 10, WorkbookCell::Kind::Formula, R::Boolean, R::Number, 1, ""},
+      {"libreoffice-vzorce.xlsx", 10, WorkbookCell::Kind::Formula, R::Boolean, R::Boolean, 1, ""},
       {"openpyxl-vzorce.xlsx", 2, WorkbookCell::Kind::Formula, R::None, R::None, 0, ""},
       {"openpyxl-vzorce.xlsx", 9, WorkbookCell::Kind::Formula, R::None, R::None, 0, ""},
       {"openpyxl-vzorce.xlsx", 10, WorkbookCell::Kind::Number, R::Number, R::Number, 1, ""},
@@ -485,13 +484,14 @@ TEST_F(XlsxReaderTest, DatesThatExistReadAsTheirDay) {
   }
 }
 
-// A truth value stays one through the file, and a formula whose value is
-// not known goes into the file with none, so that the reading program
-// computes it instead of showing a stored 0.
+// A truth value stays one through the file, so does a formula's truth value
+// or error, and a formula whose value is not known goes into the file with
+// none, so that the reading program computes it instead of showing a stored 0.
 TEST_F(XlsxReaderTest, TruthValuesAndFormulasWithoutValueGoRound) {
   auto wb = ReadXlsxWorkbook(Zip("pravda.xlsx", Members(
       "<row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c><c r=\"B1\" t=\"b\"><v>0</v></c><c r=\"C1\"><v>3.25</v></c>"
-      "<c r=\"D1\"><v>0.75</v></c><c r=\"E1\"><f>SUM(C1:D1)</f></c></row>")));
+      "<c r=\"D1\"><v>0.75</v></c><c r=\"E1\"><f>SUM(C1:D1)</f></c><c r=\"F1\" t=\"b\"><f>A1>1</f><v>1</v></c>"
+      "<c r=\"G1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>")));
   wb->ActiveWorksheet()->SetFormulaToCompute(2, 1, "=C1*2");
   const std::string path = Path("znovu.xlsx");
   wb->SaveXlsx(path);
@@ -506,7 +506,8 @@ TEST_F(XlsxReaderTest, TruthValuesAndFormulasWithoutValueGoRound) {
   using K = WorkbookCell::Kind;
   using R = WorkbookCell::Result;
   const Case cases[] = {{1, 1, K::Number, R::Boolean, 1}, {1, 2, K::Number, R::Boolean, 0}, {1, 3, K::Number, R::Number, 3.25},
-                        {1, 5, K::Formula, R::None, 0},   {2, 1, K::Formula, R::None, 0}};
+                        {1, 5, K::Formula, R::None, 0},   {2, 1, K::Formula, R::None, 0},     {1, 6, K::Formula, R::Boolean, 1},
+                        {1, 7, K::Formula, R::Error, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(WorkbookColumnLetters(c.col) + std::to_string(c.row));
     const WorkbookCell* cell = s.Cell(c.row, c.col);
@@ -534,6 +535,9 @@ TEST_F(XlsxReaderTest, TruthValuesAndFormulasWithoutValueGoRound) {
   EXPECT_NE(xml.find("<c r=\"B1\" t=\"b\"><v>0</v></c>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<c r=\"A1\" t=\"b\"><v>1</v></c>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<f>SUM(C1:D1)</f><v></v>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<c r=\"F1\" t=\"b\"><f>A1&gt;1</f><v>1</v></c>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<c r=\"G1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"), std::string::npos) << xml;
+  EXPECT_EQ(s.Cell(1, 7)->resultText, "#DIV/0!");
 }
 
 TEST(WorkbookDates, DateFormatsAndTheirText) {

@@ -126,17 +126,28 @@ TEST(DbaseLevels, ShortNamedTablesKeepTheDbaseIIILayout) {
   EXPECT_EQ(back.GetText(1, 1), "3.25");
 }
 
+// Names are texts of the table's code page: their lengths are counted there,
+// and they are stored in its bytes.
 TEST(DbaseLevels, TheNameLengthChoosesTheLayout) {
   struct Case {
     const char* name;
     std::string fieldName;
     int version;  // -1: the table cannot be written
   };
+  auto czech = [](int letters) {
+    std::string s;
+    for (int i = 0; i < letters; ++i) s += i % 2 ? "Ř" : "Č";
+    return s;
+  };
   const Case cases[] = {
       {"ten characters", "ABCDEFGHIJ", 0x03},
       {"eleven characters", "ABCDEFGHIJK", 0x04},
       {"thirty-one characters", std::string(31, 'N'), 0x04},
       {"thirty-two characters", std::string(32, 'N'), -1},
+      {"ten Czech letters", "DŘEVINAČÁS", 0x03},
+      {"eleven Czech letters", czech(11), 0x04},
+      {"thirty-one Czech letters", czech(31), 0x04},
+      {"thirty-two Czech letters", czech(32), -1},
   };
   TempFolder folder;
   for (const Case& c : cases) {
@@ -150,8 +161,51 @@ TEST(DbaseLevels, TheNameLengthChoosesTheLayout) {
       continue;
     }
     t.Save(path);
-    EXPECT_EQ(uint8_t(Bytes(path)[0]), c.version);
+    const std::string bytes = Bytes(path);
+    EXPECT_EQ(uint8_t(bytes[0]), c.version);
+    const std::string stored = Utf8ToCodePage(c.fieldName, CodePage::Win1250);
+    EXPECT_EQ(bytes.substr(c.version == 0x03 ? 32 + 32 : 68 + 48, stored.size() + 1), stored + '\0');
     EXPECT_EQ(DbfTable::ReadFields(path)[1].Name, c.fieldName);
+    DbfTable back;
+    std::string error;
+    ASSERT_TRUE(back.Load(path, error)) << error;
+    EXPECT_EQ(back.Fields()[1].Name, c.fieldName);
+    EXPECT_EQ(back.FieldIndex(c.fieldName), 1);
+  }
+}
+
+// A table of another code page (its .cpg names it) reads its names in that
+// code page, also when it is told the code page after reading; a name asked
+// in lower case finds its field.
+TEST(DbaseLevels, NamesAreReadInTheTablesCodePage) {
+  TempFolder folder;
+  for (const char* page : {"1250", "852", "UTF-8"}) {
+    SCOPED_TRACE(page);
+    DbfTextEncoding enc;
+    ASSERT_TRUE(ParseCodePageName(page, enc));
+    const std::string path = folder.File(std::string("t") + page + ".dbf");
+    {
+      DbfTable t;
+      t.SetTextEncoding(enc);
+      t.SetFields({{"DŘEVINA", 'C', 10, 0}});
+      ASSERT_TRUE(t.SetText(t.AppendRecord(), 0, "Smrčina"));
+      t.Save(path);
+    }
+    const std::string stored = enc.Utf8 ? std::string("DŘEVINA") : Utf8ToCodePage("DŘEVINA", enc.Page);
+    EXPECT_EQ(Bytes(path).substr(32, stored.size()), stored);
+    DbfTable later;
+    std::string error;
+    ASSERT_TRUE(later.Load(path, error)) << error;
+    later.SetTextEncoding(enc);
+    EXPECT_EQ(later.FieldIndex("DŘEVINA"), 0);
+    EXPECT_EQ(later.FieldIndex("dřevina"), 0);
+    EXPECT_EQ(later.GetText(1, later.FieldIndex("DŘEVINA")), "Smrčina");
+    // Saved again unchanged, the file is the same.
+    const std::string before = Bytes(path);
+    later.Save(path);
+    EXPECT_EQ(Bytes(path), before);
+    std::ofstream(folder.File(std::string("t") + page + ".cpg")) << page;
+    EXPECT_EQ(DbfTable::ReadFields(path)[0].Name, "DŘEVINA");
   }
 }
 

@@ -189,6 +189,60 @@ bool XlsxParts(const std::string& path, std::map<std::string, std::string>& part
   return ok;
 }
 
+// A formula cell whose last value is a truth value or an error: the writer
+// can store such a value only as a text, which the file then says the
+// formula gives; the cell's kind attribute is put right afterwards.
+struct ResultKind {
+  std::string ref;  // "B2"
+  char kind;        // 'b' truth value, 'e' error
+};
+
+// Puts the kinds of the listed cells (per sheet, in the order the writer
+// wrote them, which is the order of the sheet's cells) into the sheets of
+// the written file; false when the file cannot be changed.
+bool SetResultKinds(const std::string& path, const std::vector<std::vector<ResultKind>>& sheets) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), 0, &error);
+  if (!zip) return false;
+  // libzip reads the new parts when the file is closed: they live until then.
+  std::vector<std::string> parts;
+  parts.reserve(sheets.size());
+  bool ok = true;
+  for (size_t index = 0; ok && index < sheets.size(); ++index) {
+    if (sheets[index].empty()) continue;
+    const std::string name = fmt::format("xl/worksheets/sheet{}.xml", index + 1);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const zip_int64_t at = zip_name_locate(zip, name.c_str(), 0);
+    ok = at >= 0 && zip_stat_index(zip, zip_uint64_t(at), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+    if (!ok) break;
+    std::string xml(st.size, '\0');
+    zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(at), 0);
+    ok = file && zip_fread(file, xml.data(), st.size) == zip_int64_t(st.size);
+    if (file) zip_fclose(file);
+    size_t from = 0;
+    for (const ResultKind& cell : sheets[index]) {
+      if (!ok) break;
+      const size_t start = xml.find("<c r=\"" + cell.ref + "\"", from);
+      const size_t end = start == std::string::npos ? start : xml.find('>', start);
+      const size_t type = end == std::string::npos ? end : xml.find(" t=\"str\"", start);
+      ok = type != std::string::npos && type < end;
+      if (ok) xml.replace(type, 8, fmt::format(" t=\"{}\"", cell.kind));
+      from = end;
+    }
+    if (!ok) break;
+    parts.push_back(std::move(xml));
+    zip_source_t* source = zip_source_buffer(zip, parts.back().data(), parts.back().size(), 0);
+    ok = source && zip_file_replace(zip, zip_uint64_t(at), source, 0) == 0;
+    if (!ok && source) zip_source_free(source);
+  }
+  if (!ok) {
+    zip_discard(zip);
+    return false;
+  }
+  return zip_close(zip) == 0;
+}
+
 // Whether the new file holds what the old one holds.
 bool SameXlsxContent(const std::string& fresh, const std::string& old) {
   std::error_code ec;
@@ -580,6 +634,7 @@ void TWorkbook::SaveXlsx(const std::string& path) const {
   lxw_error failure = LXW_NO_ERROR;
   std::string failureWhere;
   FormatCache formats(wb);
+  std::vector<std::vector<ResultKind>> resultKinds(sheets_.size());
   for (size_t index = 0; index < sheets_.size(); ++index) {
     const auto& sheet = sheets_[index];
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheet->Name().c_str());
@@ -606,12 +661,18 @@ void TWorkbook::SaveXlsx(const std::string& path) const {
           // compute: an empty result, where the writer's plain formula
           // would store 0, which programs that do not compute on opening
           // show as if it were the value.
-          if (cell.result == WorkbookCell::Result::None)
+          if (cell.result == WorkbookCell::Result::None) {
             e = worksheet_write_formula_str(ws, row, col, cell.text.c_str(), format, "");
-          else if (cell.result == WorkbookCell::Result::Text || cell.result == WorkbookCell::Result::Error)
+          } else if (cell.result == WorkbookCell::Result::Text) {
             e = worksheet_write_formula_str(ws, row, col, cell.text.c_str(), format, cell.resultText.c_str());
-          else
+          } else if (cell.result == WorkbookCell::Result::Boolean || cell.result == WorkbookCell::Result::Error) {
+            const bool truth = cell.result == WorkbookCell::Result::Boolean;
+            e = worksheet_write_formula_str(ws, row, col, cell.text.c_str(), format,
+                                            truth ? (cell.number != 0 ? "1" : "0") : cell.resultText.c_str());
+            resultKinds[index].push_back({WorkbookColumnLetters(at.second) + std::to_string(at.first), truth ? 'b' : 'e'});
+          } else {
             e = worksheet_write_formula_num(ws, row, col, cell.text.c_str(), format, cell.number);
+          }
           break;
         case WorkbookCell::Kind::Number:
           e = cell.result == WorkbookCell::Result::Boolean
@@ -640,6 +701,12 @@ void TWorkbook::SaveXlsx(const std::string& path) const {
   if (failure != LXW_NO_ERROR) {
     fs::remove(temp, ec);  // what is left of it is of no use; a failure here changes nothing
     throw Exception(fmt::format("Sešit nelze zapsat ({}): {}", failureWhere, lxw_strerror(failure)));
+  }
+  if (std::any_of(resultKinds.begin(), resultKinds.end(), [](const auto& l) { return !l.empty(); }) &&
+      !SetResultKinds(temp.string(), resultKinds)) {
+    fs::remove(temp, ec);
+    throw Exception("Sešit nelze zapsat: do souboru \"" + temp.string() +
+                    "\" nelze doplnit druh hodnot vzorců (pravdivostní hodnota, chyba).");
   }
   // Unchanged content is not rewritten: a report made again from the same
   // data leaves the file as it was.
