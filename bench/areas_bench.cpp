@@ -283,5 +283,47 @@ void BM_JoinLinesReplacingMany(benchmark::State& state) {
 }
 BENCHMARK(BM_JoinLinesReplacingMany)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One long line (standlines::CircleWithDiameter), which touches itself
+// where the diameter ends. The line is compared with its own later
+// segments (the default of the cleaning), which must not cost each segment
+// a pass over all the others.
+void BM_AreasFromOneLongLine(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ScopedHeadlessServices services;
+  auto* world = new TWorld();
+  size_t areas = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* layer = new TPolyLineString();
+    auto* line = new TPolyLineElement();
+    CircleWithDiameter(n, [&](double x, double y) { line->AddXY(x, y); });
+    line->RecalculateBoundsFromCoords();
+    layer->AddElement(line);
+    auto* tool = new TCreateAreasFromLinesTool();
+    state.ResumeTiming();
+    tool->SetInput(layer);
+    tool->DoIt();
+    services.pump.ProcessMessages();
+    state.PauseTiming();
+    TElement* out = tool->GetOutput();
+    areas = out && out->AsEntity() ? static_cast<size_t>(out->AsEntity()->GetCount()) : 0;
+    if (out) out->Free();
+    tool->Free();
+    layer->Free();
+    state.ResumeTiming();
+  }
+  world->Free();
+  state.counters["vertices"] = n + 2;
+  state.counters["areas"] = static_cast<double>(areas);
+  if (areas != 2) state.SkipWithError("wrong number of areas");
+}
+BENCHMARK(BM_AreasFromOneLongLine)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace
 }  // namespace sulka

@@ -17,6 +17,9 @@
 #  - times the frameless area editor's preparation over the 20,200 lines in
 #    its window against GEOS noding and polygonizing the same lines, and one
 #    click of the frame area editor in a frame of 312 lines;
+#  - builds the areas of one line of 200,000 vertices (a circle closed
+#    along its diameter) with Sulka and with GEOS (noding and
+#    polygonizing) in one process, in turns;
 #  - times the missing-area check (faces of the lines against the stand
 #    layer) on the 100,800 lines beside areas from the same lines alone and
 #    GEOS noding and polygonizing them.
@@ -109,6 +112,12 @@ if [ -z "${SULKA_AREAS_FILTER:-}" ] || [[ "BM_AreasFromLines" =~ ${SULKA_AREAS_F
   awk '/^node \+ polygonize [0-9]+ lines/ && NF > 8 { print $4, $6, $7 }' "$work/areas.txt" >"$work/fit"
   [ "$(wc -l <"$work/fit")" -lt 2 ] || awk '{ x = log($1); a = log($2); g = log($3); n++; sx += x; sxx += x * x; sa += a; sxa += x * a; sg += g; sxg += x * g }
     END { d = n * sxx - sx * sx; printf "growth exponent (CPU): sulka %.2f, geos noding and polygonizing %.2f\n", (n * sxa - sx * sa) / d, (n * sxg - sx * sg) / d }' "$work/fit"
+fi
+
+if [ -z "${SULKA_AREAS_FILTER:-}" ] || [[ "BM_AreasFromOneLongLine" =~ ${SULKA_AREAS_FILTER} ]]; then
+  echo
+  echo "One line of 200,000 vertices, a circle closed along its diameter, Sulka and GEOS in one process, in turns"
+  nice "$build/bench/sulka_areas_compare" --rounds "$REPS" --line 200000
 fi
 
 if grep -q '^"BM_AreaEditorPreparation/' "$work/sulka.csv"; then

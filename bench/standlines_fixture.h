@@ -50,6 +50,24 @@ void Boundary(int i1, int j1, int i2, int j2, Fn&& vertex) {
   vertex(x2, y2);
 }
 
+// One long line, the way a digitised boundary or contour arrives: a circle
+// of N vertices (N even, radius 1 km) that goes on along its diameter to
+// the opposite vertex, closing two half discs; N + 2 vertices.
+template <class Fn>
+void CircleWithDiameter(int n, Fn&& vertex) {
+  double x0 = 0, y0 = 0;
+  for (int i = 0; i <= n; ++i) {
+    const double a = 2 * M_PI * (i % n) / n;
+    const double x = kOriginX + 1000 * std::cos(a), y = kOriginY + 1000 * std::sin(a);
+    if (i == n / 2) {
+      x0 = x;
+      y0 = y;
+    }
+    vertex(x, y);
+  }
+  vertex(x0, y0);
+}
+
 // n x n stands: 2n(n + 1) lines.
 template <class Fn>
 void ForEachLine(int n, Fn&& line) {

@@ -28,6 +28,11 @@
 // and the ratios Sulka / GEOS; at the end the process's peak resident size.
 //
 //   sulka_areas_compare [--rounds N] [--sizes 70,224,447,707] [--only <row>]
+//   sulka_areas_compare [--rounds N] --line 200000
+//
+// With --line, one long line instead (standlines::CircleWithDiameter of
+// that many vertices): Sulka's areas from lines against GEOS's unary union
+// of the line (its noding) and the polygonizing of the result.
 //
 // The sizes together hold several GB (400,512 lines alone peak at 1.4 GB
 // resident): bench/run-areas-bench.sh runs one process a size.
@@ -174,6 +179,52 @@ bool SameAreas(const char* what, std::vector<double> ours, std::vector<double> t
   return same;
 }
 
+// --- one long line ---
+
+int OneLongLine(int n, const Options& options, HeadlessMessagePump& pump, const geos::geom::GeometryFactory& factory) {
+  std::vector<geos::geom::Coordinate> coords;
+  standlines::CircleWithDiameter(n, [&](double x, double y) { coords.emplace_back(x, y); });
+  const std::unique_ptr<LineString> geosLine =
+      factory.createLineString(std::make_unique<geos::geom::CoordinateArraySequence>(std::move(coords), 2));
+  SulkaRun run;
+  const auto prepare = [&] {
+    run.layer = new TPolyLineString();
+    auto* line = new TPolyLineElement();
+    standlines::CircleWithDiameter(n, [&](double x, double y) { line->AddXY(x, y); });
+    line->RecalculateBoundsFromCoords();
+    run.layer->AddElement(line);
+    run.tool = new TCreateAreasFromLinesTool();
+    run.tool->SetInput(run.layer);
+  };
+  const auto geosAreas = [&] {
+    const std::unique_ptr<Geometry> noded = geosLine->Union();
+    Polygonizer p;
+    p.add(noded.get());
+    return p.getPolygons();
+  };
+  std::printf("one line of %zu vertices:\n", geosLine->getNumPoints());
+  prepare();
+  SulkaDo(run, pump);
+  const std::vector<double> ours = SulkaAreas(run);
+  run.Free();
+  if (!SameAreas("areas from lines / node + polygonize", ours, GeosAreas(geosAreas()))) {
+    std::fprintf(stderr, "the outputs differ\n");
+    return 1;
+  }
+  std::printf("load %.2f\n", Load());
+  std::vector<std::unique_ptr<Polygon>> peer;
+  std::vector<Row> rows;
+  rows.push_back({"node + polygonize one line",
+                  [&] {
+                    prepare();
+                    return Measure([&] { SulkaDo(run, pump); }, [&] { run.Free(); });
+                  },
+                  [&] { return Measure([&] { peer = geosAreas(); }, [&] { peer.clear(); }); }});
+  RunInTurns(rows, options.rounds, options.only, "geos");
+  std::printf("process peak resident %.0f MB\n", static_cast<double>(PeakRssKb()) / 1024);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +236,12 @@ int main(int argc, char** argv) {
   RegisterSpatialClasses();
   auto* world = new TWorld();
   const auto factory = geos::geom::GeometryFactory::create();
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--line") {
+      const int rc = OneLongLine(std::max(4, std::atoi(argv[i + 1]) / 2 * 2), options, services.pump, *factory);
+      world->Free();
+      return rc;
+    }
 
   std::vector<std::unique_ptr<Size>> all;
   bool same = true;

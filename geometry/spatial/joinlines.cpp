@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -432,25 +433,184 @@ const char* TAbscAbscJoiner::ProgressName() const { return "Nové a staré úse�
 const char* TAbscAbscJoiner::Label() const { return "Porovnávání nových úseček s úsečkami: "; }
 
 namespace {
-// The nearest old vertex to one end of P among the entries [from, to).
+// The new line's own segments, for the comparison of the line with its own
+// later segments, which would otherwise pass every later segment for each
+// one: boxes over runs of consecutive segments, halved down to runs of a
+// few. A line's neighbouring segments lie near each other, so a segment
+// finds those near it through a few boxes, and in list order, the order the
+// joiners take their candidates in. A segment split off while a joiner runs
+// waits in a short list until the next rebuild; a moved vertex or a divided
+// segment widens the boxes over it, so that every box holds the segments
+// under it as they are now.
+class TOwnSegments {
+ public:
+  explicit TOwnSegments(const TLinesAbscEntity& list) : list_(list) { Build(); }
+
+  // The entries of the new line at position From or later whose boxes meet
+  // the rectangle (closed), in list order.
+  void Find(const TRectRec& r, int from, std::vector<TMavLinAbscissa*>& out) const {
+    out.clear();
+    const size_t n = slots_.size();
+    if (n > 0) {
+      std::vector<Open>& open = open_;
+      open.clear();
+      open.push_back({1, 0, leaves_});
+      while (!open.empty()) {
+        const Open o = open.back();
+        open.pop_back();
+        const size_t first = o.lo * kRun;
+        if (first >= n) continue;
+        const size_t end = std::min(o.hi * kRun, n);
+        if (slots_[end - 1]->GetIndex() < from || !Meets(boxes_[o.node], r)) continue;
+        if (o.node >= leaves_) {
+          for (size_t j = first; j < end; ++j)
+            if (slots_[j]->GetIndex() >= from && Meets(BoxOf(*slots_[j]), r)) out.push_back(slots_[j]);
+          continue;
+        }
+        const size_t mid = (o.lo + o.hi) / 2;
+        open.push_back({2 * o.node + 1, mid, o.hi});
+        open.push_back({2 * o.node, o.lo, mid});
+      }
+    }
+    bool added = false;
+    for (TMavLinAbscissa* s : added_)
+      if (s->GetIndex() >= from && Meets(BoxOf(*s), r)) {
+        out.push_back(s);
+        added = true;
+      }
+    if (added)
+      std::sort(out.begin(), out.end(),
+                [](const TMavLinAbscissa* a, const TMavLinAbscissa* b) { return a->GetIndex() < b->GetIndex(); });
+  }
+
+  // Vertex V of the new line moved.
+  void VertexMoved(int v) {
+    for (int at : {v - 1, v})
+      if (TMavLinAbscissa* s = list_.At(at); s && s->GetLine() == line_) Widen(*s);
+    ++changes_;
+  }
+  // S was divided and Half split off it.
+  void Divided(TMavLinAbscissa* s, TMavLinAbscissa* half) {
+    if (!s || !half || s->GetLine() != line_) return;
+    Widen(*s);
+    added_.push_back(half);
+    ++changes_;
+  }
+  // Counts the changes to the new line's segments.
+  unsigned Changes() const { return changes_; }
+  // Takes the split-off segments into the boxes once they are many.
+  void Refresh() {
+    if (added_.size() > 32 + slots_.size() / 8) Build();
+  }
+
+ private:
+  static constexpr size_t kRun = 8;
+  struct Open;
+
+  static TRectRec BoxOf(const TMavLinAbscissa& s) {
+    TRectRec b;
+    s.GetBox(b);
+    return b;
+  }
+  static bool Meets(const TRectRec& a, const TRectRec& b) {
+    return a.MinX <= b.MaxX && a.MaxX >= b.MinX && a.MinY <= b.MaxY && a.MaxY >= b.MinY;
+  }
+  static void Extend(TRectRec& a, const TRectRec& b) {
+    a.MinX = std::min(a.MinX, b.MinX);
+    a.MinY = std::min(a.MinY, b.MinY);
+    a.MaxX = std::max(a.MaxX, b.MaxX);
+    a.MaxY = std::max(a.MaxY, b.MaxY);
+  }
+
+  void Build() {
+    line_ = list_.GetAbscissaLine(0);
+    const int n = line_ ? list_.FirstGroupEnd() : 0;
+    slots_.clear();
+    added_.clear();
+    for (int i = 0; i < n; ++i) slots_.push_back(list_.At(i));
+    const size_t runs = (slots_.size() + kRun - 1) / kRun;
+    leaves_ = 1;
+    while (leaves_ < runs) leaves_ *= 2;
+    boxes_.assign(2 * leaves_, TRectRec{1e300, 1e300, -1e300, -1e300});
+    for (size_t j = 0; j < slots_.size(); ++j) Extend(boxes_[leaves_ + j / kRun], BoxOf(*slots_[j]));
+    for (size_t k = leaves_ - 1; k >= 1; --k) {
+      boxes_[k] = boxes_[2 * k];
+      Extend(boxes_[k], boxes_[2 * k + 1]);
+    }
+  }
+
+  // Widens the boxes over S to its present box; a segment split off since
+  // the last build is tested as it is anyway.
+  void Widen(const TMavLinAbscissa& s) {
+    // The entries keep their order, and their indexes rise along it.
+    const auto at = std::lower_bound(slots_.begin(), slots_.end(), s.GetIndex(),
+                                     [](const TMavLinAbscissa* a, int i) { return a->GetIndex() < i; });
+    if (at == slots_.end() || *at != &s) return;
+    const TRectRec b = BoxOf(s);
+    for (size_t node = leaves_ + static_cast<size_t>(at - slots_.begin()) / kRun; node >= 1; node /= 2)
+      Extend(boxes_[node], b);
+  }
+
+  const TLinesAbscEntity& list_;
+  const TPolyLineElement* line_ = nullptr;
+  std::vector<TMavLinAbscissa*> slots_;
+  std::vector<TRectRec> boxes_;  // node k has children 2k and 2k + 1; run j is node leaves_ + j
+  size_t leaves_ = 1;
+  std::vector<TMavLinAbscissa*> added_;
+  unsigned changes_ = 0;
+  struct Open {
+    size_t node, lo, hi;  // the node over runs [lo, hi)
+  };
+  mutable std::vector<Open> open_;
+};
+// P's box widened by Margin, and by a hair more: the joiners' own tests
+// widen the other box instead, and may round the other way.
+TRectRec Window(const TMavLinAbscissa& p, double margin) {
+  TRectRec r;
+  p.GetBox(r);
+  const double big = std::max({std::fabs(r.MinX), std::fabs(r.MinY), std::fabs(r.MaxX), std::fabs(r.MaxY)});
+  const double m = margin + 1e-9 * (1 + big) + 4 * std::numeric_limits<double>::epsilon() * margin;
+  return {r.MinX - m, r.MinY - m, r.MaxX + m, r.MaxY + m};
+}
+
+// Runs Visit (B, k) over the new line's entries after P whose boxes meet
+// P's, widened by Margin, in list order, as a scan of every entry would
+// reach them: Visit answers false to stop, and leaves in k the position
+// the scan goes on after. A change to the new line's segments finds the
+// candidates after that position anew, with P as it is then.
+template <class TVisit>
+bool VisitOwn(TOwnSegments& own, TMavLinAbscissa& p, double margin, std::vector<TMavLinAbscissa*>& candidates,
+              TVisit&& visit) {
+  own.Find(Window(p, margin), p.GetIndex() + 1, candidates);
+  for (size_t at = 0; at < candidates.size();) {
+    TMavLinAbscissa* b = candidates[at++];
+    // The new line's entries lead the list in vertex order.
+    int k = b->GetIndex();
+    const unsigned before = own.Changes();
+    if (!visit(b, k)) return false;
+    if (own.Changes() != before) {
+      own.Find(Window(p, margin), k + 1, candidates);
+      at = 0;
+    }
+  }
+  return true;
+}
+
+// The nearest old vertex to one end of P.
 struct Nearest {
   double dist = 1e30;
   double x = 0, y = 0;
   bool found = false;
 };
 
-void SearchPoints(const TLinesAbscEntity& list, const TMavLinAbscissa& p, bool atBegin, int from, int to, double snap,
-                  Nearest& best) {
-  for (int k = from; k < to; ++k) {
-    const TMavLinAbscissa* b = list.At(k);
-    if (!BoxNear(p, snap, *b)) continue;
-    double d = 0;
-    if (b->GetIsFirst() && EndNearPoint(p, atBegin, *b, true, snap, d) && d < best.dist) {
-      best = {d, b->GetX1(), b->GetY1(), true};
-    }
-    if (EndNearPoint(p, atBegin, *b, false, snap, d) && d < best.dist) {
-      best = {d, b->GetX2(), b->GetY2(), true};
-    }
+void Offer(const TMavLinAbscissa& p, bool atBegin, const TMavLinAbscissa& b, double snap, Nearest& best) {
+  if (!BoxNear(p, snap, b)) return;
+  double d = 0;
+  if (b.GetIsFirst() && EndNearPoint(p, atBegin, b, true, snap, d) && d < best.dist) {
+    best = {d, b.GetX1(), b.GetY1(), true};
+  }
+  if (EndNearPoint(p, atBegin, b, false, snap, d) && d < best.dist) {
+    best = {d, b.GetX2(), b.GetY2(), true};
   }
 }
 }  // namespace
@@ -458,22 +618,31 @@ void SearchPoints(const TLinesAbscEntity& list, const TMavLinAbscissa& p, bool a
 void TPoinPointJoiner::DoIt() {
   TLinesAbscEntity* list = Begin();
   if (!list) return;
+  TOwnSegments own(*list);
+  std::vector<TMavLinAbscissa*> candidates;
   for (int i = 0; i < list->FirstGroupEnd(); ++i) {
     Step(i);
     TMavLinAbscissa* p = list->At(i);
     const bool testFirst = !OnlyEnds || p->GetIndex() == 0;
     const bool testLast = p->GetIsLast();
     const int groupEnd = list->FirstGroupEnd();
-    if (SelfTest) {
+    if (SelfTest && (testFirst || testLast)) {
       Nearest a, b;
-      if (testFirst) SearchPoints(*list, *p, true, i + 1, groupEnd, SnapDistance, a);
-      if (testLast) SearchPoints(*list, *p, false, i + 1, groupEnd, SnapDistance, b);
+      own.Find(Window(*p, SnapDistance), i + 1, candidates);
+      for (const TMavLinAbscissa* c : candidates) {
+        if (testFirst) Offer(*p, true, *c, SnapDistance, a);
+        if (testLast) Offer(*p, false, *c, SnapDistance, b);
+      }
       if (a.found) SnapEnd(*p, true, SnapDistance, a.x, a.y);
       if (b.found) SnapEnd(*p, false, SnapDistance, b.x, b.y);
+      own.VertexMoved(i);
+      own.VertexMoved(i + 1);
     }
     Nearest a, b;
-    if (testFirst) SearchPoints(*list, *p, true, groupEnd, list->GetCount(), SnapDistance, a);
-    if (testLast) SearchPoints(*list, *p, false, groupEnd, list->GetCount(), SnapDistance, b);
+    for (int k = groupEnd; k < list->GetCount(); ++k) {
+      if (testFirst) Offer(*p, true, *list->At(k), SnapDistance, a);
+      if (testLast) Offer(*p, false, *list->At(k), SnapDistance, b);
+    }
     if (a.found) {
       SnapEnd(*p, true, SnapDistance, a.x, a.y);
       p->FixedBegin = true;
@@ -482,6 +651,8 @@ void TPoinPointJoiner::DoIt() {
       SnapEnd(*p, false, SnapDistance, b.x, b.y);
       p->FixedEnd = true;
     }
+    own.VertexMoved(i);
+    own.VertexMoved(i + 1);
   }
   Finish();
 }
@@ -489,28 +660,39 @@ void TPoinPointJoiner::DoIt() {
 void TNewPointOldAbscJoiner::DoIt() {
   TLinesAbscEntity* list = Begin();
   if (!list) return;
+  TOwnSegments own(*list);
+  std::vector<TMavLinAbscissa*> candidates;
   for (int i = 0; i < list->FirstGroupEnd(); ++i) {
     Step(i);
+    own.Refresh();
     TMavLinAbscissa* p = list->At(i);
     if (OnlyEnds && !p->GetIsMargin()) continue;
-    for (int k = FirstCandidate(*list, i); k < list->GetCount(); ++k) {
-      TMavLinAbscissa* b = list->At(k);
-      if (!BoxNear(*p, SnapDistance, *b)) continue;
+    auto visit = [&](TMavLinAbscissa* b, int& k) {
+      if (!BoxNear(*p, SnapDistance, *b)) return true;
       double fx = 0, fy = 0;
       if (!p->FixedBegin && (!OnlyEnds || p->GetIndex() == 0) && EndNearSegment(*p, true, *b, SnapDistance, fx, fy)) {
+        own.VertexMoved(i);
         if (DivideOldLine) {
-          list->InsertSegmentAt(k + 1, SplitSegment(b, fx, fy));
+          TMavLinAbscissa* half = SplitSegment(b, fx, fy);
+          list->InsertSegmentAt(k + 1, half);
+          own.Divided(b, half);
           // The new half is the next candidate.
-          continue;
+          return true;
         }
       }
       if (p->GetIsLast() && !p->FixedEnd && EndNearSegment(*p, false, *b, SnapDistance, fx, fy)) {
+        own.VertexMoved(i + 1);
         if (DivideOldLine) {
-          list->InsertSegmentAt(k + 1, SplitSegment(b, fx, fy));
+          TMavLinAbscissa* half = SplitSegment(b, fx, fy);
+          list->InsertSegmentAt(k + 1, half);
+          own.Divided(b, half);
           ++k;  // go on after the new half
         }
       }
-    }
+      return true;
+    };
+    if (SelfTest) VisitOwn(own, *p, SnapDistance, candidates, visit);
+    for (int k = list->FirstGroupEnd(); k < list->GetCount(); ++k) visit(list->At(k), k);
   }
   Finish();
 }
@@ -518,17 +700,19 @@ void TNewPointOldAbscJoiner::DoIt() {
 void TNewAbscOldPointJoiner::DoIt() {
   TLinesAbscEntity* list = Begin();
   if (!list) return;
+  TOwnSegments own(*list);
+  std::vector<TMavLinAbscissa*> candidates;
   for (int i = 0; i < list->FirstGroupEnd(); ++i) {
     Step(i);
+    own.Refresh();
     TMavLinAbscissa* p = list->At(i);
     auto* points = new TPointsLine();
     points->RefX = p->GetX1();
     points->RefY = p->GetY1();
     TMavLinAbscissa* next = list->At(i + 1);
-    for (int k = FirstCandidate(*list, i); k < list->GetCount(); ++k) {
-      TMavLinAbscissa* b = list->At(k);
-      if (b == next && b->GetLine() == p->GetLine()) continue;
-      if (!BoxNear(*p, SnapDistance, *b)) continue;
+    auto visit = [&](TMavLinAbscissa* b, int&) {
+      if (b == next && b->GetLine() == p->GetLine()) return true;
+      if (!BoxNear(*p, SnapDistance, *b)) return true;
       for (int end = 0; end < 2; ++end) {
         const bool atBegin = end == 0;
         if (!atBegin && !b->GetIsLast()) continue;
@@ -544,7 +728,10 @@ void TNewAbscOldPointJoiner::DoIt() {
         ap->Line = b->GetLine();
         points->AddSorted(ap);
       }
-    }
+      return true;
+    };
+    if (SelfTest) VisitOwn(own, *p, SnapDistance, candidates, visit);
+    for (int k = list->FirstGroupEnd(); k < list->GetCount(); ++k) visit(list->At(k), k);
     TMavLinAbscissa* current = p;
     int at = i;
     for (TElement* e : std::vector<TElement*>(points->Children())) {
@@ -553,6 +740,7 @@ void TNewAbscOldPointJoiner::DoIt() {
       if (!n) break;
       n->IsNewEnd = true;
       list->InsertSegmentAt(at + 1, n);
+      own.Divided(current, n);
       current = n;
       ++at;
     }
@@ -583,12 +771,15 @@ void MarkFollowing(TLinesAbscEntity& list, int k) {
 void TAbscAbscJoiner::DoIt() {
   TLinesAbscEntity* list = Begin();
   if (!list) return;
+  TOwnSegments own(*list);
+  std::vector<TMavLinAbscissa*> candidates;
   for (int i = 0; i < list->FirstGroupEnd(); ++i) {
     Step(i);
+    own.Refresh();
     TMavLinAbscissa* p = list->At(i);
-    for (int k = FirstCandidate(*list, i); k < list->GetCount(); ++k) {
-      TMavLinAbscissa* b = list->At(k);
-      if (!BoxNear(*p, 0, *b)) continue;
+    // Answers false once P duplicates B.
+    auto visit = [&](TMavLinAbscissa* b, int& k) {
+      if (!BoxNear(*p, 0, *b)) return true;
       const TEndsCoincide c = EndsCoincide(*p, *b);
       if (c.BeginBegin && c.EndEnd) {
         p->IsDeleted = true;
@@ -596,7 +787,7 @@ void TAbscAbscJoiner::DoIt() {
         p->SetNewAbscissa(b);
         if (p->GetIsFirst()) MarkBreak(b);
         if (p->GetIsLast() && !IsLastOfLine(*b)) MarkFollowing(*list, k);
-        break;
+        return false;
       }
       if (c.OtherBeginIsEnd && c.OtherEndIsBegin) {
         p->IsDeleted = true;
@@ -604,7 +795,7 @@ void TAbscAbscJoiner::DoIt() {
         p->SetNewAbscissa(b);
         if (p->GetIsLast()) MarkBreak(b);
         if (p->GetIsFirst() && !IsLastOfLine(*b)) MarkFollowing(*list, k);
-        break;
+        return false;
       }
       if (c.BeginBegin) {
         MarkBreak(p);
@@ -618,7 +809,7 @@ void TAbscAbscJoiner::DoIt() {
         bool parallel = false, inP = false, inB = false;
         GeoMath::SegmentsIntersection(p->GetX1(), p->GetY1(), p->GetX2(), p->GetY2(), b->GetX1(), b->GetY1(),
                                       b->GetX2(), b->GetY2(), x, y, parallel, inP, inB);
-        if (parallel || !inP || !inB) continue;
+        if (parallel || !inP || !inB) return true;
         // A crossing at (or, rounded, next to) an end of either segment needs
         // no new vertex: ends near segments and points were joined by the
         // steps before. Dividing there would cut pieces shorter than any
@@ -628,18 +819,23 @@ void TAbscAbscJoiner::DoIt() {
             GeoMath::Distance(x, y, p->GetX2(), p->GetY2()) <= tol ||
             GeoMath::Distance(x, y, b->GetX1(), b->GetY1()) <= tol ||
             GeoMath::Distance(x, y, b->GetX2(), b->GetY2()) <= tol)
-          continue;
+          return true;
         TMavLinAbscissa* np = SplitSegment(p, x, y);
         np->IsNewEnd = true;
         list->InsertSegmentAt(i + 1, np);
+        own.Divided(p, np);
         ++k;  // B moved one place on
-        b = list->At(k);
         TMavLinAbscissa* nb = SplitSegment(b, x, y);
         nb->IsNewEnd = true;
         list->InsertSegmentAt(k + 1, nb);
+        own.Divided(b, nb);
         ++k;  // go on after B's new half
       }
-    }
+      return true;
+    };
+    if (SelfTest && !VisitOwn(own, *p, 0, candidates, visit)) continue;
+    for (int k = list->FirstGroupEnd(); k < list->GetCount(); ++k)
+      if (!visit(list->At(k), k)) break;
   }
   // Division vertices of old lines stay only where they became breaks.
   const int firstEnd = list->FirstGroupEnd();
