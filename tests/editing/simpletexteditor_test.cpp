@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "core/base/appsettings.h"
+#include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
+#include "core/elements/owned.h"
 #include "datafolders.h"
 #include "editor_fixture.h"
 #include "exchange/block/blockelements.h"
@@ -25,7 +27,9 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
 #include "geometry/spatial/qtree.h"
+#include "render/drawing/colorpalette.h"
 #include "render/drawing/strokefont.h"
+#include "render/drawing/textinterpret.h"
 #include "shell/textdialog.h"
 #include "ui/inputevents.h"
 
@@ -34,6 +38,31 @@ namespace sulka::testing {
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
+
+// The page device that keeps every stroke drawn on it, in model units,
+// with the colour of its pen.
+class TStrokePageDevice : public TPageDevice {
+  SULKA_CLASS(TStrokePageDevice, TPageDevice)
+ public:
+  TStrokePageDevice() = default;
+  void MoveTo(double x, double y) override { last_ = {x, y}; }
+  void LineTo(double x, double y) override {
+    strokes.push_back({last_, {x, y}, pen_.Color});
+    last_ = {x, y};
+  }
+  void SetPen(const TDevicePen& p) override { pen_ = p; }
+  TDevicePen* GetPen() override { return &pen_; }
+  struct Stroke {
+    TPointRec from, to;
+    TColor color;
+  };
+  std::vector<Stroke> strokes;
+
+ private:
+  TPointRec last_;
+  TDevicePen pen_;
+};
+SULKA_DEFINE_CLASS(TStrokePageDevice, "EditingTests") {}
 
 struct Text {
   Px at;
@@ -365,6 +394,69 @@ TEST_F(SimpleTextEditorTest, TextsOfAuxiliaryProjectsAreIndexedAndNamedInTheirMe
     EXPECT_EQ(s.data, HandleOf(project));
   }
   EXPECT_EQ(layer->GetCount(), 1);
+}
+
+TEST_F(SimpleTextEditorTest, ANewTextIsDrawnWholeOnThePaperInEveryStyleAlsoRotated) {
+  // The map's text interpret over the layer on a page like the editor's,
+  // with the palette of a map (colour 0 is the white of the paper).
+  CreateDefaultPalette();
+  const TColor paper = ColorCodeToColor(0);
+  const auto onPaper = [paper](const std::vector<TStrokePageDevice::Stroke>& strokes) {
+    return std::count_if(strokes.begin(), strokes.end(), [paper](const auto& s) { return s.color == paper; });
+  };
+  const auto draw = [this]() {
+    Owned<TStrokePageDevice> device(new TStrokePageDevice());
+    device->GetPage()->PageRect = {0, 0, 200, 100};
+    device->GetPage()->SetResolution(10000, 10000);
+    device->GetProjection()->Recalculate({500, 300}, device->GetPage(), 1000);
+    Owned<TInterpretMavTextu> interpret(new TInterpretMavTextu());
+    interpret->Start(device.get());
+    interpret->SetInput(layer);
+    interpret->DoIt();
+    interpret->Finish();
+    return device->strokes;
+  };
+  Owned<TBGIFont> font(new TBGIFont());
+  const int styles = font->GetStyles()->GetCount();
+  ASSERT_GE(styles, 6) << "the shipped styles";
+  for (int item = 0; item < styles; ++item) {
+    SCOPED_TRACE(item);
+    TSimpleTextEditor* editor = Editor();
+    Start(editor);
+    DialogDriver::Instance().Queue(
+        DialogAnswer().SetText("Edit", "Říčka Javořenka").SetItemIndex("ed_Styl", item).Result(1));
+    Run(editor, {ClickAt(40, 70)});
+    ASSERT_EQ(layer->GetCount(), 1);
+    auto* text = layer->Children()[0]->As<TMavelTextElement>();
+    const auto before = draw();
+    const size_t straight = before.size();
+    ASSERT_GT(straight, 0u);
+    // The style's colour is one that shows on the paper.
+    EXPECT_EQ(onPaper(before), 0);
+    // Turned up and to the right from the dialog, fixed by the next click.
+    DialogDriver::Instance().Queue(DialogAnswer().Result(kTextRotate));
+    Run(editor, {MoveTo(41, 69), RightAt(41, 69), MoveTo(140, 20), ClickAt(140, 20)});
+    EXPECT_GT(text->Direction, 0.1);
+    EXPECT_LT(text->Direction, kHalfPi);
+    const auto strokes = draw();
+    EXPECT_EQ(strokes.size(), straight) << "every stroke of the text is drawn";
+    EXPECT_EQ(onPaper(strokes), 0);
+    // Drawn inside the box it is indexed by, so a redraw of that box and a
+    // look-up there find it.
+    TGeometry* g = text->GetGeometry();
+    const double slack = 1e-6;
+    for (const auto& stroke : strokes) {
+      for (const TPointRec& p : {stroke.from, stroke.to}) {
+        EXPECT_GE(p.X, g->GetMinX() - slack);
+        EXPECT_LE(p.X, g->GetMaxX() + slack);
+        EXPECT_GE(p.Y, g->GetMinY() - slack);
+        EXPECT_LE(p.Y, g->GetMaxY() + slack);
+      }
+    }
+    ExpectIndexMatches(editor);
+    Drop(editor);
+  }
+  GlobalPalette()->Free();
 }
 
 }  // namespace sulka::testing

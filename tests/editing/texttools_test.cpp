@@ -195,11 +195,11 @@ TEST(CheckMavelTextRectangle, StyleOfTheKind) {
     double height;
     int barva;
   };
-  // Kind 1 of the shipped styles: 2.5 mm at the map scale, colour 0.
+  // Kind 1 of the shipped styles: 2.5 mm at the map scale, colour 13.
   const Row rows[] = {
       {"own attributes", false, false, kSizeModeD, 1, 7},
       {"the style's attributes", true, false, kSizeModeM, 2.5, 7},
-      {"and its colour", true, true, kSizeModeM, 2.5, 0},
+      {"and its colour", true, true, kSizeModeM, 2.5, 13},
       {"the colour alone is not taken", false, true, kSizeModeD, 1, 7},
   };
   for (const Row& row : rows) {
