@@ -5,8 +5,6 @@
 #include <QEventLoop>
 #include <QObject>
 
-#include "platform/ui.h"
-
 namespace sulka {
 
 // Shows `form` application-modal and returns once it has closed. The form
@@ -19,7 +17,6 @@ void ShowModalUntilClosed(Form* form, const bool& closed) {
   if (closed) return;
   QEventLoop loop;
   QObject::connect(form, &Form::Closed, &loop, &QEventLoop::quit);
-  NestedMessageRun nested;
   loop.exec();
 }
 

@@ -109,7 +109,6 @@ MsgResult QtUi::MessageBox(std::string_view text, std::string_view caption, MsgK
   box.setTextFormat(Qt::PlainText);
   box.setText(body);
   if (buttons == MsgButtons::YesNoForAll) box.setDefaultButton(QMessageBox::No);
-  NestedMessageRun nested;
   return ResultOf(box.exec());
 }
 
@@ -142,10 +141,7 @@ void QtMessagePump::Post(std::unique_ptr<PumpTask> task) {
   QCoreApplication::postEvent(this, new TaskEvent(std::move(task)));
 }
 
-void QtMessagePump::ProcessMessages() {
-  NestedMessageRun nested;
-  QCoreApplication::processEvents();
-}
+void QtMessagePump::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void QtMessagePump::Repaint() {
   // A widget whose look changed asks its window to paint by a posted update

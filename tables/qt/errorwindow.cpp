@@ -1,4 +1,3 @@
-#include "platform/ui.h"
 #include "tables/qt/errorwindow.h"
 
 #include <QFrame>
@@ -78,7 +77,6 @@ void ShowErrorWindow(Dataset& table, QWidget* parent) {
   auto* window = new TFSP_CHybyQar(parent);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->SetDataset(&table);
-  NestedMessageRun nested;
   window->exec();
 }
 

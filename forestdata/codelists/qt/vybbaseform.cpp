@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "forestdata/codelists/tables/orazaz.h"
-#include "platform/ui.h"
 
 namespace sulka {
 
@@ -67,7 +66,6 @@ TFVybBaseForm::TFVybBaseForm(TFVybBase& logic, QWidget* parent) : QDialog(parent
 bool ShowVybBase(TFVybBase& logic, QWidget* parent) {
   logic.Show();
   TFVybBaseForm form(logic, parent);
-  NestedMessageRun nested;
   form.exec();
   return logic.Result;
 }

@@ -260,7 +260,6 @@ void TLesniCelekForm::done(int result) {
 
 void ShowForestUnit(TLesniCelek& unit) {
   TLesniCelekForm form(unit);
-  NestedMessageRun nested;
   form.exec();
 }
 
