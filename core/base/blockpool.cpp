@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -15,6 +17,7 @@
 #endif
 #ifdef SULKA_POOL_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace sulka {
@@ -47,6 +50,29 @@ constexpr size_t kGuard = 0;
 void Forbid(void*, size_t) {}
 void Allow(void*, size_t) {}
 #endif
+
+// Whether a block is back already. The address checker knows: a block out
+// has its first byte open, one back has it closed. Without it, a block back
+// carries beside its link a mark made of its own address, which a block out
+// loses when it is taken (every block has room for both words).
+#ifdef SULKA_POOL_ASAN
+bool GivenBack(void* block) { return __asan_address_is_poisoned(block) != 0; }
+void MarkGivenBack(void*) {}
+void MarkTaken(void*) {}
+#else
+uintptr_t BackMark(void* block) { return reinterpret_cast<uintptr_t>(block) ^ uintptr_t(0x5a17b10c6b4c6b4cULL); }
+bool GivenBack(void* block) { return static_cast<uintptr_t*>(block)[1] == BackMark(block); }
+void MarkGivenBack(void* block) { static_cast<uintptr_t*>(block)[1] = BackMark(block); }
+void MarkTaken(void* block) { static_cast<uintptr_t*>(block)[1] = 0; }
+#endif
+
+void GivenTwice(void* block) {
+  std::fprintf(stderr, "Blok paměti %p vrácen podruhé; podruhé nepřijat.\n", block);
+#ifdef SULKA_POOL_ASAN
+  __sanitizer_print_stack_trace();
+  std::abort();
+#endif
+}
 
 // A run of slabs cut from one heap block; its slabs are handed out in
 // address order, those given back again before the untouched rest.
@@ -229,6 +255,7 @@ void* BlockPool::Take(size_t used) {
   }
   ++s->live;
   if (!s->free && s->used == capacity_) Unlink(s);
+  MarkTaken(block);
   Forbid(block, size_);
   Allow(block, used == 0 || used > size_ ? size_ : used);
   Unlock();
@@ -239,9 +266,17 @@ void BlockPool::Give(void* block) {
   if (!block) return;
   auto* s = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kSlabBytes - 1));
   Lock();
+  // A block given back twice would be handed out twice, to two owners at
+  // once: refused, and said.
+  if (GivenBack(block)) {
+    Unlock();
+    GivenTwice(block);
+    return;
+  }
   Forbid(block, size_);
   Allow(block, sizeof(void*));
   *static_cast<void**>(block) = s->free;
+  MarkGivenBack(block);
   // The link too: a block read after it came back is reported from its
   // first byte.
   Forbid(block, sizeof(void*));

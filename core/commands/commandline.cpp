@@ -1205,9 +1205,24 @@ void TCommandLine::ResultToList(const TPropertyInfo& rec) {
 
 void TCommandLine::AssignTo(TElement* target, const std::string& prop, TElement* object, TStringListElement* list,
                             const std::string& text) {
-  if (list) SetObjectPropByName(target, prop, list);
-  else if (object) SetObjectPropByName(target, prop, object);
-  else target->SetPropertyText(prop, text);
+  if (list) {
+    SetObjectPropByName(target, prop, list);
+    return;
+  }
+  if (object) {
+    SetObjectPropByName(target, prop, object);
+    return;
+  }
+  // An element given by a number that names none alive is no element: the
+  // line fails instead of passing nil on (NextElement would ignore it).
+  if (const PropInfo* p = target->ClassType().FindProp(prop); p && p->Kind == tkClass) {
+    int32_t h = 0;
+    if (TryStrToInt(text, h) && h != 0 && !ElementByHandle(h)) {
+      ReportError("Chyba .. Nemohu nalézt objekt " + text, 5);
+      return;
+    }
+  }
+  target->SetPropertyText(prop, text);
 }
 
 void TCommandLine::RunLine(const std::string& line) {

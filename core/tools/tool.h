@@ -43,7 +43,7 @@ class TTool : public TOwnerEntity {
   TTool() = default;
 
   TElement* GetInput() const { return input_; }
-  TElement* GetOutput() const { return output_; }
+  TElement* GetOutput() const { return output_.get(); }
   virtual void SetInput(TElement* e) { input_ = e; }
   virtual void SetOutput(TElement* e) { output_ = e; }
 
@@ -126,7 +126,9 @@ class TTool : public TOwnerEntity {
  private:
   uint16_t flags_ = 0;
   TElement* input_ = nullptr;
-  TElement* output_ = nullptr;
+  // Given out after the run, when others may free it (a later run of the
+  // same tool frees the unit the last one left): reads nil once gone.
+  ElementRef<TElement> output_;
   ElementRef<TParameters> parameters_;
 };
 

@@ -807,7 +807,56 @@ TPolyLineAreaElement* TMaveLBlokReader::BuildHole(const AreRecord& island) {
   return g;
 }
 
+// The fathers of an area that must be read before it, nearest first: up the
+// chain while a father is a valid area not read yet. Read from the farthest
+// down, each finds its father read, so a chain of any length takes no stack.
+std::vector<int> TMaveLBlokReader::UnreadFathers(int index) {
+  std::vector<int> chain;
+  std::unordered_set<int> seen{index};
+  int at = index;
+  for (;;) {
+    const AreRecord r = AreRecord::Decode(are_->Record(at).first<kAreRecordSize>());
+    const int father = r.PaterNo;
+    if (father <= 0 || father >= are_->Count() || !seen.insert(father).second || areasInProgress_.count(father) ||
+        fathersRead_.count(father))
+      break;
+    const AreRecord fr = AreRecord::Decode(are_->Record(father).first<kAreRecordSize>());
+    if (!fr.IsValidArea() || !InCutRect(fr.Box) || GetRegister()->GetElement('P', father)) break;
+    chain.push_back(father);
+    at = father;
+  }
+  return chain;
+}
+
 TMavelAreaElement* TMaveLBlokReader::ReadAreaByIndex(TAreaCollection* c, int index, AreaResult& result) {
+  result = AreaResult::Failed;
+  if (index <= 0 || index >= are_->Count()) return nullptr;
+  const std::vector<int> fathers = UnreadFathers(index);
+  if (fathers.empty()) return ReadOneArea(c, index, result);
+  // While the chain is read its areas count as being read, as they would
+  // have had each read its father first: a chain that loops back is told.
+  struct Chain {
+    TMaveLBlokReader& reader;
+    const std::vector<int>& fathers;
+    ~Chain() {
+      for (int f : fathers) {
+        reader.areasInProgress_.erase(f);
+        reader.fathersRead_.erase(f);
+      }
+    }
+  } chain{*this, fathers};
+  areasInProgress_.insert(index);
+  for (int f : fathers) areasInProgress_.insert(f);
+  for (auto f = fathers.rbegin(); f != fathers.rend(); ++f) {
+    AreaResult fr = AreaResult::Failed;
+    TMavelAreaElement* father = ReadOneArea(c, *f, fr);
+    fathersRead_[*f] = {father, fr};
+  }
+  areasInProgress_.erase(index);
+  return ReadOneArea(c, index, result);
+}
+
+TMavelAreaElement* TMaveLBlokReader::ReadOneArea(TAreaCollection* c, int index, AreaResult& result) {
   result = AreaResult::Failed;
   if (index <= 0 || index >= are_->Count()) return nullptr;
   const AreRecord r = AreRecord::Decode(are_->Record(index).first<kAreRecordSize>());
@@ -837,22 +886,28 @@ TMavelAreaElement* TMaveLBlokReader::ReadAreaByIndex(TAreaCollection* c, int ind
       // is added; a chain of fathers that comes back to an area being read
       // ends here.
       TMavelAreaElement* father = nullptr;
+      const auto read = fathersRead_.find(r.PaterNo);
       if (r.PaterNo == index) {
         Report(fmt::format("Jako otce má plocha č.{} sama sebe !", index));
       } else if (r.PaterNo > 0) {
-        if (areasInProgress_.count(r.PaterNo)) {
+        AreaResult fr = AreaResult::Failed;
+        if (read != fathersRead_.end()) {
+          father = read->second.first;
+          fr = read->second.second;
+        } else if (areasInProgress_.count(r.PaterNo)) {
           Report(fmt::format("Import: plocha č.{} má chybně číslo otce ! (kruh otců přes záznam {})", index,
                              r.PaterNo));
+          fr = AreaResult::Ok;
         } else {
-          AreaResult fr = AreaResult::Failed;
-          father = ReadAreaByIndex(c, r.PaterNo, fr);
-          if (!father && fr == AreaResult::Failed)
-            Report(fmt::format("Import: plocha č.{} má chybně číslo otce !", index));
-          if (!father && fr == AreaResult::Filtered) {
-            // Left out by the layer's filter: no hole to add, nothing wrong.
-            TElement* fk = reg->GetElement('P', r.PaterNo);
-            father = fk ? fk->As<TMavelAreaElement>() : nullptr;
-          }
+          // Not read ahead: read already, or no valid area at all.
+          father = ReadOneArea(c, r.PaterNo, fr);
+        }
+        if (!father && fr == AreaResult::Failed)
+          Report(fmt::format("Import: plocha č.{} má chybně číslo otce !", index));
+        if (!father && fr == AreaResult::Filtered) {
+          // Left out by the layer's filter: no hole to add, nothing wrong.
+          TElement* fk = reg->GetElement('P', r.PaterNo);
+          father = fk ? fk->As<TMavelAreaElement>() : nullptr;
         }
       }
       auto* fg = father && father->GetGeometry() ? father->GetGeometry()->As<TAreaElement>() : nullptr;

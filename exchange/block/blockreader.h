@@ -166,6 +166,8 @@ class TMaveLBlokReader : public TSourceReader {
   TPolyLineAreaElement* BuildHole(const AreRecord& island);
   enum class AreaResult { Ok, Filtered, Failed };
   TMavelAreaElement* ReadAreaByIndex(TAreaCollection* c, int index, AreaResult& result);
+  TMavelAreaElement* ReadOneArea(TAreaCollection* c, int index, AreaResult& result);
+  std::vector<int> UnreadFathers(int index);
 
   std::string blockName_;
   std::string condition_;
@@ -184,6 +186,8 @@ class TMaveLBlokReader : public TSourceReader {
   std::map<int32_t, std::pair<int32_t, int32_t>> claimedVertices_;
   uint64_t walkSteps_ = 0;
   std::set<int> areasInProgress_;
+  // The fathers read ahead of an area, with what their read gave.
+  std::unordered_map<int, std::pair<TMavelAreaElement*, AreaResult>> fathersRead_;
   // The areas already in the layer being read (fathers come in early).
   std::unordered_set<const TElement*> inLayer_;
   // Each Read... is a run: its damaged records are told once at its end.

@@ -1291,8 +1291,24 @@ void TJoinLines::DoIt() {
       marker.SetInput(input);
       marker.DoIt();
     }
+    // The tree covers the lines themselves, as a layer built from them
+    // would: a stored box that no longer covers them (lines moved or put in
+    // without it) would leave them out of the tree, and nothing joined.
+    double minX = input->GetMinX(), minY = input->GetMinY(), maxX = input->GetMaxX(), maxY = input->GetMaxY();
+    bool first = true;
+    for (TEntity* lines : {static_cast<TEntity*>(input), GetFixedLines()})
+      if (lines)
+        for (TElement* e : lines->Children()) {
+          TPolyLineElement* l = JoinLineOf(e);
+          if (!l || !l->GetIsValid()) continue;
+          minX = first ? l->GetMinX() : std::min(minX, l->GetMinX());
+          minY = first ? l->GetMinY() : std::min(minY, l->GetMinY());
+          maxX = first ? l->GetMaxX() : std::max(maxX, l->GetMaxX());
+          maxY = first ? l->GetMaxY() : std::max(maxY, l->GetMaxY());
+          first = false;
+        }
     tree_ = new TQTreeMavLin();
-    tree_->SetRootForBox(input->GetMinX(), input->GetMinY(), input->GetMaxX(), input->GetMaxY());
+    tree_->SetRootForBox(minX, minY, maxX, maxY);
     SetOutput(tree_);
     if (TEntity* fixed = GetFixedLines()) {
       for (TElement* e : std::vector<TElement*>(fixed->Children()))

@@ -13,12 +13,15 @@
 #include <map>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "core/base/fileio.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/block/blockreader.h"
 #include "exchange/block/blockwriter.h"
 #include "tables/dbase/dbffile.h"
 #include "exchange_fixture.h"
+#include "support/platform/smallstack.h"
 #include "geometry/coordinate.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -571,6 +574,40 @@ TEST_F(BlockReadTest, AMissingTableOrRowIsReportedAndReadingGoesOn) {
   EXPECT_EQ(ProtocolCount("Pro objekt č. 3 nenalezen"), 1) << Protocol();
   EXPECT_EQ(ProtocolCount("L0001.DBF neexistuje"), 1) << Protocol();
   EXPECT_TRUE(services.ui.Texts().empty());
+}
+
+// Islands nested one in another, each the father of the next: a chain of
+// ten thousand fathers is read on a small stack, every area with the next
+// one's hole.
+TEST_F(BlockReadTest, AChainOfNestedIslandsIsReadWithoutDeepRecursion) {
+  constexpr int kAreas = 10000;
+  constexpr int kSide = 4 * kAreas + 4;
+  std::string description = "SYSTEM S-JTSK\nCODEPAGE 1250\nBASE 700000 1100000\n";
+  // Ring k (1 outermost) is area kAreas + 1 - k: each island is read
+  // before its father, which it reads first.
+  for (int k = 1; k <= kAreas; ++k) {
+    const int lo = 2 * k, hi = kSide - 2 * k;
+    const std::string n = std::to_string(kAreas + 1 - k);
+    description += fmt::format("NODE a{0} {1} {1}\nNODE b{0} {2} {1}\nNODE c{0} {2} {2}\nNODE d{0} {1} {2}\n", n, lo, hi);
+    description += fmt::format("LINE {0} 1 5 0 a{0} b{0} c{0} d{0} a{0}\n", n);
+    description += fmt::format("AREA {0} 110 3 {1} {2} +{0}", n, lo + 1, kSide / 2);
+    description += k > 1 ? fmt::format(" FATHER {}\n", kAreas + 2 - k) : "\n";
+  }
+  const std::string dir = WriteSmall(description);
+  TMaveLBlokReader* r = Reader(dir);
+  TAreaCollection* areas = nullptr;
+  RunOnSmallStack([&] { areas = Keep(r->ReadAreas()); });
+  ASSERT_NE(areas, nullptr);
+  EXPECT_EQ(areas->GetCount(), kAreas);
+  EXPECT_TRUE(r->Reports().empty()) << r->Reports().front();
+  for (int k : {1, kAreas / 2, kAreas - 1, kAreas}) {
+    SCOPED_TRACE(k);
+    auto* a = r->GetRegister()->GetElement('P', kAreas + 1 - k)->As<TGeometryElement>();
+    auto* holes = a->GetGeometry()->As<TAreaElement>()->GetHoles();
+    EXPECT_EQ(holes ? holes->GetCount() : 0, k < kAreas ? 1 : 0);
+    const double side = kSide - 4 * k, inner = kSide - 4 * (k + 1);
+    EXPECT_NEAR(Area(a), k < kAreas ? side * side - inner * inner : side * side, 1e-6);
+  }
 }
 
 }  // namespace

@@ -557,5 +557,23 @@ TEST_F(KevTools, AScriptRunsCreateLesniCelekByName) {
   SetCollectMZDOnExport(false);
 }
 
+// A second run frees the unit the first left; the first tool, still asked
+// for it by a script, answers nil instead of the freed unit.
+TEST_F(KevTools, AScriptReadsTheOutputOfARunWhoseUnitALaterRunFreed) {
+  testing::ScriptWorld script;
+  for (const char* name : {"a", "b"})
+    for (const std::string& line : {std::string(name) + " : TCreateLesniCelek",
+                                    std::string(name) + " = CREATE(CreateLesniCelek)",
+                                    std::string(name) + ".Directory = '" + src.Data() + "'",
+                                    std::string(name) + ".RW = 'FALSE'", std::string(name) + ".DOIT()"}) {
+      SCOPED_TRACE(line);
+      script.One(line);
+    }
+  EXPECT_EQ(script.One("b.Output.LHC.LHC_KOD"), "611001");
+  EXPECT_EQ(script.One("a.Output"), script.One("a.Input"));
+  EXPECT_NE(script.One("a.Output"), script.One("b.Output"));
+  SetCollectMZDOnExport(false);
+}
+
 }  // namespace
 }  // namespace sulka

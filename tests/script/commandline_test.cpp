@@ -175,6 +175,32 @@ TEST_F(CommandLineTest, ActiveElement) {
   EXPECT_EQ(cl->Results().at(0).rfind("ERROR 4:", 0), 0u);
 }
 
+// An element given by number must be alive: a number naming none fails
+// the line, where the container would ignore the nil it reads as.
+TEST_F(CommandLineTest, ANumberNamingNoLiveElementFailsTheAssignment) {
+  auto* gone = TStringElement::CreateNamed("pryč", "x");
+  const std::string h = IntToStr(gone->Handle());
+  gone->Free();
+  Run("cislo : INTEGER");
+  Run("cislo = '" + h + "'");
+  for (const std::string& value : {"'" + h + "'", std::string("cislo")})
+    for (const char* prop : {"NextElement", "ElementToRemove"}) {
+      SCOPED_TRACE(std::string(prop) + " = " + value);
+      Run(std::string("WORLD.ObjectModel.DATA.") + prop + " = " + value);
+      ASSERT_FALSE(cl->Results().empty());
+      EXPECT_EQ(cl->Results().back(), "ERROR 5: Chyba .. Nemohu nalézt objekt " + h);
+      EXPECT_EQ(data->GetCount(), 3);
+    }
+  // A live one is taken, and 0 stays nil, as before.
+  auto* kept = TStringElement::CreateNamed("d", "4");
+  Run("WORLD.ObjectModel.DATA.NextElement = '" + IntToStr(kept->Handle()) + "'");
+  EXPECT_EQ(cl->Results(), (std::vector<std::string>{IntToStr(kept->Handle())}));
+  EXPECT_EQ(data->GetCount(), 4);
+  Run("WORLD.ObjectModel.DATA.NextElement = '0'");
+  EXPECT_EQ(cl->Results(), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(data->GetCount(), 4);
+}
+
 TEST_F(CommandLineTest, Variables) {
   Run("pocet : INTEGER");
   Run("pocet = WORLD.ObjectModel.DATA.Count");

@@ -85,6 +85,18 @@ class JoinLinesTest : public SpatialWorldTest {
   }
 };
 
+// A layer whose stored box no longer covers its lines (they moved since)
+// is joined all the same: the search tree is sized from the lines.
+TEST_F(JoinLinesTest, AStaleBoxOfTheLayerLeavesNoLineOut) {
+  Owned<TPolyLineString> layer(LineLayer({{{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}}));
+  TRectangle* box = layer->GetRectangle();
+  box->Reset();
+  box->ExtendByXY(100, 100);
+  box->ExtendByXY(101, 101);
+  Join(layer.get(), 0.01);
+  EXPECT_EQ(Lines(layer.get()), (std::vector<std::string>{"0 0,1 1", "0 2,1 1", "1 1,2 0", "1 1,2 2"}));
+}
+
 struct JoinCase {
   const char* name;
   std::vector<Line> lines;  // the last one is handled first

@@ -52,6 +52,9 @@ void MoveAside(TOvr98& module) {
 }  // namespace
 
 void TConvertLesniCelek::DoIt() {
+  // A conversion that does not run is an error of the run: said as one, so
+  // that a batch run fails, and the tool's Error set for the script.
+  Error = 1;
   if (TLesniCelek* old = unit_.get()) old->Free();
   auto* unit = new TLesniCelek();
   AddUnitToObjectModel(*this, unit);
@@ -70,13 +73,13 @@ void TConvertLesniCelek::DoIt() {
   std::error_code ec;
   if (!source.empty() && !target.empty() && fs::is_directory(source, ec) && SameFolder(source, target)) {
     // Emptying the output would empty the source.
-    Report("Zdrojový a výstupní adresář jsou týž: " + KEVOutputDirectory + ". Konverze neproběhla.", MsgKind::Warning);
+    Report("Zdrojový a výstupní adresář jsou týž: " + KEVOutputDirectory + ". Konverze neproběhla.", MsgKind::Error);
     return;
   }
   unit->DetectDataKind(false, target, false);
   if (unit->GetTypDat() != kTypDatKev98) {
     Report("Výstupní adresář " + KEVOutputDirectory + " neobsahuje tabulky Kev 98. Konverze neproběhla.",
-           MsgKind::Warning);
+           MsgKind::Error);
     return;
   }
   auto output = std::make_unique<TOvr98>();
@@ -89,7 +92,7 @@ void TConvertLesniCelek::DoIt() {
   unit->KeepSourceRows = false;
   unit->DetectDataKind(false, source, false);
   if (unit->GetTypDat() == kTypDatNeurceno) {
-    Report(kNejsouDataLHP, MsgKind::Warning);
+    Report(kNejsouDataLHP, MsgKind::Error);
     return;
   }
   if (!unit->Reload()) return;
@@ -109,6 +112,7 @@ void TConvertLesniCelek::DoIt() {
     if (i + 1 < count && !unit->LoadOddeleni(false)) break;
   }
   EndProgress();
+  Error = 0;
 }
 
 void RegisterConvertLesniCelekModule() {

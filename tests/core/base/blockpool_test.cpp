@@ -182,5 +182,44 @@ TEST(BlockPool, PoolsShareThePiecesAndGiveThemAllBack) {
   EXPECT_EQ(BlockPool::PieceCount(), before);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressChecker = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressChecker = true;
+#else
+constexpr bool kAddressChecker = false;
+#endif
+#else
+constexpr bool kAddressChecker = false;
+#endif
+
+// A block given back twice is not taken twice: the address checker stops
+// the program there, and without it the second give-back is refused, so the
+// block goes to one owner only.
+TEST(BlockPool, ABlockGivenBackTwiceIsCaught) {
+  BlockPool pool(40);
+  void* a = pool.Take();
+  void* keep = pool.Take();
+  pool.Give(a);
+  if (kAddressChecker) {
+    EXPECT_DEATH(pool.Give(a), "vrácen podruhé");
+  } else {
+    ::testing::internal::CaptureStderr();
+    pool.Give(a);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("vrácen podruhé"), std::string::npos);
+    void* first = pool.Take();
+    void* second = pool.Take();
+    EXPECT_NE(first, second);
+    pool.Give(first);
+    pool.Give(second);
+  }
+  // A block taken again after its one give-back goes back as usual.
+  void* again = pool.Take();
+  pool.Give(again);
+  pool.Give(keep);
+  EXPECT_EQ(pool.SlabCount(), 1u);
+}
+
 }  // namespace
 }  // namespace sulka

@@ -329,5 +329,18 @@ TEST_F(ToolTest, RunToolByName) {
   in->Free();
 }
 
+// A tool gives its output out after the run; whoever frees it later leaves
+// the tool answering nil, in code and to scripts.
+TEST_F(ToolTest, AFreedOutputReadsNil) {
+  auto* t = Step("t");
+  auto* out = new TProbe();
+  t->SetOutput(out);
+  EXPECT_EQ(t->GetOutput(), out);
+  out->Free();
+  EXPECT_EQ(t->GetOutput(), nullptr);
+  EXPECT_EQ(t->GetPropertyText("Output"), t->GetPropertyText("Input"));
+  t->Free();
+}
+
 }  // namespace
 }  // namespace sulka
