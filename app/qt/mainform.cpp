@@ -794,11 +794,6 @@ void TMainForm::TransferToKev() {
   std::unique_ptr<TFSPPolNactQAR> dialog = ChooseTransfer(confirmed);
   if (!confirmed) return;
   const TPozadovaneNacteni& set = PozadovaneNacteni();
-  // Nothing ticked, nothing to transfer: no error table, no "done".
-  if (set.Empty()) {
-    Log(" ! Ukončeno: Nebylo vybráno nic k načtení.");
-    return;
-  }
   bool forestType = false;
   for (int item = int(SPozadovaneNacteniZQaru::LTdoLTPsk); item <= int(SPozadovaneNacteniZQaru::DalsiLTdoPSK_TEXT); ++item)
     forestType = forestType || set.Contains(SPozadovaneNacteniZQaru(item));

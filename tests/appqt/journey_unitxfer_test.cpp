@@ -230,26 +230,5 @@ TEST_F(TransferJourney, SestavySaysWhereTheWorkbooksWent) {
   for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
 }
 
-// "Načíst z Qaru" with nothing ticked: nothing is transferred, so nothing
-// is written and nothing says it was done.
-TEST_F(TransferJourney, ATransferWithNothingTickedWritesNothing) {
-  SampleUnit();
-  AddMap();
-  PozadovaneNacteni().Clear();
-  Services().Set<TransferChoiceRunService>([](TFSPPolNactQAR& d) { d.OK(); });
-  TMainForm form(MainWindowSetup{main, {}});
-  bool errorsShown = false;
-  form.ShowTransferErrors = [&](Table&) { errorsShown = true; };
-  const auto before = std::vector<fs::path>(fs::recursive_directory_iterator(tmp / "ZDROJ"), {});
-  form.Button("Button2")->click();
-  services.pump.ProcessMessages();
-  EXPECT_EQ(Memo(form), std::vector<std::string>{" ! Ukončeno: Nebylo vybráno nic k načtení."});
-  EXPECT_FALSE(fs::exists(tmp / "ZDROJ" / "chyby" / "kev_Qar.DBF"));
-  EXPECT_EQ(std::vector<fs::path>(fs::recursive_directory_iterator(tmp / "ZDROJ"), {}), before);
-  EXPECT_NE(form.Edit1()->text().toStdString(), "Export proveden");
-  EXPECT_FALSE(errorsShown);
-  for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
-}
-
 }  // namespace
 }  // namespace sulka
