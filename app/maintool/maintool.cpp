@@ -643,11 +643,16 @@ void TMainTool::ShowHelp() { ExecuteScript(GetOptions()->HelpScript); }
 void TMainTool::Close() {
   if (!CanClose()) return;
   WriteOptions();
-  // A batch run has nobody to ask: its CLOSE() is the answer.
-  if (!BatchMode() &&
-      Ui().MessageBox(kQuitQuestion, "", MsgKind::Confirmation, MsgButtons::YesNoCancel) != MsgResult::Yes)
+  // A batch run has nobody to ask: its CLOSE() is the answer, and quitting
+  // saves nothing (a script that wants its changes kept saves them).
+  if (BatchMode()) {
+    if (TFENRALHCProject* p = GetProject(); p && p->GetModified())
+      Ui().MessageBox("Projekt \"" + p->GetName() + "\" obsahuje neuložené změny; dávkový běh je při ukončení neukládá.",
+                      "", MsgKind::Warning, MsgButtons::Ok);
+  } else if (Ui().MessageBox(kQuitQuestion, "", MsgKind::Confirmation, MsgButtons::YesNoCancel) != MsgResult::Yes ||
+             !MayDropProject()) {
     return;
-  if (!MayDropProject()) return;
+  }
   AppendToLog(true);
   MessagePump().ProcessMessages();
   Terminate();

@@ -13,6 +13,7 @@
 
 #include "app/maintool/options.h"
 #include "app/maintool/project.h"
+#include "core/base/fileio.h"
 #include "core/base/paths.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
@@ -434,6 +435,34 @@ TEST_F(ProjectJourneyTest, BatchCloseAsksNothing) {
     EXPECT_EQ(HasBox("Opravdu ukončit aplikaci ?"), c.asked);
   }
   SetBatchMode(false);
+}
+
+// Quitting a batch run leaves a modified project as it was on disk, and
+// says so: nobody decided to save it.
+TEST_F(ProjectJourneyTest, BatchCloseSavesNothing) {
+  const fs::path file = MakeProject("vranov", {"a"});
+  const fs::path data = file.parent_path() / "vranov.fnr";
+  std::string projectBefore, dataBefore;
+  ASSERT_TRUE(ReadRegularFile(file.string(), projectBefore));
+  ASSERT_TRUE(ReadRegularFile(data.string(), dataBefore));
+  MakeTool()->DoIt();
+  tool->OpenProjectFile(file.string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  Data()->AsEntity()->SetNextElement(TStringElement::CreateNamed("b", "y"));
+  tool->GetProject()->SetModified(true);
+  SetBatchMode(true);
+  services.ui.Clear();
+  tool->Close();
+  SetBatchMode(false);
+  Drain();
+  EXPECT_TRUE(tool->Terminated());
+  std::string projectAfter, dataAfter;
+  ASSERT_TRUE(ReadRegularFile(file.string(), projectAfter));
+  ASSERT_TRUE(ReadRegularFile(data.string(), dataAfter));
+  EXPECT_EQ(projectAfter, projectBefore);
+  EXPECT_EQ(dataAfter, dataBefore);
+  EXPECT_TRUE(HasBox("Projekt \"vranov\" obsahuje neuložené změny; dávkový běh je při ukončení neukládá."));
+  EXPECT_FALSE(HasBox("Projekt \"vranov\" obsahuje neuložené změny. Uložit je?"));
 }
 
 }  // namespace
