@@ -35,7 +35,11 @@ bool TTablet::LoadConfig() {
   const std::string path = ResolvePath(ExpandPath(ConfigFile));
   std::string bytes;
   if (ConfigFile.empty() || !ReadRegularFile(path, bytes, kMaxConfigBytes)) {
-    const std::string text = "konfigurační soubor tabletu není: " + ConfigFile;
+    // No file chosen yet is said as such: a bare "není:" named nothing to look for.
+    const std::string text = ConfigFile.empty()
+                                 ? std::string("konfigurační soubor tabletu není zvolen: zvolte ho v nastavení "
+                                               "tabletu (Konfigurační soubor)")
+                                 : "konfigurační soubor tabletu není: " + ConfigFile;
     ProcessError(0, 0, 0, text);
     Report(text);
     return false;

@@ -130,6 +130,15 @@ TEST_F(TabletScripted, ARecordArrivingWhileTheHandlerRunsIsKept) {
 }
 
 TEST_F(TabletScripted, AMissingOrWrongFileLeavesTheTabletOff) {
+  // Before its settings the tablet has no file: the message says what to do
+  // instead of naming nothing.
+  tablet->SetActive(true);
+  EXPECT_FALSE(tablet->GetActive());
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0].msg,
+            "konfigurační soubor tabletu není zvolen: zvolte ho v nastavení tabletu (Konfigurační soubor)");
+  EXPECT_EQ(script->opens, 0);
+  reports.clear();
   tablet->ConfigFile = (folder / "none.tot").string();
   tablet->SetActive(true);
   EXPECT_FALSE(tablet->GetActive());
