@@ -151,6 +151,21 @@ std::string ReadAll(const fs::path& file) {
   return s.str();
 }
 
+// The plan export as the sample's unit goes out: the shipped DTD, two blanks
+// a level, version 3.1, the sample map's model and layers.
+Owned<TExportLHCtoXML> SampleExporter(const fs::path& base, const fs::path& file, TLesniCelek* unit,
+                                      Tgis_ForestModel* model, TEntity* data) {
+  auto exporter = MakeOwned<TExportLHCtoXML>();
+  exporter->GetDTD()->SetTemplateDTDFileName((base / "QAR" / "xml" / "ISLH.dtd").string());
+  exporter->SetLevelSpaceString("#32,#32");
+  exporter->FileName = file.string();
+  exporter->ISLH_version = "3.1";
+  exporter->SetLesniCelek(unit);
+  exporter->SetForestModel(model);
+  exporter->SetLayers(data);
+  return exporter;
+}
+
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> Files(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -187,14 +202,7 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
     // Only recognised: the export reads the header and the compartments.
     unit->DetectDataKind(false, source, false);
     ASSERT_EQ(unit->GetTypDat(), kTypDatKev98);
-    auto exporter = MakeOwned<TExportLHCtoXML>();
-    exporter->GetDTD()->SetTemplateDTDFileName((base / "QAR" / "xml" / "ISLH.dtd").string());
-    exporter->SetLevelSpaceString("#32,#32");
-    exporter->FileName = file.string();
-    exporter->ISLH_version = "3.1";
-    exporter->SetLesniCelek(unit.get());
-    exporter->SetForestModel(model);
-    exporter->SetLayers(data);
+    Owned<TExportLHCtoXML> exporter = SampleExporter(base, file, unit.get(), model, data);
     exporter->DoIt();
     // The model built from the block's stand areas has outlines on its
     // stand groups only: the unit, its 2 compartments and 4 sub-compartments
@@ -380,14 +388,7 @@ TEST_F(PlanXmlRoundTrip, ThroughAnEmptyUnitTheFileComesBack) {
     EXPECT_NE(opened, nullptr);
     if (!opened) return std::string();
     Owned<TLesniCelek> unit(opened->As<TLesniCelek>());
-    auto exporter = MakeOwned<TExportLHCtoXML>();
-    exporter->GetDTD()->SetTemplateDTDFileName((base / "QAR" / "xml" / "ISLH.dtd").string());
-    exporter->SetLevelSpaceString("#32,#32");
-    exporter->FileName = file.string();
-    exporter->ISLH_version = "3.1";
-    exporter->SetLesniCelek(unit.get());
-    exporter->SetForestModel(model);
-    exporter->SetLayers(data);
+    Owned<TExportLHCtoXML> exporter = SampleExporter(base, file, unit.get(), model, data);
     exporter->DoIt();
     if (summary) *summary = exporter->GetSouhrn();
     EXPECT_EQ(ValidateXmlAgainstDtd(file.string(), fs::path(file).replace_extension(".dtd").string(), 5),
@@ -534,14 +535,7 @@ class PlanXmlRounds : public MainToolFixture {
     if (!opened) return std::string();
     Owned<TLesniCelek> unit(opened->As<TLesniCelek>());
     fs::create_directories(file.parent_path());
-    auto exporter = MakeOwned<TExportLHCtoXML>();
-    exporter->GetDTD()->SetTemplateDTDFileName((base / "QAR" / "xml" / "ISLH.dtd").string());
-    exporter->SetLevelSpaceString("#32,#32");
-    exporter->FileName = file.string();
-    exporter->ISLH_version = "3.1";
-    exporter->SetLesniCelek(unit.get());
-    exporter->SetForestModel(model_);
-    exporter->SetLayers(data_);
+    Owned<TExportLHCtoXML> exporter = SampleExporter(base, file, unit.get(), model_, data_);
     exporter->DoIt();
     return ReadAll(file);
   }
