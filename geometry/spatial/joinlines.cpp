@@ -184,6 +184,16 @@ bool EndNearSegment(TMavLinAbscissa& s, bool atBegin, const TMavLinAbscissa& oth
   double fx = 0, fy = 0, d = 0;
   GeoMath::PointSegmentDistance(px, py, x1, y1, x2, y2, in, fx, fy, d);
   if (!in || !(d < snap)) return false;
+  // A vertex within the snap distance of one of Other's ends takes that end
+  // and divides nothing: divided at the foot, Other would leave a piece
+  // shorter than the snap distance, whose end the line's next vertex meets
+  // in turn when the line turns back onto itself, and the divisions would
+  // never end.
+  for (const auto& [ex, ey] : {std::pair{x1, y1}, std::pair{x2, y2}})
+    if (GeoMath::PointsNear(px, py, ex, ey, snap)) {
+      s.MoveEnd(atBegin, ex, ey);
+      return false;
+    }
   s.MoveEnd(atBegin, fx, fy);
   s.SetFixed(atBegin);
   x = fx;

@@ -376,5 +376,43 @@ TEST_F(SelfCrossingsTest, ALineMeetsItsOwnSegmentsAsAScanOfAllOfThemFindsThem) {
   }
 }
 
+// A walk that now and then steps back onto one of its earlier vertices. Such
+// lines turn back onto themselves within a hair of a vertex, where a vertex
+// lies next to the foot on the following segment: the comparison used to
+// divide that segment into ever shorter pieces without end.
+std::vector<XY> WalkBack(unsigned seed, int vertices) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> any(-1.5, 1.5);
+  std::uniform_int_distribution<int> coin(0, 9);
+  std::vector<XY> pts;
+  double x = 10, y = 10;
+  for (int i = 0; i < vertices; ++i) {
+    if (!pts.empty() && coin(rng) == 0) {
+      std::uniform_int_distribution<int> back(0, static_cast<int>(pts.size()) - 1);
+      const XY p = pts[static_cast<size_t>(back(rng))];
+      x = p.x;
+      y = p.y;
+    } else {
+      x = std::clamp(x + any(rng), 0.0, 20.0);
+      y = std::clamp(y + any(rng), 0.0, 20.0);
+    }
+    pts.push_back({x, y});
+  }
+  return pts;
+}
+
+TEST_F(SelfCrossingsTest, ALineSteppingBackOntoItsOwnVerticesIsComparedInFewSteps) {
+  // The seeds of the walks that never ended, and neighbours that did.
+  for (const unsigned seed : {9u, 22u, 340u, 8u, 10u}) {
+    SelfCase c;
+    c.name = fmt::format("walk back {}", seed);
+    c.line = WalkBack(seed, 60);
+    const std::string byScan = CompareOnce(c, true);
+    ASSERT_EQ(CompareOnce(c, false), byScan) << c.name;
+    // A handful of divisions per vertex at most, not thousands of slivers.
+    EXPECT_LT(std::count(byScan.begin(), byScan.end(), '\n'), 10 * 60) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace sulka::testing
