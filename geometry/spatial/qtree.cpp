@@ -2404,8 +2404,10 @@ void TQTree::InWindow(double minX, double minY, double maxX, double maxY, double
 namespace {
 // Whether the segment meets the closed rectangle: their boxes meet and the
 // rectangle's corners do not all lie strictly on one side of the segment's
-// line (a point, with no sides, meets it by its box).
+// line (a point, with no sides, meets it by its box). A segment with a
+// coordinate that is no number meets nothing, as it meets no cell.
 bool SegmentMeetsRect(const TPointRec& a, const TPointRec& b, const TRectRec& w) {
+  if (std::isnan(a.X) || std::isnan(a.Y) || std::isnan(b.X) || std::isnan(b.Y)) return false;
   if (std::max(a.X, b.X) < w.MinX || std::min(a.X, b.X) > w.MaxX || std::max(a.Y, b.Y) < w.MinY ||
       std::min(a.Y, b.Y) > w.MaxY)
     return false;

@@ -11,6 +11,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/elements/message.h"
+#include "geometry/features.h"
 #include "geometry/spatial/qtree.h"
 #include "geometry/spatial/walkers.h"
 #include "spatial_fixture.h"
@@ -1496,9 +1497,10 @@ TEST(QTreeTest, AWindowFindsTheSameWhicheverWayTheLayerWasIndexed) {
 // Lines against windows at their very edges and corners: a line meets the
 // closed window when a segment touches it anywhere, and does not when only
 // a segment's box does; the tree gives the same whether it was filled at
-// once or element by element.
+// once or element by element, and for a map feature holding the line.
 TEST(QTreeTest, AWindowMeetsALineBySegmentsNotTheirBoxes) {
   ScopedHeadlessServices services;
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* name;
     std::vector<std::pair<double, double>> line;
@@ -1520,24 +1522,33 @@ TEST(QTreeTest, AWindowMeetsALineBySegmentsNotTheirBoxes) {
        false},
       {"diagonal passing the window point", {{0, 0}, {10, 10}}, {7, 3, 7, 3}, 0, false},
       {"diagonal through the window point", {{0, 0}, {10, 10}}, {7, 7, 7, 7}, 0, true},
+      {"segments to a vertex that is no number", {{0, 0}, {0, 2}, {kNaN, 5}, {10, 10}}, {4, 4, 6, 6}, 0, false},
+      {"segment beside one to a vertex that is no number", {{5, 0}, {5, 10}, {kNaN, 5}}, {4, 4, 6, 6}, 0, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Owned<TEntity> layer(new TOwnerEntity());
-    // A box far off makes the trees' roots reach over several cells.
-    layer->SetNextElement(Box(60, 60, 61, 61));
-    auto* line = new TPolyLineElement();
-    for (const auto& [x, y] : c.line) line->AddXY(x, y);
-    line->RecalculateBoundsFromCoords();
-    layer->SetNextElement(line);
-    Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
-    Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
-    for (TRectEntityQTree* tree : {filled.get(), oneByOne.get()}) {
-      std::vector<TElement*> found;
-      tree->ElementsInWindow(c.window.MinX, c.window.MinY, c.window.MaxX, c.window.MaxY, c.margin, found);
-      EXPECT_EQ(std::count(found.begin(), found.end(), line), c.meets ? 1 : 0);
+  for (const Case& c : cases)
+    for (bool asFeature : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (asFeature ? ", a feature" : ""));
+      Owned<TEntity> layer(new TOwnerEntity());
+      // A box far off makes the trees' roots reach over several cells.
+      layer->SetNextElement(Box(60, 60, 61, 61));
+      auto* line = new TPolyLineElement();
+      for (const auto& [x, y] : c.line) line->AddXY(x, y);
+      line->RecalculateBoundsFromCoords();
+      TElement* indexed = line;
+      if (asFeature) {
+        auto* feature = new TGeometryElement();
+        feature->SetGeometry(line);
+        indexed = feature;
+      }
+      layer->SetNextElement(indexed);
+      Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
+      Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+      for (TRectEntityQTree* tree : {filled.get(), oneByOne.get()}) {
+        std::vector<TElement*> found;
+        tree->ElementsInWindow(c.window.MinX, c.window.MinY, c.window.MaxX, c.window.MaxY, c.margin, found);
+        EXPECT_EQ(std::count(found.begin(), found.end(), indexed), c.meets ? 1 : 0);
+      }
     }
-  }
 }
 
 // What an editor does to a layer's index after the layer was filled: an
