@@ -3,8 +3,10 @@
 # program (bench/compare/qtree_compare.cpp) over the same one million lines:
 # the layer's lines inserted one by one, the layer fill every layer read,
 # import or rebuild runs, the bulk build into a sized root, the fill with its
-# first window of 100 m, and one window query; rounds in turns after a
-# warm-up round, the answers of both sides to the same windows checked equal
+# first window of 100 m, one window query, and the same query giving the
+# lines met (GEOS: its candidates each tested segment by segment); rounds in
+# turns after a warm-up round, the answers of both sides to the same windows
+# checked equal
 # first (lines met, a checksum of their places), CPU and wall time, the
 # growth of the peak resident size and the one-minute load beside every
 # figure. ROUNDS (7 unless set) rounds; COUNT lines (1,000,000 unless set).

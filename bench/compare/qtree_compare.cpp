@@ -13,6 +13,9 @@
 //                at once
 //   first query  the layer fill and its first window of 100 m
 //   query 100 m  one window query over the filled tree (microseconds)
+//   lines met    the same query, the lines met by their segments: the
+//                layer index's answer against GEOS's candidates by
+//                envelope, each then tested segment by segment
 //   free         freeing a filled tree, as a layer's rebuild or closing
 //                does (the elements stay with the layer)
 //
@@ -24,7 +27,8 @@
 // and one touching the extent's corner): the lines the windows really meet
 // must be the same on both sides, counted and summed as a checksum of the
 // lines' places in the layer, and every answer of the layer index must be a
-// line whose envelope GEOS finds. A difference ends the run.
+// line whose envelope GEOS finds and that meets the window. A difference
+// ends the run.
 //
 // Prints for every row the medians of CPU and wall milliseconds, the growth
 // of the heap's peak in use the step caused (counted at malloc and free,
@@ -209,6 +213,23 @@ size_t Query(GeosTree& tree, const fx::Box& b, std::vector<const LineString*>& f
   return found.size();
 }
 
+// GEOS's candidates by envelope kept when one of their segments meets the
+// closed window.
+size_t QueryMet(GeosTree& tree, const fx::Box& b, std::vector<const LineString*>& found) {
+  found.clear();
+  tree.query(Envelope(b.minX, b.maxX, b.minY, b.maxY), [&found, &b](const LineString* l) {
+    const geos::geom::CoordinateSequence* c = l->getCoordinatesRO();
+    for (size_t i = 1; i < c->size(); ++i) {
+      const geos::geom::Coordinate &p = c->getAt(i - 1), &q = c->getAt(i);
+      if (SegmentMeets({p.x, p.y}, {q.x, q.y}, b)) {
+        found.push_back(l);
+        return;
+      }
+    }
+  });
+  return found.size();
+}
+
 // --- the answers compared ---
 
 struct Answer {
@@ -267,12 +288,13 @@ bool CompareAnswers(World& w) {
       std::sort(ids.begin(), ids.end());
       const bool distinct = std::adjacent_find(ids.begin(), ids.end()) == ids.end();
       const bool within = std::includes(peerIds.begin(), peerIds.end(), ids.begin(), ids.end());
-      if (ours.hits != theirs.hits || ours.checksum != theirs.checksum || !distinct || !within) {
+      const bool onlyMet = ours.candidates == ours.hits;
+      if (ours.hits != theirs.hits || ours.checksum != theirs.checksum || !distinct || !within || !onlyMet) {
         if (same)
-          std::fprintf(stderr, "%s: window %.3f %.3f %.3f %.3f: %zu lines met (%zu answers) against GEOS's %zu (%zu)%s%s\n",
+          std::fprintf(stderr, "%s: window %.3f %.3f %.3f %.3f: %zu lines met (%zu answers) against GEOS's %zu (%zu)%s%s%s\n",
                        sides[s].name, b.minX, b.minY, b.maxX, b.maxY, ours.hits, ours.candidates, theirs.hits,
                        theirs.candidates, distinct ? "" : ", a line answered twice",
-                       within ? "" : ", an answer GEOS does not find");
+                       within ? "" : ", an answer GEOS does not find", onlyMet ? "" : ", a line not met");
         same = false;
       }
     }
@@ -366,6 +388,17 @@ int main(int argc, char** argv) {
                   [&] {
                     std::unique_ptr<GeosTree> built = GeosBuild(w);
                     return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(*built, b, peer); },
+                                   [&built] { built.reset(); }, perQuery);
+                  }});
+  rows.push_back({"query 100 m, lines met (us)",
+                  [&] {
+                    TRectEntityQTree* filled = LayerFill(w);
+                    return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(filled, b, found); },
+                                   [filled] { filled->Free(); }, perQuery);
+                  },
+                  [&] {
+                    std::unique_ptr<GeosTree> built = GeosBuild(w);
+                    return Measure([&] { for (const fx::Box& b : w.windows) sink += QueryMet(*built, b, peer); },
                                    [&built] { built.reset(); }, perQuery);
                   }});
 

@@ -350,7 +350,7 @@ bool TCheckPointLineDistance::Check() {
   if (!FillTree(input) || !hasLines_) return true;
   const double x = g->GetX(), y = g->GetY();
   std::vector<TElement*> near;
-  tree_->ElementsInWindow(x, y, x, y, Tolerance, near);
+  tree_->CandidatesInWindow(x, y, x, y, Tolerance, near);
   bool hit = false;
   for (TElement* e : near) {
     auto* line = e ? e->As<TRectEntity>() : nullptr;

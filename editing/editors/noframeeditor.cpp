@@ -255,7 +255,7 @@ TElement* TPolyLineEditorNoFrame::PickAt() {
   // Without a tolerance the finder catches nothing, and what it caught may
   // be no line (a point over the line): the lines at the point decide.
   std::vector<TElement*> near;
-  tree->ElementsInWindow(X, Y, X, Y, t, near);
+  tree->CandidatesInWindow(X, Y, X, Y, t, near);
   for (TElement* e : near) {
     const TPolyElement* line = FrameLineOf(e);
     if (line && LineHit(line, X, Y, t)) return e;

@@ -25,6 +25,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/message.h"
 #include "geometry/clipmath.h"
+#include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/pump.h"
 #include "platform/ui.h"
@@ -192,21 +193,18 @@ struct TQTreeLayout {
       }
   }
 
-  // A leaf inside the window all of whose boxes meet it.
+  // A leaf inside the window all of whose children meet it by their boxes
+  // (a line held there may still pass the window by).
   static bool Inside(const Node& n, const TRectRec& w) {
-    return n.allMeet && w.MinX <= n.x && n.x + n.side <= w.MaxX && w.MinY <= n.y && n.y + n.side <= w.MaxY;
+    return n.boxesDecide && n.allMeet && w.MinX <= n.x && n.x + n.side <= w.MaxX && w.MinY <= n.y && n.y + n.side <= w.MaxY;
   }
 
   // Whether a child of the leaf whose box meets the window meets the
-  // window itself, as far as its record tells: always where the boxes
-  // decide. The leaf holds a child that meets it, within the child's box,
-  // so one whose box's part within the leaf lies in the window meets the
-  // window too; any other must be asked (a line whose segments may pass
-  // the window by).
-  static bool RecordTells(const Node& n, const TRectRec& b, const TRectRec& w) {
-    return n.boxesDecide || (std::max(n.x, b.MinX) >= w.MinX && std::min(n.x + n.side, b.MaxX) <= w.MaxX &&
-                             std::max(n.y, b.MinY) >= w.MinY && std::min(n.y + n.side, b.MaxY) <= w.MaxY);
-  }
+  // window itself, as far as its record tells: only where the boxes
+  // decide. Any other must be asked: a line's segments may pass the window
+  // by, and the leaf holding it says only that a segment's box meets the
+  // leaf, not the segment.
+  static bool RecordTells(const Node& n) { return n.boxesDecide; }
 
   // Each element the window finds, once, for an exact layout. Every leaf
   // holding an element meets its box; a leaf that also meets the window
@@ -299,7 +297,7 @@ struct TQTreeLayout {
           if (!((xFree | (s.minX != 0)) & (yFree | (s.minY != 0)))) continue;
           const TRectRec& b = n.boxes[i];
           if (!TQTree::BoxMeets(b, w)) continue;
-          if (!RecordTells(n, b, w)) asked.push_back(out.size());
+          if (!RecordTells(n)) asked.push_back(out.size());
           out.push_back(kids[i]);
         }
         continue;
@@ -368,7 +366,7 @@ struct TQTreeLayout {
       }
       for (uint32_t i = 0; i < n.count; ++i) {
         if (!TQTree::BoxMeets(n.boxes[i], w)) continue;
-        if (!RecordTells(n, n.boxes[i], w)) asked.push_back(out.size());
+        if (!RecordTells(n)) asked.push_back(out.size());
         out.push_back(n.kids[i]);
       }
     }
@@ -2347,7 +2345,7 @@ void KeepMeeting(std::vector<TElement*>& out, const std::vector<size_t>& asked, 
   for (size_t i = 0; i < out.size(); ++i) {
     if (next < asked.size() && asked[next] == i) {
       ++next;
-      if (!TQTree::MeetsOwnWay(out[i], w)) continue;
+      if (!TQTree::MeetsWindow(out[i], w)) continue;
     }
     out[to++] = out[i];
   }
@@ -2357,6 +2355,16 @@ void KeepMeeting(std::vector<TElement*>& out, const std::vector<size_t>& asked, 
 
 void TQTree::ElementsInWindow(double minX, double minY, double maxX, double maxY, double margin,
                               std::vector<TElement*>& out) {
+  InWindow(minX, minY, maxX, maxY, margin, true, out);
+}
+
+void TQTree::CandidatesInWindow(double minX, double minY, double maxX, double maxY, double margin,
+                                std::vector<TElement*>& out) {
+  InWindow(minX, minY, maxX, maxY, margin, false, out);
+}
+
+void TQTree::InWindow(double minX, double minY, double maxX, double maxY, double margin, bool exact,
+                      std::vector<TElement*>& out) {
   out.clear();
   const TRectRec w{minX - margin, minY - margin, maxX + margin, maxY + margin};
   if (!CellMeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY)) return;
@@ -2375,27 +2383,61 @@ void TQTree::ElementsInWindow(double minX, double minY, double maxX, double maxY
   if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass())) layout = Layout();
   if (layout && layout->exact) {
     layout->Distinct(w, out, q.asked);
-    KeepMeeting(out, q.asked, w);
+    if (exact) KeepMeeting(out, q.asked, w);
     return;
   }
   // Otherwise the walk's answers, each at its first.
   q.answered.Clear();
   if (layout && layout->Every(w, out, q.asked)) {
-    KeepMeeting(out, q.asked, w);
+    if (exact) KeepMeeting(out, q.asked, w);
     size_t firsts = 0;
     for (TElement* e : out)
       if (q.answered.Insert(e)) out[firsts++] = e;
     out.resize(firsts);
     return;
   }
-  const bool ownTests = StoredBoxesDecide();
+  const bool ownTests = exact && StoredBoxesDecide();
   for (TElement* e = q.walker.First(this, minX, minY, maxX, maxY, margin); e; e = q.walker.Next())
-    if (q.answered.Insert(e) && (!ownTests || AppendsByBox(e) || MeetsOwnWay(e, w))) out.push_back(e);
+    if (q.answered.Insert(e) && (!ownTests || AppendsByBox(e) || MeetsWindow(e, w))) out.push_back(e);
 }
 
-bool TQTree::MeetsOwnWay(TElement* e, const TRectRec& w) {
+namespace {
+// Whether the segment meets the closed rectangle: their boxes meet and the
+// rectangle's corners do not all lie strictly on one side of the segment's
+// line (a point, with no sides, meets it by its box). A segment with a
+// coordinate that is no number meets nothing, as it meets no cell.
+bool SegmentMeetsRect(const TPointRec& a, const TPointRec& b, const TRectRec& w) {
+  if (std::isnan(a.X) || std::isnan(a.Y) || std::isnan(b.X) || std::isnan(b.Y)) return false;
+  if (std::max(a.X, b.X) < w.MinX || std::min(a.X, b.X) > w.MaxX || std::max(a.Y, b.Y) < w.MinY ||
+      std::min(a.Y, b.Y) > w.MaxY)
+    return false;
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const auto side = [&](double x, double y) {
+    const double c = dx * (y - a.Y) - dy * (x - a.X);
+    return (c > 0) - (c < 0);
+  };
+  const int s = side(w.MinX, w.MinY);
+  return s == 0 || side(w.MaxX, w.MinY) != s || side(w.MinX, w.MaxY) != s || side(w.MaxX, w.MaxY) != s;
+}
+}  // namespace
+
+bool TQTree::MeetsWindow(TElement* e, const TRectRec& w) {
   auto* r = e ? e->As<TRectEntity>() : nullptr;
-  return r && r->MeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY);
+  if (!r) return false;
+  const TRectEntity* shape = r;
+  if (auto* feature = e->As<TGeometryElement>())
+    if (TGeometry* g = feature->GetGeometry()) shape = g;
+  const auto* line = shape->As<TPolyLineElement>();
+  if (!line) return r->MeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY);
+  std::span<const TPointRec> pts = line->Points();
+  thread_local std::vector<TPointRec> chain;
+  if (pts.empty() && line->GetCoordsCount() > 0) {
+    line->GetPoints(chain);
+    pts = chain;
+  }
+  for (size_t i = 1; i < pts.size(); ++i)
+    if (SegmentMeetsRect(pts[i - 1], pts[i], w)) return true;
+  return false;
 }
 
 TElement* TQTree::PickAt(double x, double y, double tolerance) {

@@ -139,16 +139,24 @@ class TQTree : public TRectEntity {
   // answers: depth-first through the cells that meet the window, children
   // in child order, and in a leaf in stored order; an element held by
   // several leaves the window reaches comes at the first of them. In the
-  // rectangle-entity tree a line meets the window by its segments, as it
-  // meets a cell: one whose box meets the window beside the line is left
-  // out, so the answer does not depend on how the leaves were cut (a tree
-  // built at once and one grown element by element give the same elements).
+  // rectangle-entity tree a line meets the window when one of its segments
+  // itself does (MeetsWindow): one whose segments' boxes meet the window
+  // beside the segments is left out, so the answer does not depend on how
+  // the leaves were cut (a tree built at once and one grown element by
+  // element give the same elements).
   // Replaces what the list held.
   void ElementsInWindow(double minX, double minY, double maxX, double maxY, double margin,
                         std::vector<TElement*>& out);
-  // The rectangle-entity tree's own test of an element against a window:
-  // the one AddToLeaf asks of a cell (segment by segment for a line).
-  static bool MeetsOwnWay(TElement* e, const TRectRec& w);
+  // For callers that measure every element they get themselves: each
+  // once, every element ElementsInWindow gives and perhaps more, but only
+  // elements whose boxes meet the window (a line is not asked whether its
+  // segments do). Replaces what the list held.
+  void CandidatesInWindow(double minX, double minY, double maxX, double maxY, double margin,
+                          std::vector<TElement*>& out);
+  // Whether the element meets the closed window itself: a line (also as a
+  // feature's geometry) when one of its segments does, anything else by
+  // its MeetsRect.
+  static bool MeetsWindow(TElement* e, const TRectRec& w);
   bool AnyElementInRect(double minX, double minY, double maxX, double maxY) const;
   bool CellMeetsRect(double minX, double minY, double maxX, double maxY) const {
     const double q = static_cast<double>(side_);
@@ -208,6 +216,8 @@ class TQTree : public TRectEntity {
   }
   void Remake() const;
   void UnlinkLeaves();
+  void InWindow(double minX, double minY, double maxX, double maxY, double margin, bool exact,
+                std::vector<TElement*>& out);
   static bool BoxMeets(const TRectRec& b, const TRectRec& r) {
     return b.MaxX >= r.MinX && b.MinX <= r.MaxX && b.MaxY >= r.MinY && b.MinY <= r.MaxY;
   }

@@ -57,7 +57,7 @@ void TLineSnapper::Collect(double x, double y, double margin) {
   lines_.clear();
   for (TQTree* tree : {tree_, second_}) {
     if (!tree) continue;
-    tree->ElementsInWindow(x - d, y - d, x + d, y + d, margin, found_);
+    tree->CandidatesInWindow(x - d, y - d, x + d, y + d, margin, found_);
     // The candidates lie all over memory: each is asked for a few ahead of
     // its turn, and its vertices as soon as they are known, instead of
     // waiting for one after another.

@@ -11,6 +11,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/elements/message.h"
+#include "geometry/features.h"
 #include "geometry/spatial/qtree.h"
 #include "geometry/spatial/walkers.h"
 #include "spatial_fixture.h"
@@ -1011,12 +1012,44 @@ TEST(QTreeTest, WideLinesBuildAtOnceAsOneByOne) {
 
 // The walk's answers that meet the widened window by their own test (a
 // line by its segments), each at its first.
+// Whether the element meets the closed window, worked out apart from the
+// index: a line when one of its segments has an end inside the window or
+// crosses one of its four sides (exact on the half-metre grid the layers
+// and windows lie on), anything else by its box.
+bool MeetsClosedWindow(TElement* e, double minX, double minY, double maxX, double maxY) {
+  auto* r = e->As<TRectEntity>();
+  auto* line = e->As<TPolyLineElement>();
+  if (!line) return r->IntersectsRect(minX, minY, maxX, maxY);
+  std::vector<TPointRec> pts;
+  line->GetPoints(pts);
+  const auto inside = [&](const TPointRec& p) { return p.X >= minX && p.X <= maxX && p.Y >= minY && p.Y <= maxY; };
+  // The segment meets the side at u = c (u the x axis when alongX is
+  // false), its other coordinate within lo..hi: compared multiplied out.
+  const auto crosses = [](const TPointRec& a, const TPointRec& b, bool alongX, double c, double lo, double hi) {
+    const double au = alongX ? a.Y : a.X, bu = alongX ? b.Y : b.X;
+    const double av = alongX ? a.X : a.Y, bv = alongX ? b.X : b.Y;
+    if (au == bu || c < std::min(au, bu) || c > std::max(au, bu)) return false;
+    double du = bu - au, num = (c - au) * (bv - av);
+    double from = (lo - av) * du, to = (hi - av) * du;
+    if (du < 0) std::swap(from, to);
+    return num >= from && num <= to;
+  };
+  for (size_t i = 1; i < pts.size(); ++i) {
+    const TPointRec& a = pts[i - 1];
+    const TPointRec& b = pts[i];
+    if (inside(a) || inside(b) || crosses(a, b, false, minX, minY, maxY) || crosses(a, b, false, maxX, minY, maxY) ||
+        crosses(a, b, true, minY, minX, maxX) || crosses(a, b, true, maxY, minX, maxX))
+      return true;
+  }
+  return false;
+}
+
 std::vector<TElement*> FirstAnswers(TQTree* tree, const TRectRec& w, double margin) {
   std::vector<TElement*> out;
   TQTreeWalker walker;
   for (TElement* e = walker.First(tree, w.MinX, w.MinY, w.MaxX, w.MaxY, margin); e; e = walker.Next())
     if (std::find(out.begin(), out.end(), e) == out.end() &&
-        e->As<TRectEntity>()->MeetsRect(w.MinX - margin, w.MinY - margin, w.MaxX + margin, w.MaxY + margin))
+        MeetsClosedWindow(e, w.MinX - margin, w.MinY - margin, w.MaxX + margin, w.MaxY + margin))
       out.push_back(e);
   return out;
 }
@@ -1272,7 +1305,9 @@ std::vector<int> Answer(TQTree* tree, TEntity* layer, const TRectRec& w) {
 
 // The tree answers every element whose box meets the window and nothing
 // else, lines aside; a line it answers when its segments meet the window,
-// not when only its box does.
+// not when only its box or their boxes do. Whether any element is in the
+// window goes by the boxes the leaves hold: true for any answer, false
+// where no box meets the window.
 void ExpectRightAnswers(TQTree* tree, TEntity* layer, const std::vector<FillQuery>& queries) {
   for (const FillQuery& q : queries) {
     SCOPED_TRACE(q.what);
@@ -1280,6 +1315,7 @@ void ExpectRightAnswers(TQTree* tree, TEntity* layer, const std::vector<FillQuer
     if (q.expected >= 0) {
       EXPECT_EQ(static_cast<int>(got.size()), q.expected);
     }
+    bool anyBox = false;
     for (int i = 0; i < layer->GetCount(); ++i) {
       auto* r = layer->GetElement(i)->As<TRectEntity>();
       if (!r || !(r->GetMinX() <= r->GetMaxX() && r->GetMinY() <= r->GetMaxY())) {
@@ -1287,14 +1323,17 @@ void ExpectRightAnswers(TQTree* tree, TEntity* layer, const std::vector<FillQuer
         continue;
       }
       const bool box = r->IntersectsRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY);
+      anyBox = anyBox || box;
       const bool answered = std::binary_search(got.begin(), got.end(), i);
       if (!r->Is<TPolyLineElement>()) {
         EXPECT_EQ(answered, box) << "element " << i;
       } else {
-        EXPECT_EQ(answered, r->MeetsRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY)) << "line " << i;
+        EXPECT_EQ(answered, MeetsClosedWindow(r, q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY)) << "line " << i;
       }
     }
-    EXPECT_EQ(tree->AnyElementInRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY), !got.empty());
+    const bool any = tree->AnyElementInRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY);
+    if (!got.empty()) EXPECT_TRUE(any);
+    if (!anyBox) EXPECT_FALSE(any);
   }
 }
 
@@ -1412,11 +1451,13 @@ TEST(QTreeTest, APickIsTheSameWhicheverWayTheLayerWasIndexed) {
 
 // Random layers indexed at once by the tool and element by element: a
 // window gives, from either tree and each once, the elements that meet it
-// by their own test (a line by its segments, not by its whole box),
-// though the two trees cut their leaves differently.
+// (a line by its segments themselves, not by their boxes), though the two
+// trees cut their leaves differently. Asked for candidates, a tree gives
+// each once every element that meets the window and no element whose box
+// passes it by.
 TEST(QTreeTest, AWindowFindsTheSameWhicheverWayTheLayerWasIndexed) {
   ScopedHeadlessServices services;
-  int linesBesideTheirBoxes = 0;
+  int linesBesideTheirSegments = 0;
   OnRandomLayers(60, [&](std::mt19937& rng, TEntity* layer, TRectEntityQTree* filled, TRectEntityQTree* oneByOne) {
     // Filled at once without being laid out for walks: the first windows
     // go down the cells themselves.
@@ -1426,14 +1467,14 @@ TEST(QTreeTest, AWindowFindsTheSameWhicheverWayTheLayerWasIndexed) {
     for (int k = 0; k < 150; ++k) {
       const double x = place(rng) / 2.0, y = place(rng) / 2.0, w = size(rng) / 2.0, h = size(rng) / 2.0;
       const double margin = k % 3 == 0 ? 0.5 : 0;
+      const double minX = x - margin, minY = y - margin, maxX = x + w + margin, maxY = y + h + margin;
       std::vector<TElement*> expected;
       for (TElement* e : layer->Children()) {
         auto* r = e->As<TRectEntity>();
-        if (!r->IntersectsRect(x - margin, y - margin, x + w + margin, y + h + margin)) continue;
-        if (r->MeetsRect(x - margin, y - margin, x + w + margin, y + h + margin))
+        if (MeetsClosedWindow(e, minX, minY, maxX, maxY))
           expected.push_back(e);
-        else
-          ++linesBesideTheirBoxes;
+        else if (r->MeetsRect(minX, minY, maxX, maxY))
+          ++linesBesideTheirSegments;
       }
       std::sort(expected.begin(), expected.end());
       for (TRectEntityQTree* tree : {filled, oneByOne, cells.get()}) {
@@ -1441,10 +1482,73 @@ TEST(QTreeTest, AWindowFindsTheSameWhicheverWayTheLayerWasIndexed) {
         tree->ElementsInWindow(x, y, x + w, y + h, margin, found);
         std::sort(found.begin(), found.end());
         ASSERT_EQ(found, expected) << x << ", " << y << " - " << x + w << ", " << y + h << " margin " << margin;
+        tree->CandidatesInWindow(x, y, x + w, y + h, margin, found);
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a candidate came twice";
+        ASSERT_TRUE(std::includes(found.begin(), found.end(), expected.begin(), expected.end()))
+            << x << ", " << y << " - " << x + w << ", " << y + h << " margin " << margin;
+        for (TElement* e : found) ASSERT_TRUE(e->As<TRectEntity>()->IntersectsRect(minX, minY, maxX, maxY));
       }
     }
   });
-  EXPECT_GT(linesBesideTheirBoxes, 100) << "windows must meet lines' boxes beside the lines";
+  EXPECT_GT(linesBesideTheirSegments, 100) << "windows must meet segments' boxes beside the segments";
+}
+
+// Lines against windows at their very edges and corners: a line meets the
+// closed window when a segment touches it anywhere, and does not when only
+// a segment's box does; the tree gives the same whether it was filled at
+// once or element by element, and for a map feature holding the line.
+TEST(QTreeTest, AWindowMeetsALineBySegmentsNotTheirBoxes) {
+  ScopedHeadlessServices services;
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> line;
+    TRectRec window;
+    double margin;
+    bool meets;
+  };
+  const std::vector<Case> cases = {
+      {"diagonal whose box only takes the window's corner", {{0, 0}, {10, 10}}, {8, 0, 10, 2}, 0, false},
+      {"falling diagonal past the corner", {{0, 10}, {10, 0}}, {0, 0, 3, 3}, 0, false},
+      {"diagonal through the window's corner point", {{0, 0}, {10, 10}}, {5, 0, 10, 5}, 0, true},
+      {"diagonal ending on the window's edge", {{0, 0}, {4, 4}}, {4, 1, 8, 6}, 0, true},
+      {"diagonal crossing the window", {{0, 0}, {10, 10}}, {4, 3, 6, 5}, 0, true},
+      {"horizontal along the window's top", {{-5, 5}, {15, 5}}, {0, 0, 10, 5}, 0, true},
+      {"vertical just beside the window", {{10.5, -5}, {10.5, 15}}, {0, 0, 10, 10}, 0, false},
+      {"vertical beside the window, within the margin", {{10.5, -5}, {10.5, 15}}, {0, 0, 10, 10}, 0.5, true},
+      {"second segment passing the corner", {{20, 20}, {12, 20}, {0, 8}}, {0, 10, 2, 12}, 0, true},
+      {"both segments' boxes over the window, neither segment", {{0, 0}, {10, 10}, {20, 0}}, {9, 0, 11, 2}, 0,
+       false},
+      {"diagonal passing the window point", {{0, 0}, {10, 10}}, {7, 3, 7, 3}, 0, false},
+      {"diagonal through the window point", {{0, 0}, {10, 10}}, {7, 7, 7, 7}, 0, true},
+      {"segments to a vertex that is no number", {{0, 0}, {0, 2}, {kNaN, 5}, {10, 10}}, {4, 4, 6, 6}, 0, false},
+      {"segment beside one to a vertex that is no number", {{5, 0}, {5, 10}, {kNaN, 5}}, {4, 4, 6, 6}, 0, true},
+  };
+  for (const Case& c : cases)
+    for (bool asFeature : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (asFeature ? ", a feature" : ""));
+      Owned<TEntity> layer(new TOwnerEntity());
+      // A box far off makes the trees' roots reach over several cells.
+      layer->SetNextElement(Box(60, 60, 61, 61));
+      auto* line = new TPolyLineElement();
+      for (const auto& [x, y] : c.line) line->AddXY(x, y);
+      line->RecalculateBoundsFromCoords();
+      TElement* indexed = line;
+      if (asFeature) {
+        auto* feature = new TGeometryElement();
+        feature->SetGeometry(line);
+        indexed = feature;
+      }
+      layer->SetNextElement(indexed);
+      Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
+      Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+      for (TRectEntityQTree* tree : {filled.get(), oneByOne.get()}) {
+        std::vector<TElement*> found;
+        tree->ElementsInWindow(c.window.MinX, c.window.MinY, c.window.MaxX, c.window.MaxY, c.margin, found);
+        EXPECT_EQ(std::count(found.begin(), found.end(), indexed), c.meets ? 1 : 0);
+      }
+    }
 }
 
 // What an editor does to a layer's index after the layer was filled: an
