@@ -60,12 +60,12 @@ void Direction(double angle, double& ux, double& uy) {
   uy = y[q] / n;
 }
 
-// An accepted edge as a cell lists it: its ends with their places, so that
-// the walks over a cell's edges read one array instead of the edge and its
-// two vertices wherever they lie.
+// An accepted edge as a cell lists it: the places of its ends, so that the
+// walks over a cell's edges read one array instead of the edge and its two
+// vertices wherever they lie. An edge at a vertex is told by its places:
+// an end at the vertex's place only touches what leaves the vertex.
 struct CellEdge {
   double px, py, qx, qy;
-  int32_t a, b;
 };
 
 // A regular grid over the vertices' box: the vertices by cell, and the
@@ -205,10 +205,9 @@ class Grid {
 };
 
 // A vertex's accepted edges with what its star needs: the neighbours by
-// angle (ties by number), the farthest neighbour's distance and the box of
-// the vertex and its neighbours, kept as edges arrive, and whether every
-// wedge is closed, recomputed when an edge at the vertex or on its rim
-// arrives. The first few neighbours sit in the record itself, so that
+// angle (ties by number) and the farthest neighbour's distance, kept as
+// edges arrive, and whether every wedge is closed, recomputed when an edge
+// at the vertex or on its rim arrives. The first few neighbours sit in the record itself, so that
 // whether two vertices are joined (asked for nearly every candidate and
 // every wedge of a star) is answered from the two records alone, and a star
 // is read where it lies instead of from a list elsewhere.
@@ -224,7 +223,6 @@ class Node {
   // asked for again and again, and the answer lies with its two far ends.
   uint64_t rimKnown = 0, rimJoined = 0;
   double radius = 0;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
   size_t size() const { return static_cast<size_t>(n); }
   const int32_t* Ids() const { return more_ ? more_->id.data() : id_; }
@@ -277,6 +275,17 @@ struct Candidate {
   }
 };
 
+// A partner waiting in a vertex's stream, the vertex being the stream's
+// own: a stream holds a few dozen of them while the queue is still short
+// of their distance, and a hundred thousand streams hold them at once.
+#pragma pack(push, 4)
+struct Partner {
+  double d;
+  int32_t b;
+  bool operator>(const Partner& o) const { return d != o.d ? d > o.d : b > o.b; }
+};
+#pragma pack(pop)
+
 // The shortest candidate of every vertex's stream. Four children a node
 // halve the depth of a binary heap, and the stream that gave the shortest
 // usually offers the next at once, which takes one sift instead of a pop
@@ -326,14 +335,12 @@ class CandidateQueue {
 class Builder {
  public:
   Builder(const std::vector<TinVertex>& v, const TinSettings& s, TinStats& stats, const TinProgress& progress)
-      : v_(v), s_(s), stats_(stats), progress_(progress), grid_(v), node_(v.size()) {
-    for (size_t i = 0; i < v.size(); ++i) {
-      node_[i].x0 = node_[i].x1 = v[i].x;
-      node_[i].y0 = node_[i].y1 = v[i].y;
-    }
-  }
+      : v_(v), s_(s), stats_(stats), progress_(progress), grid_(v), node_(v.size()) {}
 
   std::vector<TinEdge> Run(const std::vector<TinEdge>& fixed) {
+    // A network whose edges never cross has fewer than three edges a
+    // vertex: reserved once, the list is never copied as it grows.
+    result_.reserve(3 * v_.size());
     for (const TinEdge& e : fixed) {
       if (e.a == e.b) continue;
       Accept(e.a, e.b, Dist(e.a, e.b), false);
@@ -366,7 +373,7 @@ class Builder {
     // The versions of both ends' stars when the candidate handed out last
     // passed their rims: unchanged, the rims still pass it.
     uint32_t rimA = 0, rimB = 0;
-    std::vector<Candidate> pending;  // a min-heap by distance
+    std::vector<Partner> pending;  // a min-heap by distance
     std::unique_ptr<Occlusion> occ;
   };
 
@@ -427,8 +434,8 @@ class Builder {
   // its point nearest to a (any cell given as -1; filing an edge twice
   // changes nothing).
   void SeeEdge(int32_t a, int32_t cell, const CellEdge& x, Stream& st) {
-    if (x.a == a || x.b == a) return;
     const TinVertex &va = V(a), p{x.px, x.py, 0, false}, q{x.qx, x.qy, 0, false};
+    if ((p.x == va.x && p.y == va.y) || (q.x == va.x && q.y == va.y)) return;
     const double dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((va.x - p.x) * dx + (va.y - p.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
@@ -591,7 +598,7 @@ class Builder {
     while (!st.done) {
       if (!st.pending.empty() && (st.scanned || st.pending.front().d <= st.ring * c)) {
         std::pop_heap(st.pending.begin(), st.pending.end(), std::greater<>());
-        out = st.pending.back();
+        out = {st.pending.back().d, a, st.pending.back().b};
         st.pending.pop_back();
         // A closed star: every longer edge from here crosses its rim.
         if (out.d > StarRadiusIfClosed(a)) break;
@@ -611,6 +618,8 @@ class Builder {
       // lies beyond its rim.
       if (st.ring >= ringMax || (st.ring >= 0 && StarRadiusIfClosed(a) <= st.ring * c)) {
         st.scanned = true;
+        // The view serves only the reading.
+        st.occ.reset();
         continue;
       }
       // The next ring is read only when the queue reaches the distance its
@@ -638,10 +647,18 @@ class Builder {
         const Node& star = StarOf(a);
         int c0 = 0, c1 = grid_.Nx() - 1, r0 = 0, r1 = grid_.Ny() - 1;
         if (star.closed) {
-          c0 = grid_.Col(star.x0);
-          c1 = grid_.Col(star.x1);
-          r0 = grid_.Row(star.y0);
-          r1 = grid_.Row(star.y1);
+          double x0 = V(a).x, y0 = V(a).y, x1 = x0, y1 = y0;
+          const int32_t* ids = star.Ids();
+          for (size_t i = 0; i < star.size(); ++i) {
+            x0 = std::min(x0, V(ids[i]).x);
+            y0 = std::min(y0, V(ids[i]).y);
+            x1 = std::max(x1, V(ids[i]).x);
+            y1 = std::max(y1, V(ids[i]).y);
+          }
+          c0 = grid_.Col(x0);
+          c1 = grid_.Col(x1);
+          r0 = grid_.Row(y0);
+          r1 = grid_.Row(y1);
         }
         forRing([&](int col, int row) {
           if (col >= c0 && col <= c1 && row >= r0 && row <= r1 && !grid_.VerticesIn(col, row).empty())
@@ -660,7 +677,7 @@ class Builder {
           const int32_t* ids = star.Ids();
           for (size_t i = 0; n >= 2 && i < n; ++i) {
             const int32_t p = ids[i], q = ids[(i + 1) % n];
-            if (RimJoined(star, i)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y, p, q}, st);
+            if (RimJoined(star, i)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y}, st);
           }
           for (int k = 0; k < r; ++k)
             ForRing(hc, hr, k, [&](int col, int row) {
@@ -708,12 +725,15 @@ class Builder {
         if (hc - r >= 0) side(side, hc - r, hr - r + 1, hc - r, hr + r - 1);
         if (hc + r < grid_.Nx()) side(side, hc + r, hr - r + 1, hc + r, hr + r - 1);
       }
+      // Gathered first and then filed at once: the stream's list grows by
+      // exactly what the ring offers, instead of doubling as it fills.
+      std::vector<Partner>& offered = offered_;
+      offered.clear();
       auto offer = [&](int32_t b) {
         if (b <= a) return;
         const double d = Dist(a, b);
         if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st) || (byRim && RimCrossed(a, b))) return;
-        st.pending.push_back({d, a, b});
-        std::push_heap(st.pending.begin(), st.pending.end(), std::greater<>());
+        offered.push_back({d, b});
       };
       const TinVertex& va = V(a);
       for (auto [col, row] : open) {
@@ -731,12 +751,24 @@ class Builder {
             if (V(all[i]).end) offer(all[i]);
         for (size_t i = hi; i < all.size(); ++i) offer(all[i]);
       }
+      if (!offered.empty()) {
+        st.pending.reserve(st.pending.size() + offered.size());
+        for (const Partner& p : offered) {
+          st.pending.push_back(p);
+          std::push_heap(st.pending.begin(), st.pending.end(), std::greater<>());
+        }
+      }
       // Every direction closed within what has been read: the rest lies
       // behind the occluders.
-      if (!byRim && st.occ && AllClosedWithin(*st.occ) <= st.ring * c) st.scanned = true;
+      if (!byRim && st.occ && AllClosedWithin(*st.occ) <= st.ring * c) {
+        st.scanned = true;
+        st.occ.reset();
+      }
     }
     st.done = true;
-    st.pending = {};
+    // Assigning an empty list would keep its storage: thousands of streams
+    // end while the pass goes on, and each gives its storage back here.
+    std::vector<Partner>().swap(st.pending);
     st.occ.reset();
     return false;
   }
@@ -820,8 +852,8 @@ class Builder {
     bool crossing = false;
     grid_.ForCellsAlong(va.x, va.y, vb.x, vb.y, [&](int32_t cell) {
       for (const CellEdge& x : grid_.EdgesIn(cell)) {
-        if (x.a == a || x.a == b || x.b == a || x.b == b) continue;
-        if (Intersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy) && !Meet(va, vb, x.px, x.py, x.qx, x.qy)) {
+        if (Meet(va, vb, x.px, x.py, x.qx, x.qy)) continue;
+        if (Intersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy)) {
           crossing = true;
           return false;
         }
@@ -895,7 +927,12 @@ class Builder {
     // Filed from its lower-numbered end, as the crossing test reads it.
     const int32_t lo = std::min(a, b), hi = std::max(a, b);
     grid_.ForCellsAlong(V(lo).x, V(lo).y, V(hi).x, V(hi).y, [&](int32_t cell) {
-      grid_.EdgesIn(cell).push_back({V(lo).x, V(lo).y, V(hi).x, V(hi).y, lo, hi});
+      // Grown by half rather than doubled: the lists of all cells together
+      // are the largest store of the run, and a doubled list stands up to
+      // half empty.
+      std::vector<CellEdge>& list = grid_.EdgesIn(cell);
+      if (list.size() == list.capacity()) list.reserve(list.size() + list.size() / 2 + 2);
+      list.push_back({V(lo).x, V(lo).y, V(hi).x, V(hi).y});
       return true;
     });
     // Stars that see the new edge at their centre or on their rim.
@@ -914,10 +951,6 @@ class Builder {
     node.Insert(Angle(V(a), V(b)), b);
     if (V(a).x == V(b).x && V(a).y == V(b).y) node.twin = true;
     node.radius = std::max(node.radius, d);
-    node.x0 = std::min(node.x0, V(b).x);
-    node.y0 = std::min(node.y0, V(b).y);
-    node.x1 = std::max(node.x1, V(b).x);
-    node.y1 = std::max(node.y1, V(b).y);
   }
 
   const std::vector<TinVertex>& v_;
@@ -928,6 +961,7 @@ class Builder {
   std::vector<Node> node_;
   std::vector<TinEdge> result_;
   std::vector<std::pair<int, int>> openCells_;
+  std::vector<Partner> offered_;
 };
 
 }  // namespace
