@@ -57,6 +57,7 @@
 #include "forestmodel/parcels.h"
 #include "geometry/features.h"
 #include "tables/qt/errorwindow.h"
+#include "ui/qt/elidinglabel.h"
 #include "ui/qt/qtfilechooser.h"
 #include "ui/qt/qtwidgets.h"
 #include "tables/table.h"
@@ -164,7 +165,7 @@ TMainForm::TMainForm(const MainWindowSetup& setup, QWidget* parent)
   ReadPlace();
   KeepOnScreen();
 
-  status_ = new QLabel(this);
+  status_ = new ElidingLabel(this);
   status_->setObjectName("StatusText");
   statusBar()->setObjectName("StatusBar");
   statusBar()->addWidget(status_, 1);

@@ -89,6 +89,8 @@ TEST_F(LayerToolsJourney, PseudoBordersAreListedAndAChoiceZoomsToTheLine) {
   ASSERT_NE(Press("Vrstvy", "Pseudohranice"), nullptr) << Boxes();
   ASSERT_NE(ResultTool(), nullptr) << Boxes();
   EXPECT_EQ(Status(), "Pseudohranic: 0");
+  // The status says so; no list window opens empty.
+  EXPECT_EQ(PseudoList(), nullptr);
 
   // Two neighbouring groups made one, as the user merges them: the line
   // between their areas now parts two areas of one group.

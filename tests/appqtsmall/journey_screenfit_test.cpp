@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "ui/qt/elidinglabel.h"
 #include "checks/framework/geometrylist.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
@@ -289,6 +290,44 @@ TEST_F(ScreenFitJourney, ALongStatusTextShowsOneWholeLine) {
   EXPECT_GT(label->fontMetrics().horizontalAdvance(label->text()), label->width());
   EXPECT_FALSE(label->wordWrap());
   EXPECT_GE(label->height(), label->fontMetrics().height());
+  // Drawn cut with "…" at the bar's edge.
+  auto* eliding = dynamic_cast<ElidingLabel*>(label);
+  ASSERT_NE(eliding, nullptr);
+  EXPECT_TRUE(eliding->ShownText().endsWith(QChar(0x2026))) << eliding->ShownText().toStdString();
+}
+
+// A folder too long for the status is cut in its middle, in the map
+// window's first panel beside the file name and in the main window's
+// status, the whole text staying the tip.
+TEST_F(ScreenFitJourney, ALongPathIsCutInItsMiddle) {
+  ASSERT_NE(Start(), nullptr) << Boxes();
+  ASSERT_NE(MapWindow(), nullptr);
+  const std::string folder = base_.string() + "/samples/vypocty/velmi/dlouha/cesta/ke/slozce/se/soupisy/b";
+  const std::string text = "Uloženo do složky " + folder + ":";
+  MapWindow()->SetText(text);
+  MapWindow()->SetText1("Soupis typologie.xlsx");
+  form_->SetStatusText(text + " " + std::string(200, 'x') + "/Soupis typologie.xlsx");
+  QApplication::processEvents();
+  struct Case {
+    const char* name;
+    QWidget* widget;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"map window", WidgetOf(MapWindow()->GetForm()->FindControl("StatusPanel0")), "/b:"},
+      {"main window", form_->findChild<QLabel*>("StatusText"), "/Soupis typologie.xlsx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* label = dynamic_cast<ElidingLabel*>(c.widget);
+    ASSERT_NE(label, nullptr);
+    const QString shown = label->ShownText();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Uloženo do složky /"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8(c.end))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    EXPECT_TRUE(label->toolTip().startsWith(QString::fromStdString(text)));
+  }
 }
 
 // The completions of a typed file name are a window of their own: they go

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/elements/classinfo.h"
 #include "core/elements/element.h"
 #include "core/elements/message.h"
@@ -527,6 +529,59 @@ TEST_F(ForestUnit, OpeningAUnitByTheFolderTypedIntoTheChoice) {
     EXPECT_EQ(recent, c.recent);
   }
   Services().Set<SourceSearchRunService>(nullptr);
+}
+
+// Every kind of source a planner opened joins the recent sources with the
+// unit's number and name, and its row opens it again with no further
+// question for its folder.
+TEST_F(ForestUnit, EverySourceOpenedIsListedAndOpensFromItsRow) {
+  struct Case {
+    const char* sample;
+    const char* data;  // the source folder inside the sample
+  };
+  const Case cases[] = {{"kev97", "ZDROJ"}, {"lhp160", ""}, {"ishul98", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    const fs::path root = fs::temp_directory_path() / ("sulka-recent-" + std::to_string(::getpid()) + c.sample);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::copy(fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / c.sample, root, fs::copy_options::recursive);
+    SetInventoryProgramFolder(root.string() + "/");
+    const std::string data = *c.data ? (root / c.data).string() : root.string();
+    std::vector<std::string> captions;
+    bool fromRow = false;
+    Services().Set<SourceSearchRunService>([&](SourceSearchDialog& d) {
+      captions.push_back(d.Caption);
+      if (!fromRow) {
+        d.ChooseFolder(data);
+      } else {
+        for (int row = 0; row < d.RecentCount(); ++row)
+          if (d.RecentCell(row, 2) == data) d.ClickRecentRow(row);
+      }
+      d.Vybrat();
+    });
+    int32_t kod = -1;
+    std::string naz;
+    for (bool row : {false, true}) {
+      fromRow = row;
+      Owned<TOtevreniLesnihoCelku> open = MakeOwned<TOtevreniLesnihoCelku>();
+      open->DoIt();
+      ASSERT_TRUE(open->Otevreno);
+      kod = open->GetLesniCelek()->GetLHC()->LHC_KOD;
+      naz = open->GetLesniCelek()->GetLHC()->LHC_NAZ;
+      EXPECT_NE(kod, 0);
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Obecné hledání", "Obecné hledání"}));
+    Owned<TZdrojeMN> list(LoadRecentSources(RecentSourcesFile()));
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->EntryAt(0)->ZDROJ_ADR, data);
+    EXPECT_EQ(list->EntryAt(0)->LHC_KOD, kod);
+    EXPECT_EQ(list->EntryAt(0)->LHC_NAZ, naz);
+    Services().Set<SourceSearchRunService>(nullptr);
+    SetInventoryProgramFolder("");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
 }
 
 TEST_F(ForestUnit, AScriptReadsValuesDownTheRecordTree) {

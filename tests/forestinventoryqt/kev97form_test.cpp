@@ -1,6 +1,6 @@
 // A Kev 97 unit through the forest unit's window: the user picks the
-// sample Kev 97 folder, confirms it once more for the Kev 97 module (the
-// manager switch is not "NE"), the window lists the compartments, and
+// sample Kev 97 folder once (the Kev 97 module takes it without asking
+// again), the window lists the compartments, and
 // clicking the second one shows its stands and their groups in the grid.
 
 #include <gtest/gtest.h>
@@ -89,8 +89,8 @@ TEST(Kev97Form, TheSampleUnitShowsItsCompartmentsAndStands) {
     EXPECT_TRUE(open->Otevreno);
   }
   EXPECT_TRUE(shown);
-  // The folder once for the unit, once more for the Kev 97 module.
-  EXPECT_EQ(captions, (std::vector<std::string>{"Obecné hledání", "Vyhledej adresář dat kevu97."}));
+  // The folder once, for the unit.
+  EXPECT_EQ(captions, (std::vector<std::string>{"Obecné hledání"}));
   SetInventoryProgramFolder("");
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cstdlib>
 #include <fstream>
@@ -96,6 +97,25 @@ TEST_F(SourceSearchForm, ShowsTheFolderTheFilesAndTheRecentSources) {
   form.CancelBtn()->click();
   EXPECT_EQ(logic.Result(), kNicSeNevybralo);
   EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+// A double-click on a recent source chooses it, as "Vybrat" after a click
+// does; its cells are not for typing.
+TEST_F(SourceSearchForm, ADoubleClickOnARowChoosesItsSource) {
+  SourceSearchDialog logic(file);
+  logic.OpenAt(root + "/kev/zdroj");
+  logic.Activate();
+  TS_VyhlSoub1Form form(logic);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTableWidget* grid = form.StGrmZdroje();
+  const QPoint cell = grid->visualRect(grid->model()->index(1, 2)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(logic.Result(), root + "/lhc2");
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(SourceSearchForm, ThePlainLayoutAndItsButtons) {

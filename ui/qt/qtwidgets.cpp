@@ -1,4 +1,5 @@
 #include "ui/qt/qtwidgets.h"
+#include "ui/qt/elidinglabel.h"
 #include "ui/qt/stdimageform.h"
 
 #include <QAction>
@@ -2114,7 +2115,7 @@ QWidget* MakeWidget(ControlKind kind) {
     case ControlKind::Frame: return new TFenra_Frame();
     case ControlKind::Button: return new QPushButton();
     case ControlKind::Label: {
-      auto* l = new QLabel();
+      auto* l = new ElidingLabel();
       l->setWordWrap(true);
       l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       return l;

@@ -136,10 +136,10 @@ void TOvr::Build() {
     if (table->DatabaseName() == DB_zr.DatabaseName()) table->ReadOnly = true;
 }
 
-TOvr::TOvr() {
+TOvr::TOvr(bool folderKnown) {
   Build();
   try {
-    Open();
+    Open(folderKnown);
   } catch (...) {
     CloseAll();
     throw;
@@ -163,7 +163,7 @@ void TOvr::CloseAll() noexcept {
   }
 }
 
-void TOvr::Open() {
+void TOvr::Open(bool folderKnown) {
   const std::string program = InventoryProgramFolder();
   // 1. The data folder and the manager switch from "gmr.ini".
   IniFile gmr(program + "gmr.ini");
@@ -175,9 +175,9 @@ void TOvr::Open() {
   RegisterKevTablePassword();
 
   // 3. Unless the manager switch says otherwise, the user confirms the
-  // folder every time a module is made.
+  // folder every time a module is made, but not right after choosing it.
   bool chosenByUser = false;
-  if (manager != "NE") {
+  if (manager != "NE" && !folderKnown) {
     const std::string start = p.size() > 5 ? p.substr(5) : std::string();
     const std::string chosen = VyhledejAdresarDB(false, start, kCaption, 1);
     if (chosen == kNicSeNevybralo) {

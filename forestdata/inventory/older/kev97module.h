@@ -36,8 +36,10 @@ class TKSekvenFind;
 
 class TOvr {
  public:
-  // Runs the opening steps.
-  TOvr();
+  // Runs the opening steps. folderKnown: the folder "gmr.ini" names was
+  // chosen by the user just now (the forest unit's own choice), so it is
+  // not asked for a second time.
+  explicit TOvr(bool folderKnown = false);
   ~TOvr();
   TOvr(const TOvr&) = delete;
   TOvr& operator=(const TOvr&) = delete;
@@ -91,7 +93,7 @@ class TOvr {
 
  private:
   void Build();
-  void Open();
+  void Open(bool folderKnown);
   void OpenRecordTables();
   void CloseAll() noexcept;
   Table& Add(std::string_view name, std::string_view database, std::string_view file);

@@ -90,6 +90,8 @@ TS_VyhlSoub1Form::TS_VyhlSoub1Form(SourceSearchDialog& logic, QWidget* parent) :
   grid_->setShowGrid(true);
   grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // A row is a source to open, not a value to type over.
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   int column = 0;
   for (const RecentSourcesColumn& c : kRecentSourcesColumns) {
     auto* header = new QTableWidgetItem(Q(c.caption));
@@ -133,6 +135,11 @@ TS_VyhlSoub1Form::TS_VyhlSoub1Form(SourceSearchDialog& logic, QWidget* parent) :
   connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int) {
     logic_.ClickRecentRow(row);
     Refill();
+  });
+  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    logic_.ClickRecentRow(row);
+    logic_.Vybrat();
+    CloseIfDone();
   });
   connect(ok_, &QPushButton::clicked, this, [this] {
     logic_.Vybrat();

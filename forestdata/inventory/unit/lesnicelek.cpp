@@ -357,6 +357,7 @@ void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderTe
     }
   }
   SetTypDat(kind);
+  kev97FolderSettled_ = kind == kTypDatKev97;
   if (kind != kTypDatNeurceno) {
     gmr.WriteString("DATABASE", "DATA_OBECNE", folder);
     adresarObecnychDatLHP = folder;
@@ -367,7 +368,8 @@ void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderTe
 
 TOvr* TLesniCelek::GetOvr() {
   if (!ovr_) {
-    ovr_ = std::make_unique<TOvr>();
+    // The folder the unit was opened from is not asked for again.
+    ovr_ = std::make_unique<TOvr>(kev97FolderSettled_);
     JakBylNacten = kKev97;
   }
   return ovr_.get();
@@ -539,8 +541,16 @@ TLesniStringListElement* TLesniCelek::GetSeznamExportStandard() {
 }
 
 void TLesniCelek::RememberChosenSource() {
-  if (chosenInDialog_ && GetTypDat() != kTypDatNeurceno && !adresarObecnychDatLHP.empty())
+  const uint8_t kind = GetTypDat();
+  if (!chosenInDialog_ || kind == kTypDatNeurceno || adresarObecnychDatLHP.empty()) return;
+  if (kind == kTypDatKev97 || kind == kTypDatKev98) {
     RememberRecentSource(adresarObecnychDatLHP);
+    return;
+  }
+  // Other plan records have no unit table: the unit as read names itself.
+  std::error_code ec;
+  if (fs::is_directory(adresarObecnychDatLHP, ec))
+    RememberRecentSource(adresarObecnychDatLHP, GetLHC()->LHC_KOD, GetLHC()->LHC_NAZ);
 }
 
 bool LoadOddeleniByName(TLesniCelek& unit, std::string_view odd) {

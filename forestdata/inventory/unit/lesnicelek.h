@@ -182,6 +182,8 @@ class TLesniCelek : public TObecnyLesniPrvek {
   bool notLoadableTold_ = false;
   std::string examined_;
   bool chosenInDialog_ = false;
+  // DetectDataKind settled on a Kev 97 folder and wrote it to "gmr.ini".
+  bool kev97FolderSettled_ = false;
   std::vector<std::string> registered_;
 };
 

@@ -233,12 +233,18 @@ bool RememberRecentSource(std::string_view folderText) {
            ex.what());
     return false;
   }
+  return RememberRecentSource(folder, kod, naz);
+}
+
+bool RememberRecentSource(std::string_view folderText, int32_t kod, std::string_view naz) {
+  const std::string folder = NativeFolder(TrimSpaces(folderText));
+  if (folder.empty()) return false;
   const std::string file = RecentSourcesFile();
   Owned<TZdrojeMN> recent(LoadRecentSources(file));
   TZdroje* entry = recent ? recent->EntryToRecord(folder) : nullptr;
   if (!entry) return false;
   entry->LHC_KOD = kod;
-  entry->LHC_NAZ = naz;
+  entry->LHC_NAZ = std::string(naz);
   entry->MDateTime = NowAsDateTime();
   return SaveRecentSources(recent.get(), file);
 }

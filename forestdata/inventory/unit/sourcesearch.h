@@ -154,6 +154,9 @@ std::string VyberAdresar(std::string_view startFolder, std::string_view caption,
 // table; a folder without a unit table is not recorded. False when nothing
 // was recorded (an unreadable unit table or file is reported).
 bool RememberRecentSource(std::string_view folder);
+// Records a source folder without a unit table under the unit's number
+// and name as read from it.
+bool RememberRecentSource(std::string_view folder, int32_t kod, std::string_view naz);
 
 // Fills a new source folder from the template "PRAZDDATA/ZDROJ" beside the
 // program, after asking when it holds compartment data already; a missing
