@@ -65,6 +65,15 @@ int32_t PageOf(CadastralGrid grid) {
 // A drop-down's whole number; 0 for anything else.
 int32_t NumberIn(const std::string& text) { return StrToIntDef(TrimSpaces(text), 0); }
 
+// A column or row of the SMO cells as the window lists them, 0 to 9; -1
+// for an empty or other text, which names no cell.
+int32_t CellIndexIn(const std::string& text) {
+  const std::string t = TrimSpaces(text);
+  return t.size() == 1 && t[0] >= '0' && t[0] <= '9' ? t[0] - '0' : -1;
+}
+
+void SayNoSheet() { Report("Zadání neodpovídá žádný list kladu: pohled mapy zůstává, jak byl.", MsgKind::Warning); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -840,10 +849,13 @@ void TMapSpacesFrame::FitMapTo(TElement* e) {
 }
 
 void TMapSpacesFrame::FindGridSheet(CadastralGrid grid, const std::string& name) {
-  if (name.empty()) return;
+  if (!MapWindow()) return;
   TMaps_SK* maps = Grid(grid);
-  TMap_SK* sheet = maps ? maps->FindMapByName(name) : nullptr;
-  if (!sheet || !MapWindow()) return;
+  TMap_SK* sheet = maps && !name.empty() ? maps->FindMapByName(name) : nullptr;
+  if (!sheet) {
+    SayNoSheet();
+    return;
+  }
   if (sections_[Index(grid)]) {
     const int32_t number = form_ ? NumberIn(form_->Text(Control(grid, "cb_Section"))) : 0;
     if (Owned<TMap_SK> section = sheet->CreateSection(number)) {
@@ -856,11 +868,14 @@ void TMapSpacesFrame::FindGridSheet(CadastralGrid grid, const std::string& name)
 
 void TMapSpacesFrame::SetFindSMOName(const std::string& abbreviation) {
   TSMO* smo = SMO();
-  TSMO_50* sheet = smo ? smo->FindSheetByAbbrev(abbreviation) : nullptr;
-  if (!sheet) return;
-  const int32_t column = form_ ? NumberIn(form_->Text("cb_SMOColumn")) : 0;
-  const int32_t row = form_ ? NumberIn(form_->Text("cb_SMORow")) : 0;
   if (!MapWindow()) return;
+  TSMO_50* sheet = smo ? smo->FindSheetByAbbrev(abbreviation) : nullptr;
+  const int32_t column = form_ ? CellIndexIn(form_->Text("cb_SMOColumn")) : 0;
+  const int32_t row = form_ ? CellIndexIn(form_->Text("cb_SMORow")) : 0;
+  if (!sheet || column < 0 || row < 0) {
+    SayNoSheet();
+    return;
+  }
   // Cells count from the sheet's maximum X and maximum Y edges.
   const double maxX = sheet->GetMaxX() - column * kCellWidth;
   const double maxY = sheet->GetMaxY() - row * kCellHeight;

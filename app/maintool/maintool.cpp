@@ -26,6 +26,7 @@
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
+#include "core/base/refusal.h"
 #include "core/commands/commandline.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/message.h"
@@ -666,6 +667,10 @@ bool TMainTool::Confirm(const std::string& caption, const std::string& text) {
 bool TMainTool::MayDropProject() {
   TFENRALHCProject* p = GetProject();
   if (!p || !p->GetModified()) return true;
+  // A save would only be refused: the planner drops the changes or stays.
+  if (readOnly_)
+    return Ui().MessageBox("Projekt \"" + p->GetName() + "\" je otevřen jen pro čtení: jeho neuložené změny nelze uložit. Zahodit je?",
+                           "?", MsgKind::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
   const MsgResult r = Ui().MessageBox("Projekt \"" + p->GetName() + "\" obsahuje neuložené změny. Uložit je?", "?",
                                       MsgKind::Confirmation, MsgButtons::YesNoCancel);
   if (r == MsgResult::Yes) return SaveProject();
@@ -839,19 +844,19 @@ void TMainTool::GuardProjectWrite(const std::string& path) {
     const std::string maps = projectFile_.empty() ? std::string() : ChangeFileExt(projectFile_, ".FMP");
     for (const std::string& own : {p->GetDataFileName(), projectFile_, maps})
       if (!own.empty() && SameFile(own, path))
-        throw Exception("Projekt " + p->GetName() +
-                        " je otevřen jen pro čtení, protože ho má otevřený jiný běžící program Sulka: soubor " +
-                        path + " se nepřepíše.");
+        throw ERefusal("Projekt " + p->GetName() +
+                       " je otevřen jen pro čtení, protože ho má otevřený jiný běžící program Sulka: soubor " + path +
+                       " se nepřepíše.");
   }
   if (!stampedDataFile_.empty() && SameFile(stampedDataFile_, path) && StampOf(path) != dataStamp_) {
     const std::string text = "Datový soubor " + path +
                              " se od načtení změnil: uložil ho jiný program nebo jiná kopie programu Sulka. "
                              "Přepsáním by se ztratilo, co do něj uložili.";
     if (BatchMode())
-      throw Exception(text + " Dávkový běh ho nepřepisuje: data se neuložila.");
+      throw ERefusal(text + " Dávkový běh ho nepřepisuje: data se neuložila.");
     if (Ui().MessageBox(text + " Přesto ho přepsat?", "Uložit projekt", MsgKind::Confirmation, MsgButtons::YesNo) !=
         MsgResult::Yes)
-      throw Exception("Data se neuložila: datový soubor " + path + " se od načtení změnil a zůstává, jak je.");
+      throw ERefusal("Data se neuložila: datový soubor " + path + " se od načtení změnil a zůstává, jak je.");
   }
   KeepUnreadDataFile(path);
 }

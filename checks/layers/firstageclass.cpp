@@ -107,6 +107,7 @@ T* TCreate1VSLayer::Fresh(const char* name) {
 
 void TCreate1VSLayer::DoIt() {
   NewUnits = 0;
+  filled_ = false;
   TEntity* det = det_.get();
   TEntity* layer = layer_.get();
   if (!det || det->IsEmpty() || !layer) return;
@@ -117,6 +118,7 @@ void TCreate1VSLayer::DoIt() {
     return;
   }
   TResultTool* tab2 = tab2_.get();
+  filled_ = true;
   StartProgress(Comment, 0, 0);
   ProgressEnd progressEnd(this);
   ProgressText("hledání 1 VS...");

@@ -47,6 +47,9 @@ class TCreate1VSLayer : public TTool {
   int32_t NewUnits = 0;
 
   void DoIt() override;
+  // The layer is the run's own, made anew for it: a run that filled it,
+  // if with nothing, changed the data.
+  bool ChangedData() const override { return filled_; }
 
  private:
   void Hold(ElementRef<TResultTool>& field, TResultTool* t);
@@ -58,6 +61,7 @@ class TCreate1VSLayer : public TTool {
 
   ElementRef<TEntity> det_, layer_, srf_;
   ElementRef<TResultTool> tab1_, tab2_;
+  bool filled_ = false;
 };
 
 void RegisterFirstAgeClassModule();

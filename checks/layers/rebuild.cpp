@@ -151,6 +151,7 @@ bool ReplacePart(TTool* tool, TGeometryElement* feature, TAreaElement* part, TMu
 void TAreaLayerReconstruction::DoIt() {
   Rebuilt = 0;
   Lost = 0;
+  cleaned_ = false;
   const char* needs = "Rekonstrukce ploch vyžaduje funkčni vrstvu ";
   if (!Filled(GetLines())) {
     Report(std::string(needs) + "linií");
@@ -173,6 +174,7 @@ void TAreaLayerReconstruction::DoIt() {
   const std::string areaStep = "Rekonstrukce ploch ";
 
   if (!phase(lineStep + "...čištění")) return;
+  cleaned_ = true;
   ClearNoValid(GetLines());
   NodeLines(GetLines());
   if (!phase(lineStep + "...odstranění duplicit")) return;

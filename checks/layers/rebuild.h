@@ -34,9 +34,12 @@ class TAreaLayerReconstruction : public TTool {
   int32_t Lost = 0;
 
   void DoIt() override;
+  // The lines are cleaned in place before any area is built.
+  bool ChangedData() const override { return cleaned_; }
 
  private:
   ElementRef<TEntity> lines_, areas_;
+  bool cleaned_ = false;
 };
 
 class TIntegrateAreaLayers : public TTool {

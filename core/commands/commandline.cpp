@@ -10,6 +10,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/base/exceptions.h"
+#include "core/base/refusal.h"
 #include "core/base/fileio.h"
 #include "core/elements/message.h"
 #include "core/base/numtext.h"
@@ -282,6 +283,14 @@ void TCommandLine::Destroying() {
   TTool::Destroying();
 }
 
+namespace {
+// What a failed line tells: where in which script, and why.
+std::string ScriptFailureText(const std::exception& ex, const std::string& file, int line, const std::string& text) {
+  if (dynamic_cast<const ERefusal*>(&ex)) return ex.what();
+  return fmt::format("Soubor {}, řádek.č.{}:\r\n\"{}\"\r\r\nChyba: {}", file, line, text, ex.what());
+}
+}  // namespace
+
 void TCommandLine::ReportError(const std::string& text, int number) {
   if (ByDDE) results_.push_back(fmt::format("ERROR {}: {}", number, text));
   else Report(text);
@@ -325,9 +334,7 @@ void TCommandLine::DoIt() {
     if (!lines_.empty()) RunLines();
   } catch (const std::exception& ex) {
     if (!Alive(this, self)) return;
-    ReportError(fmt::format("Soubor {}, řádek.č.{}:\r\n\"{}\"\r\r\nChyba: {}", fileName_, current_ + 1, Line,
-                            ex.what()),
-                2);
+    ReportError(ScriptFailureText(ex, fileName_, current_ + 1, Line), 2);
     current_ = 0;
     Line.clear();
   }
@@ -384,9 +391,7 @@ void TCommandLine::RunNextLine() {
     RunLine(Line);
   } catch (const std::exception& ex) {
     if (!Alive(this, self)) return;
-    ReportError(fmt::format("Soubor {}, řádek.č.{}:\r\n\"{}\"\r\r\nChyba: {}", fileName_, current_ + 1, Line,
-                            ex.what()),
-                2);
+    ReportError(ScriptFailureText(ex, fileName_, current_ + 1, Line), 2);
     current_ = n;
   }
   if (!Alive(this, self)) return;

@@ -147,6 +147,7 @@ void TCreateTextAnnotation::Measure(TGeometryTextAnnotation* label) {
 // The run
 
 void TCreateTextAnnotation::DoIt() {
+  labelled_ = false;
   TElement* inputElement = GetInput();
   if (!inputElement || !inputElement->AsEntity()) return;
   if (!GetDevice()) {
@@ -167,6 +168,7 @@ void TCreateTextAnnotation::DoIt() {
   TGeometryAnnotationCollection* layer = Layer();
   if (!layer->IsOwnedBy(this)) SetNextElement(layer);
   held_ = layer;
+  labelled_ = true;
 
   linkMode_ = linkTo_.get() && linkTo_->Is<TGeometryAnnotationCollection>();
 

@@ -52,6 +52,9 @@ class TCreateTextAnnotation : public TBGIFTool {
   void SetLinkToCollection(TGeometryElementCollection* layer) { linkTo_ = layer; }
 
   void DoIt() override;
+  // A run that got as far as its layer changed it (labels made, moved or
+  // freed, the layer's settings copied).
+  bool ChangedData() const override { return labelled_; }
 
   // Style, position of a linked label, box and reference point from the
   // font. A label that is not linked keeps its reference point.
@@ -68,6 +71,7 @@ class TCreateTextAnnotation : public TBGIFTool {
   void Destroying() override;
 
  private:
+  bool labelled_ = false;
   TGeometryAnnotationCollection* Layer() const;
   TQuickEntity* Scratch();
   // What a run works on, by handle: the window's messages may free any of

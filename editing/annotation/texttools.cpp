@@ -268,14 +268,17 @@ void TCheckMavelTextRectangle::MeasureWith(TBGIFont* font, TMavelTextElement* t)
 void TCheckMavelTextRectangle::MeasureText(TMavelTextElement* text) { MeasureWith(Font(), text); }
 
 void TCheckMavelTextRectangle::DoIt() {
+  worked_ = false;
   TElement* in = GetInput();
   if (!in) return;
   if (auto* text = in->As<TMavelTextElement>()) {
+    worked_ = true;
     MeasureText(text);
     return;
   }
   TEntity* input = in->AsEntity();
   if (!input) return;
+  worked_ = true;
   const bool progress = input->GetCount() > 100;
   if (progress) StartProgress(Comment, 0, input->GetLastIndex());
   TBGIFont* font = Font();
@@ -359,6 +362,7 @@ void TSeparateNoNumberTexts::Separate(TMavelTextElement* t, TEntity* input) {
 
 void TSeparateNoNumberTexts::DoIt() {
   notSplit_.clear();
+  NModify = 0;
   TElement* in = GetInput();
   Error = !in ? 1 : !GetDevice() ? 2 : !in->AsEntity() ? 3 : 0;
   if (Error != 0) return;
@@ -397,8 +401,10 @@ std::string TMavelTextToLines::GetArgumentName(int index) {
 }
 
 void TMavelTextToLines::DoIt() {
+  worked_ = false;
   TEntity* output = CheckedOutput(this, GetDevice() != nullptr);
   if (!output) return;
+  worked_ = true;
   TBGIFont* font = Font();
   StrokeToLines(
       this, Comment, GetDevice(), output, [font](TDevice* d) { font->SetDevice(d); },
@@ -415,8 +421,10 @@ std::string TMavelTextToShapes::GetArgumentName(int index) {
 }
 
 void TMavelTextToShapes::DoIt() {
+  worked_ = false;
   TEntity* output = CheckedOutput(this, GetDevice() != nullptr);
   if (!output) return;
+  worked_ = true;
   TEntity* input = GetInput()->AsEntity();
   TBGIFont* font = Font();
   const bool progress = input->GetCount() > 50;

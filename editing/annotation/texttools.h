@@ -54,6 +54,7 @@ class TCheckMavelTextRectangle : public TBGIFTool {
   std::string GetArgumentName(int index) override;
   // The input is one block text or a container of elements.
   void DoIt() override;
+  bool ChangedData() const override { return worked_; }
 
   // The box of the text's geometry from the stroke font and its reference
   // point at the start point. Nothing without a text geometry or a device.
@@ -66,6 +67,9 @@ class TCheckMavelTextRectangle : public TBGIFTool {
   // Measures with the given renderer (the stroking tools draw through a
   // capturing device of their own).
   void MeasureWith(TBGIFont* font, TMavelTextElement* text);
+  // The last run reached its input: the texts took their boxes and
+  // attributes, or the output its lines or shapes.
+  bool worked_ = false;
 };
 
 class TSeparateNoNumberTexts : public TCheckMavelTextRectangle {
@@ -95,6 +99,7 @@ class TSeparateNoNumberTexts : public TCheckMavelTextRectangle {
 
   std::string GetArgumentName(int) override { return {}; }
   void DoIt() override;
+  bool ChangedData() const override { return NModify > 0; }
 
  private:
   void Separate(TMavelTextElement* text, TEntity* input);

@@ -307,6 +307,7 @@ void TSolveForestModelMishMash::Clean(TElement* e, int depth) {
 void TSolveForestModelMishMash::DoIt() {
   Error = 0;
   FreedUnits = 0;
+  cleaned_ = false;
   Tgis_ForestModel* model = GetForestModel();
   if (!model) {
     // Not a count of duplicates: a script tells a run that did not happen.
@@ -314,6 +315,7 @@ void TSolveForestModelMishMash::DoIt() {
     Report("Model LHC chybí nebo není modelem LHC!", MsgKind::Error);
     return;
   }
+  cleaned_ = true;
   for (Tgis_LHC* lhc : MembersOf<Tgis_LHC>(model)) Clean(lhc, 0);
   model->SetUpdateAll(true);
   layers::ExtendBox(GetZAKAreas());

@@ -75,10 +75,14 @@ class TSolveForestModelMishMash : public TTool {
   int32_t FreedUnits = 0;
 
   void DoIt() override;
+  // A run over a model renames, merges and frees its units and sets the
+  // layers' boxes anew.
+  bool ChangedData() const override { return cleaned_; }
 
  private:
   void Clean(TElement* unit, int depth);
   ElementRef<TEntity> zakAreas_, detAreas_;
+  bool cleaned_ = false;
 };
 
 void RegisterForestJoinModule();

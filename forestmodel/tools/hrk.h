@@ -44,6 +44,7 @@ class TCreateHRK : public TTool {
   std::string Comment;
 
   void DoIt() override;
+  bool ChangedData() const override { return counts_.added > 0; }
 
   // The working collections, children of the tool made on a run (nil
   // before the first).

@@ -47,6 +47,7 @@ class TVyrovnani_ZAK_DET : public TTool {
   bool ByGeometry = false;
 
   void DoIt() override;
+  bool ChangedData() const override { return changed_ > 0; }
 
   // Levels one stand as the run does.
   void LevelStand(Tgis_Porost* stand);

@@ -51,6 +51,8 @@ class ProjectChangesTest : public MainToolFixture {
     return e && e->AsEntity() ? e->AsEntity()->GetCount() : -1;
   }
   fs::path DataFile() const { return base / "samples/VRANOV.fnr"; }
+  // The open data as a save writes them.
+  std::string Stored() { return Read(Save(Data(), "measured.fnr")); }
 };
 
 // Each command adds to or changes the project's data; the project is then
@@ -77,6 +79,10 @@ TEST_F(ProjectChangesTest, EveryCommandThatChangesTheDataMarksTheProjectChangedA
     }
     return n;
   };
+  // The data as a save writes them, for commands that change what no count shows.
+  auto stored = [](ProjectChangesTest& t) {
+    return static_cast<long>(std::hash<std::string>{}(t.Stored()));
+  };
   struct Row {
     const char* name;
     const char* script;
@@ -92,6 +98,16 @@ TEST_F(ProjectChangesTest, EveryCommandThatChangesTheDataMarksTheProjectChangedA
       {"DXF", "Vrstvy_ImportDXF.zof", (src / "data/dxf/closed_polyline_with_bulge.dxf").string(), {}, layers},
       {"DGN", "Vrstvy_ImportDGN.zof", (src / "fuzz/seeds/dgn/sound-2d.dgn").string(), {}, layers},
       {"generalizace", "Vrstvy_Generalizace.zof", "", {}, vertices},
+      {"rekonstrukce ploch", "Vrstvy_Rekonstrukce.zof", "", {}, stored},
+      {"1. věková třída", "Vrstvy_VekovaTrida.zof", "", {}, layers},
+      {"geometrie porostů", "Les_GeometriePorostu.zof", "", {}, stored},
+      {"úklid LHC", "Les_Uklid.zof", "", {}, stored},
+      {"vyrovnání ZAK", "Mapa_VyrovnaniZAK.zof", "", {}, stored},
+      {"hranice", "Linie_Hranice.zof", "", {}, stored},
+      {"popisy skupin", "Popisy_Skupiny.zof", "", {}, stored},
+      {"rámečky textů", "Popisy_RameckyTextu.zof", "", {}, stored},
+      {"texty na linie", "Popisy_TextyNaLinie.zof", "", {}, stored},
+      {"texty na popisy", "Popisy_TextyNaPopisy.zof", "", {}, stored},
   };
   AnsweringFileChooser chooser;
   Services().Set<FileChooserService>(&chooser);

@@ -580,6 +580,51 @@ TEST_F(ProjectTest, ALockBesideTheProjectKeepsASecondProgramToReading) {
   }
 }
 
+// A project opened read-only with changes: the map window's save is
+// refused with the reason alone, as the planner reads it, and quitting
+// says the changes cannot be saved and offers to quit without them or to
+// stay.
+TEST_F(ProjectTest, AReadOnlyProjectWithChangesRefusesTheSaveAndOffersToDropThemOrStay) {
+  fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data/Projekt_Ulozit.zof", base / "Projekt_Ulozit.zof");
+  const struct {
+    const char* name;
+    MsgResult answer;
+    bool quits;
+  } rows[] = {{"quit without saving", MsgResult::Yes, true}, {"stay", MsgResult::No, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    MakeTool()->DoIt();
+    fs::remove_all(base / "lhc");
+    MakeProject("lhc", "vranov", {"a"});
+    RunningProcess other;
+    std::ofstream(base / "lhc/vranov.LCK", std::ios::binary)
+        << ProjectLock::Self().host + "\n" + std::to_string(other.Pid()) + "\n";
+    const std::string data = Read(base / "lhc/vranov.fnr");
+    services.ui.QueueAnswer(MsgResult::Yes);
+    tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
+    ASSERT_TRUE(tool->ReadOnly());
+    Model()->FindElementByName("DATA")->AsEntity()->SetNextElement(TStringElement::CreateNamed("b", ""));
+    tool->GetProject()->SetModified(true);
+    services.ui.Clear();
+    tool->ExecuteScript("Projekt_Ulozit.zof");
+    EXPECT_EQ(services.ui.Texts(),
+              std::vector<std::string>{"Projekt vranov je otevřen jen pro čtení, protože ho má otevřený jiný běžící "
+                                       "program Sulka: soubor " +
+                                       tool->GetProject()->GetDataFileName() + " se nepřepíše."});
+    EXPECT_TRUE(tool->GetProject()->GetModified());
+    services.ui.Clear();
+    services.ui.QueueAnswer(MsgResult::Yes);  // "Opravdu ukončit aplikaci ?"
+    services.ui.QueueAnswer(r.answer);
+    tool->Close();
+    const std::vector<std::string> texts = services.ui.Texts();
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[1],
+              "Projekt \"vranov\" je otevřen jen pro čtení: jeho neuložené změny nelze uložit. Zahodit je?");
+    EXPECT_EQ(tool->Terminated(), r.quits);
+    EXPECT_EQ(Read(base / "lhc/vranov.fnr"), data);
+  }
+}
+
 // Another program wrote the data file since it was read (or saved here):
 // the save asks before it overwrites that, "Ne" leaves the other's file,
 // and a batch run never overwrites it. A save after one's own save does

@@ -99,7 +99,7 @@ TEST_F(FiltersJourney, TheGroupsMeetingALoggingAreaAreListedAndHatched) {
     EXPECT_GE(g->GetOwnersCount(), 2);
   }
   EXPECT_GE(mine, 1);
-  EXPECT_EQ(Status(), "Skupin v těžebních plochách ARE_TEZ: " + IntToStr(selection->GetCount()));
+  EXPECT_EQ(Status(), "Skupin v těžebních plochách ARE_TEZ: " + IntToStr(selection->GetCount()) + " (pracovní výběr, do projektu se neukládá)");
   ExpectListedAndHatched(selection, before, "byareas");
 
   // A second press replaces the first selection and its list.
@@ -133,7 +133,7 @@ TEST_F(FiltersJourney, TheGroupsInTheShownMapAreListedAndHatched) {
   const TRectRec shown = Shown();
   for (TElement* e : selection->Children())
     EXPECT_TRUE(e->As<TRectEntity>()->IntersectsRect(shown.MinX, shown.MinY, shown.MaxX, shown.MaxY));
-  EXPECT_EQ(Status(), "Skupin ve výřezu mapy: " + IntToStr(selection->GetCount()));
+  EXPECT_EQ(Status(), "Skupin ve výřezu mapy: " + IntToStr(selection->GetCount()) + " (pracovní výběr, do projektu se neukládá)");
   ExpectListedAndHatched(selection, before, "byrect");
   EXPECT_TRUE(Boxes().empty()) << Boxes();
 }

@@ -88,7 +88,7 @@ TEST_F(LayerToolsJourney, PseudoBordersAreListedAndAChoiceZoomsToTheLine) {
   // The sample's stand groups are one area each: none has a pseudo-border.
   ASSERT_NE(Press("Vrstvy", "Pseudohranice"), nullptr) << Boxes();
   ASSERT_NE(ResultTool(), nullptr) << Boxes();
-  EXPECT_EQ(Status(), "Pseudohranic: 0");
+  EXPECT_EQ(Status(), "Pseudohranic: 0 (pracovní výběr, do projektu se neukládá)");
   // The status says so; no list window opens empty.
   EXPECT_EQ(PseudoList(), nullptr);
 
@@ -112,7 +112,7 @@ TEST_F(LayerToolsJourney, PseudoBordersAreListedAndAChoiceZoomsToTheLine) {
   ASSERT_NE(found, nullptr);
   ASSERT_GE(found->GetCount(), 1);
   EXPECT_GE(found->IndexOf(border), 0);
-  EXPECT_EQ(Status(), "Pseudohranic: " + IntToStr(found->GetCount()));
+  EXPECT_EQ(Status(), "Pseudohranic: " + IntToStr(found->GetCount()) + " (pracovní výběr, do projektu se neukládá)");
   // Hatched over the map as well.
   ASSERT_TRUE(RunUntil([&] { return Hatched() == found; }));
   Settle();
@@ -152,7 +152,7 @@ TEST_F(LayerToolsJourney, IslandsDrawTheOutlinesOfTheStandGroups) {
   ASSERT_NE(islands, nullptr);
   ASSERT_GE(islands->GetCount(), 1);
   EXPECT_EQ(islands->GetElement(0)->GetName(), "1");
-  EXPECT_EQ(Status(), "Ostrovů: " + IntToStr(islands->GetCount()));
+  EXPECT_EQ(Status(), "Ostrovů: " + IntToStr(islands->GetCount()) + " (pracovní vrstva, do projektu se neukládá)");
   // The outline holds every stand group of the sample: its area is theirs.
   double groups = 0, outlines = 0;
   for (TElement* e : islands->Children()) outlines += std::fabs(e->As<TAreaElement>()->GetWholeArea());
@@ -172,18 +172,27 @@ TEST_F(LayerToolsJourney, IslandsDrawTheOutlinesOfTheStandGroups) {
   EXPECT_TRUE(Boxes().empty()) << Boxes();
 }
 
-// The merge, the outer border and the areas from points leave their
-// result with the button's tool, drawn over the map until the next press,
-// and not in the project's data: the result line says it is not saved.
+// The tools of the bar that leave their result with the button's tool,
+// drawn over the map until the next press, and not in the project's data:
+// the result line says it is not saved.
 TEST_F(LayerToolsJourney, AWorkingResultSaysItIsNotSaved) {
+  const char* const layer = " (pracovní vrstva, do projektu se neukládá)";
+  const char* const chosen = " (pracovní výběr, do projektu se neukládá)";
   struct Case {
     const char* caption;
     const char* count;
     const char* note;
+    int least;  // what the sample gives at least
   } const cases[] = {
-      {"Sloučit vrstvy", "Sloučených ploch: ", " (pracovní vrstva, do projektu se neukládá)"},
-      {"Hranice ploch", "Linií vnější hranice skupin: ", " (pracovní výběr, do projektu se neukládá)"},
-      {"Plochy z bodů", "Ploch z bodů: ", " (pracovní vrstva, do projektu se neukládá)"},
+      {"Sloučit vrstvy", "Sloučených ploch: ", layer, 1},
+      {"Hranice ploch", "Linií vnější hranice skupin: ", chosen, 1},
+      {"Plochy z bodů", "Ploch z bodů: ", layer, 1},
+      {"Ostrovy", "Ostrovů: ", layer, 1},
+      {"Překryv vrstev", "Kusů překryvu: ", layer, 1},
+      {"Překryvy ve vrstvě", "Překryvů ve vrstvě: ", layer, 0},
+      {"Pseudohranice", "Pseudohranic: ", chosen, 0},
+      {"Výběr podle ploch", "Skupin v těžebních plochách ARE_TEZ: ", chosen, 0},
+      {"Výběr obdélníkem", "Skupin ve výřezu mapy: ", chosen, 1},
   };
   ASSERT_NE(OpenWithLayers(), nullptr) << Boxes();
   const int layers = Data()->GetCount();
@@ -194,7 +203,7 @@ TEST_F(LayerToolsJourney, AWorkingResultSaysItIsNotSaved) {
     ASSERT_NE(tool, nullptr) << Boxes();
     TEntity* result = tool->GetOutput() ? tool->GetOutput()->AsEntity() : nullptr;
     ASSERT_NE(result, nullptr);
-    ASSERT_GE(result->GetCount(), 1);
+    ASSERT_GE(result->GetCount(), c.least);
     EXPECT_EQ(Status(), c.count + IntToStr(result->GetCount()) + c.note);
     // The project's data gained no layer.
     EXPECT_EQ(Data()->GetCount(), layers);

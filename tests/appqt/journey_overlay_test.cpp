@@ -59,7 +59,7 @@ TEST_F(OverlayJourney, StandGroupsOverParcelPartsAreDrawnAndListed) {
   ASSERT_NE(pieces, nullptr);
   ASSERT_GE(pieces->GetCount(), 2);
   EXPECT_EQ(pieces->GetName(), "OVERLAY");
-  EXPECT_EQ(Status(), "Kusů překryvu: " + IntToStr(pieces->GetCount()));
+  EXPECT_EQ(Status(), "Kusů překryvu: " + IntToStr(pieces->GetCount()) + " (pracovní vrstva, do projektu se neukládá)");
 
   // Every stand group under a piece is a stand group, every parcel part a
   // member of ARE_PAR, and the pieces of a stand group wholly among the
@@ -131,7 +131,7 @@ TEST_F(OverlayJourney, OverlapsInsideTheStandGroupsAreFound) {
   ASSERT_NE(tool->GetOverlay(), nullptr);
   // The sample's stand groups part the forest: nothing overlaps.
   EXPECT_EQ(tool->GetOverlay()->GetCount(), 0);
-  EXPECT_EQ(Status(), "Překryvů ve vrstvě: 0");
+  EXPECT_EQ(Status(), "Překryvů ve vrstvě: 0 (pracovní vrstva, do projektu se neukládá)");
   ASSERT_NE(List(), nullptr);
   EXPECT_TRUE(Boxes().empty()) << Boxes();
 }

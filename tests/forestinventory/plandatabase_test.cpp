@@ -608,6 +608,47 @@ TEST_P(PlanDatabaseTest, RenumberingToAnExistingKeyIsRefusedAndAskedAgain) {
   EXPECT_EQ(form_->CurrentKodId(), 4);
 }
 
+// The list is open inside the script that opened it, which gathers what
+// is reported until it ends: a refusal is shown before the key is asked
+// again all the same, while the list is still open.
+TEST_P(PlanDatabaseTest, ARefusedKeyIsShownBeforeTheKeyIsAskedAgain) {
+  ScopedHeadlessServices services;
+  form_->Settings = OwnSettings("refused");
+  WriteBothAliases(form_->Settings);
+  ASSERT_TRUE(form_->ConnectLHP());
+  form_->ShowLogin = [](TFVybBase& f) {
+    f.ButOKClick();
+    return true;
+  };
+  const struct {
+    const char* what;
+    void (TFU_DTB_LES::*click)();
+    const char* refusal;
+  } cases[] = {
+      {"renumber", &TFU_DTB_LES::PrecislujLHCClick,
+       "Nelze přejmenovat. LHC_KOD \"2\", LHC_KOD_ID \"0\" již existuje. Zadej znovu."},
+      {"copy", &TFU_DTB_LES::KopirujLHCClick,
+       "Nelze zkopírovat. LHC_KOD \"2\", LHC_KOD_ID \"0\" již existuje. Zadej znovu."},
+  };
+  ReportScope script;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    services.ui.Clear();
+    form_->NastavNaLHC(1, 0);
+    std::vector<std::vector<std::string>> seenWhenAsked;
+    size_t shown = 0;
+    auto type = TypedKeys({{"2", "0"}, {nullptr, nullptr}}, shown);
+    form_->ShowKey = [&](TFVybLHCID& d) {
+      seenWhenAsked.push_back(services.ui.Texts());
+      return type(d);
+    };
+    (form_.get()->*c.click)();
+    ASSERT_EQ(seenWhenAsked.size(), 2u);
+    EXPECT_EQ(seenWhenAsked[1], std::vector<std::string>{c.refusal});
+  }
+  EXPECT_TRUE(script.Reports().empty());
+}
+
 TEST_P(PlanDatabaseTest, CopyLogsIntoTheSecondDatabaseAndAsksAgainForAKeyThere) {
   ScopedHeadlessServices services;
   form_->Settings = OwnSettings("copy");

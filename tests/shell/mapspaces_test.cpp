@@ -626,12 +626,34 @@ TEST_F(MapSpacesWindowTest, FindFitsTheMapWindowToTheSheetOrSection) {
     EXPECT_NEAR(view->GetCenter_X(), c.centreX, 1e-6);
     EXPECT_NEAR(view->GetCenter_Y(), c.centreY, 1e-6);
   }
-  // A designation that names no sheet does nothing.
-  view->SetCenter({0, 0});
-  tool->SetPropertyText("FindGusterbergName", "ZS-XV");
-  tool->SetPropertyText("FindSMOName", "ZZZZ");
-  tool->SetPropertyText("FindStepanName", "");
-  EXPECT_EQ(view->GetCenter_X(), 0);
+  // What names no sheet or cell leaves the view and says so.
+  const struct {
+    const char* what;
+    const char* property;
+    const char* name;
+    const char* column;
+    const char* row;
+  } unknown[] = {
+      {"an unknown designation", "FindGusterbergName", "ZS-XV", "0", "0"},
+      {"an empty designation", "FindStepanName", "", "0", "0"},
+      {"an unknown SMO sheet", "FindSMOName", "ZZZZ", "0", "0"},
+      {"an empty column", "FindSMOName", "ABCD", "", "3"},
+      {"an empty row", "FindSMOName", "ABCD", "2", " "},
+      {"a column past the sheet", "FindSMOName", "ABCD", "12", "3"},
+      {"a row that is no number", "FindSMOName", "ABCD", "2", "x"},
+  };
+  for (const auto& c : unknown) {
+    SCOPED_TRACE(c.what);
+    services.ui.Clear();
+    view->SetCenter({0, 0});
+    Ctl("cb_SMOColumn")->SetCaption(c.column);
+    Ctl("cb_SMORow")->SetCaption(c.row);
+    tool->SetPropertyText(c.property, c.name);
+    EXPECT_EQ(view->GetCenter_X(), 0);
+    EXPECT_EQ(view->GetCenter_Y(), 0);
+    EXPECT_EQ(services.ui.Texts(),
+              std::vector<std::string>{"Zadání neodpovídá žádný list kladu: pohled mapy zůstává, jak byl."});
+  }
 }
 
 }  // namespace

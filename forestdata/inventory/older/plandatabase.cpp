@@ -24,6 +24,7 @@
 #include "forestdata/inventory/unit/sourcequestion.h"
 #include "core/files/inifile.h"
 #include "forestdata/records/model/records.h"
+#include "platform/reportsnow.h"
 #include "platform/ui.h"
 #include "tables/database.h"
 #include "tables/errors.h"
@@ -718,13 +719,21 @@ int64_t TFVybLHCID::KodId() const { return IsWholeNumberText(ELHC_KOD_ID) ? std:
 
 namespace {
 // Runs a button's work; a failure of the database is told, the form stays.
+// What the click has to say is shown when its work ends, while the list is
+// open: the script that opened the list would hold it until the list closes.
 template <class F>
 void Guarded(F&& work) {
-  try {
-    work();
-  } catch (const EDatabaseError& e) {
-    Report(e.what(), MsgKind::Error);
+  std::vector<ReportItem> told;
+  {
+    ReportScope click;
+    try {
+      work();
+    } catch (const EDatabaseError& e) {
+      Report(e.what(), MsgKind::Error);
+    }
+    told = click.Take();
   }
+  ShowReportsNow(told);
 }
 }  // namespace
 
@@ -762,9 +771,10 @@ bool TFU_DTB_LES::AskFreeKey(Database& db, std::string_view refusal, int64_t& ko
     kod = dialog.Kod();
     kodId = dialog.KodId();
     if (!ExistujeLHC(db, kod, kodId)) return true;
-    Report(fmt::format("{} LHC_KOD \"{}\", LHC_KOD_ID \"{}\" již existuje. Zadej znovu.", refusal, dialog.ELHC_KOD,
-                       dialog.ELHC_KOD_ID),
-           MsgKind::Warning);
+    // Read before the key is asked again.
+    ShowReportsNow({{fmt::format("{} LHC_KOD \"{}\", LHC_KOD_ID \"{}\" již existuje. Zadej znovu.", refusal,
+                                 dialog.ELHC_KOD, dialog.ELHC_KOD_ID),
+                     MsgKind::Warning}});
   }
 }
 
