@@ -79,6 +79,8 @@ SULKA_DEFINE_CLASS(TMapSpace, kUnit) {
   b.String<&TMapSpace::GetRightMSFullName>("RightMSFullName");
   b.Float<&TMapSpace::GetPageWidth>("PageWidth");
   b.Float<&TMapSpace::GetPageHeight>("PageHeight");
+  // Each read makes a new sheet, so that saving a sheet never reads it.
+  b.Object<TMapSpace, &TMapSpace::GetSelfCopyWithDetail>("SelfCopyWithDetail").Never();
 }
 SULKA_DEFINE_CLASS(TUserMapSpace, kUnit) {}
 SULKA_DEFINE_CLASS(TSMO_2, kUnit) {
@@ -88,7 +90,10 @@ SULKA_DEFINE_CLASS(TSMO_2, kUnit) {
 SULKA_DEFINE_CLASS(TSMO_5, kUnit) {}
 SULKA_DEFINE_CLASS(TSMO_10, kUnit) {}
 SULKA_DEFINE_CLASS(TSMO_25, kUnit) {}
-SULKA_DEFINE_CLASS(TSMO_50, kUnit) {}
+SULKA_DEFINE_CLASS(TSMO_50, kUnit) {
+  b.Object<TMapSpace, &TSMO_50::GetSelfCopyWithDetail10>("SelfCopyWithDetail10").Never();
+  b.Object<TMapSpace, &TSMO_50::GetSelfCopyWithDetail25>("SelfCopyWithDetail25").Never();
+}
 SULKA_DEFINE_CLASS(TSMO, kUnit) {
   b.String<nullptr, &TSMO::SetSMO50ByScript>("SMO50ByScript");
   b.Object<TElement, nullptr, &TSMO::SetCreate10DetailByEntity>("Create10DetailByEntity");
@@ -492,7 +497,7 @@ void TSMO_50::CreateDetail() {
   CreateDetail25();
 }
 
-TMapSpace* TMapSpace::GetSelfCopyWithDetail() {
+TMapSpace* TMapSpace::PlainCopy() {
   TElement* e = ClassType().Create();
   auto* copy = e ? e->As<TMapSpace>() : nullptr;
   if (!copy) {
@@ -508,8 +513,28 @@ TMapSpace* TMapSpace::GetSelfCopyWithDetail() {
     to->Col = from->Col;
     to->Row = from->Row;
   }
+  return copy;
+}
+
+TMapSpace* TMapSpace::GetSelfCopyWithDetail() {
+  TMapSpace* copy = PlainCopy();
+  if (!copy) return nullptr;
   copy->CreateDetail();
   if (Is<TSMO_5>() && !Is<TSMO_50>()) copy->SetName(" ");
+  return copy;
+}
+
+TMapSpace* TSMO_50::GetSelfCopyWithDetail10() {
+  auto* copy = static_cast<TSMO_50*>(PlainCopy());
+  copy->CreateDetail10();
+  copy->SetName(" ");
+  return copy;
+}
+
+TMapSpace* TSMO_50::GetSelfCopyWithDetail25() {
+  auto* copy = static_cast<TSMO_50*>(PlainCopy());
+  copy->CreateDetail25();
+  copy->SetName(" ");
   return copy;
 }
 

@@ -104,6 +104,12 @@ class TMapSpace : public TSpaceTree {
   // The nearest system up the owner chains.
   TSMO* GetSystem();
 
+ protected:
+  // A new sheet of the same kind, box, name and numbers, without detail.
+  TMapSpace* PlainCopy();
+
+ public:
+
   // Neighbour names: the texts of this sheet's kind at the point one sheet
   // size away; empty without a system or a sheet there.
   // Neighbour sheets of the same kind in the system; none for 1:2000 and
@@ -227,6 +233,10 @@ class TSMO_50 : public TSMO_10 {
   void CreateDetail() override;
   virtual TSMO_10* CreateSheet10() { return new TSMO_10(); }
   virtual TSMO_25* CreateSheet25() { return new TSMO_25(); }
+  // Copies named " " with only their 1:10000 or only their 1:25000 sheets;
+  // the caller owns them.
+  TMapSpace* GetSelfCopyWithDetail10();
+  TMapSpace* GetSelfCopyWithDetail25();
   TSMO_25* Quarter(int n) const;
   // The 1:10000 sheet of a column and row rounded down to even, then in it
   // the 1:5000 sheet of that column and row.

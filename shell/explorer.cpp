@@ -87,7 +87,10 @@ void TExplorer::BuildForm() {
   f->SetBounds(398, 171, 494, 368);
   f->SetClientSize(494, 368);
   IControl* bar = CreateControlAt(ControlKind::Panel, "ToolBar", f, 0, 0, 494, 36);
-  if (bar) bar->SetAlign(TAlign::alTop);
+  if (bar) {
+    bar->SetAlign(TAlign::alTop);
+    bar->SetHint("Obsah levého okna zobrazí jako ikony");
+  }
   struct Btn {
     const char* name;
     const char* caption;

@@ -41,6 +41,7 @@
 #include "geometry/wcs.h"
 #include "platform/services.h"
 #include "platform/ui.h"
+#include "render/drawing/device.h"
 #include "render/drawing/interpret.h"
 #include "render/drawing/interpretscript.h"
 #include "render/layout/print.h"
@@ -164,6 +165,7 @@ void HeadlessMainWindow::SetStatusText(std::string_view text) {
 SULKA_DEFINE_CLASS(TOldMainTool, "T_MainTool") {
   b.Class().FreedOnMainThread = true;
   b.Boolean<&TOldMainTool::NoProtocol, &TOldMainTool::NoProtocol>("NoProtocol");
+  b.Object<TDevice, &TOldMainTool::GetProtocol, &TOldMainTool::SetProtocol>("Protocol").Never();
   b.Opaque("On_Progress_Event", tkMethod);
   b.Opaque("On_SelectDirectory_Event", tkMethod);
   b.Opaque("On_SelectFile_Event", tkMethod);
@@ -326,10 +328,18 @@ void TOldMainTool::StartCompanion() {
   StartProgram(GetProgramDir() + "Solvarine.exe", {World() ? World()->GetApplicExeName() : std::string(), "1"});
 }
 
+TDevice* TOldMainTool::GetProtocol() const {
+  TElement* e = ElementByHandle(protocolDevice_);
+  return e ? e->As<TDevice>() : nullptr;
+}
+
+void TOldMainTool::SetProtocol(TDevice* device) { protocolDevice_ = device ? HandleOf(device) : 0; }
+
 void TOldMainTool::ShowProtocolText(TFenraMessage* msg) {
   if (NoProtocol) return;
   auto* text = dynamic_cast<TFenraTextMessage*>(msg);
   if (!text || text->Text.empty()) return;
+  if (TDevice* device = GetProtocol()) device->WriteLn(text->Text);
   if (auto& hook = MainHooks().protocolLine) {
     hook(text->Text);
     return;
@@ -1510,6 +1520,76 @@ std::vector<TEntity*> PathInData(TEntity* data, const TElement* e) {
 }
 }  // namespace
 
+namespace {
+constexpr const char* kObjectFileFilter = "Soubory objektů (*.fnr)|*.fnr|Všechny soubory|*.*";
+}  // namespace
+
+void TMainTool::SaveElementToFile(TElement* e) {
+  if (!e) return;
+  const std::string name = e->GetName();
+  FileRequest request;
+  request.caption = "Uložit prvek do souboru";
+  request.filter = kObjectFileFilter;
+  // Only a proposal of a file name: a name's slashes lead nowhere.
+  std::string proposed = name.empty() ? std::string("prvek") : name;
+  std::replace_if(proposed.begin(), proposed.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+  request.fileName = proposed + ".fnr";
+  request.save = true;
+  const std::vector<std::string> chosen = FileChooser().Choose(nullptr, request);
+  if (chosen.empty() || chosen.front().empty()) return;
+  const std::string& file = chosen.front();
+  Owned<TSave> save(new TSave());
+  save->FileName = file;
+  save->SetInput(e);
+  try {
+    save->DoIt();
+  } catch (const std::exception& ex) {
+    Ui().ShowError("Prvek \"" + name + "\" se nepodařilo uložit do souboru " + file + ": " + ex.what());
+    return;
+  }
+  SetStatus("Prvek \"" + name + "\" uložen do souboru " + file);
+}
+
+void TMainTool::LoadElementInto(TElement* e) {
+  if (!e) return;
+  TEntity* target = e->AsEntity();
+  if (!target) {
+    Ui().ShowMessage("Do prvku \"" + e->GetName() + "\" nelze načíst jiný prvek: žádné prvky neobsahuje.");
+    return;
+  }
+  FileRequest request;
+  request.caption = "Načíst prvek ze souboru";
+  request.filter = kObjectFileFilter;
+  const std::vector<std::string> chosen = FileChooser().Choose(nullptr, request);
+  if (chosen.empty() || chosen.front().empty()) return;
+  const std::string& file = chosen.front();
+  const int32_t targetHandle = HandleOf(target);
+  Owned<TElement> root;
+  try {
+    Owned<TLoad> loader(new TLoad());
+    loader->FileName = file;
+    loader->DoIt();
+    root.reset(loader->GetOutput());
+    loader->SetOutput(nullptr);
+  } catch (const std::exception& ex) {
+    Ui().ShowError("Soubor " + file + " se nepodařilo načíst: " + ex.what());
+    return;
+  }
+  if (!root) {
+    Ui().ShowMessage("V souboru " + file + " není žádný prvek.");
+    return;
+  }
+  // The load lets window messages run: the element may be gone meanwhile.
+  if (ElementByHandle(targetHandle) != target) return;
+  const std::string loaded = root->GetName();
+  target->SetNextElement(root.release());
+  TElement* found = World() && World()->GetObjectModel() ? World()->GetObjectModel()->FindElementByName("DATA") : nullptr;
+  TEntity* data = found ? found->AsEntity() : nullptr;
+  if (TFENRALHCProject* project = GetProject(); project && data && (target == data || !PathInData(data, target).empty()))
+    project->SetModified(true);
+  SetStatus("Prvek \"" + loaded + "\" načten ze souboru " + file);
+}
+
 void TMainTool::RemoveDataElement(TElement* e) {
   if (!e || !World() || !World()->GetObjectModel()) return;
   TElement* found = World()->GetObjectModel()->FindElementByName("DATA");
@@ -1678,6 +1758,8 @@ void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
     case CodeOf(MessageCode::OpenProject): OpenProjectDialog(); break;
     case CodeOf(MessageCode::LayerImport): ImportLayers(); break;
     case CodeOf(MessageCode::RemoveDataElement): RemoveDataElement(data); break;
+    case CodeOf(MessageCode::SaveElement): SaveElementToFile(data); break;
+    case CodeOf(MessageCode::LoadElement): LoadElementInto(data); break;
     case CodeOf(MessageCode::RunScriptFile):
       if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) {
         // A step script may run inside another script's run: the outer

@@ -20,6 +20,7 @@
 namespace sulka {
 
 class TCommandLine;
+class TDevice;
 class TFENRALHCProject;
 class TOptions;
 
@@ -46,6 +47,10 @@ class TOldMainTool : public TTechnology {
   explicit TOldMainTool(RawInit r) : TTechnology(r) {}
 
   bool NoProtocol = false;
+  // A device a script gives the protocol (a text file, say): every protocol
+  // line goes to it too, while it lives.
+  TDevice* GetProtocol() const;
+  void SetProtocol(TDevice* device);
   ProgressEvent OnProgressEvent;
   // The host's file selection: when set, the script tools that ask for a
   // file call it instead of showing the file dialog. One per process, as
@@ -91,6 +96,7 @@ class TOldMainTool : public TTechnology {
   void SetStatus(std::string_view text);
   std::unique_ptr<IMainWindow> window_;
   std::vector<std::string> protocol_;
+  int32_t protocolDevice_ = 0;
   bool terminated_ = false;
 };
 
@@ -178,6 +184,11 @@ class TMainTool : public TOldMainTool {
   // Removes the element from the project's data after asking; an element
   // outside the data is refused with a word why.
   void RemoveDataElement(TElement* e);
+  // The explorer's "Save": the element written to an object file the user
+  // chooses. Its "Load": the root of an object file the user chooses added
+  // to the element, which must be able to hold it.
+  void SaveElementToFile(TElement* e);
+  void LoadElementInto(TElement* e);
   void Import();
   // The main window shows the open data's map.
   void ShowData();

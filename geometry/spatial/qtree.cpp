@@ -2450,7 +2450,9 @@ TElement* TQTree::PickAt(double x, double y, double tolerance) {
   // hit of each leaf is a candidate, and one that another leaf lists after
   // that leaf's first hit came later. What the leaves cannot order (hits
   // no leaf holds together) goes by the places the elements have in the
-  // layer that holds them, the order a layer is indexed in.
+  // layer that holds them, the order a layer is indexed in. Hits that no
+  // one layer holds have no order the tree keeps whatever its cut, so they
+  // go by their boxes: the lowest, then the leftmost.
   const double t = std::fabs(tolerance);
   const TRectRec sq{x - t, y - t, x + t, y + t};
   std::vector<const TQTree*> leaves;
@@ -2474,6 +2476,38 @@ TElement* TQTree::PickAt(double x, double y, double tolerance) {
     tested.emplace_back(e, is);
     return is;
   };
+  const auto layerOf = [](TElement* e) -> TEntity* {
+    for (int i = 0, n = e->GetOwnersCount(); i < n; ++i)
+      if (TElement* o = e->GetOwner(i); o && !o->Is<TQTree>()) return o->AsEntity();
+    return nullptr;
+  };
+  // Whether the hits share one layer is told by the leaves' owners at once
+  // when all they hold does; only otherwise is every element tested.
+  TEntity* layer = nullptr;
+  bool oneLayer = true;
+  for (const TQTree* leaf : leaves)
+    for (TElement* e : leaf->children_) {
+      TEntity* in = e ? layerOf(e) : nullptr;
+      if (!layer) layer = in;
+      oneLayer = oneLayer && in && in == layer;
+    }
+  std::vector<TElement*> hits;
+  const auto byBoxes = [&hits] {
+    const auto boxOf = [](TElement* e) {
+      const TRectangle* r = e->As<TRectEntity>()->GetRectangle();
+      return std::array<double, 4>{r->GetMinY(), r->GetMinX(), r->GetMaxY(), r->GetMaxX()};
+    };
+    return *std::min_element(hits.begin(), hits.end(), [&](TElement* a, TElement* b) { return boxOf(a) < boxOf(b); });
+  };
+  if (!oneLayer) {
+    for (const TQTree* leaf : leaves)
+      for (TElement* e : leaf->children_)
+        if (hit(e) && std::find(hits.begin(), hits.end(), e) == hits.end()) hits.push_back(e);
+    if (hits.size() <= 1) return hits.empty() ? nullptr : hits.front();
+    layer = layerOf(hits.front());
+    if (!layer || !std::all_of(hits.begin(), hits.end(), [&](TElement* e) { return layerOf(e) == layer; }))
+      return byBoxes();
+  }
   std::vector<TElement*> firsts(leaves.size(), nullptr);
   for (size_t i = 0; i < leaves.size(); ++i)
     for (TElement* e : leaves[i]->children_)
@@ -2492,17 +2526,10 @@ TElement* TQTree::PickAt(double x, double y, double tolerance) {
     if (!beaten) unbeaten.push_back(c);
   }
   if (unbeaten.size() <= 1) return unbeaten.empty() ? nullptr : unbeaten.front();
-  const auto layerOf = [](TElement* e) -> TEntity* {
-    for (int i = 0, n = e->GetOwnersCount(); i < n; ++i)
-      if (TElement* o = e->GetOwner(i); o && !o->Is<TQTree>()) return o->AsEntity();
-    return nullptr;
-  };
-  TEntity* layer = layerOf(unbeaten.front());
   TElement* best = nullptr;
   int bestAt = INT32_MAX;
   for (TElement* c : unbeaten) {
-    const int at = layer && layerOf(c) == layer ? layer->IndexOf(c) : -1;
-    if (at < 0) return unbeaten.front();
+    const int at = layer->IndexOf(c);
     if (at < bestAt) {
       best = c;
       bestAt = at;

@@ -15,16 +15,21 @@
 #include <fmt/format.h>
 
 #include "app/maintool/options.h"
+#include "core/base/fileio.h"
 #include "app/maintool/project.h"
 #include "app/maintool/projectlock.h"
 #include "core/commands/commandline.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
+#include "core/elements/propertytext.h"
 #include "core/elements/valueelements.h"
 #include "core/files/objectloader.h"
 #include "core/tools/world.h"
 #include "maintool_fixture.h"
+#include "platform/services.h"
+#include "render/drawing/textfiledevice.h"
 #include "render/layout/desktop.h"
+#include "ui/filechooser.h"
 
 namespace sulka::testing {
 namespace {
@@ -835,6 +840,81 @@ TEST_F(ProjectTest, DropMainInterpreter) {
   EXPECT_EQ(ElementByHandle(before), nullptr);
   EXPECT_NE(tool->GetCommandLine()->Handle(), before);
   EXPECT_EQ(tool->GetCommandLine()->GetName(), "Hlavní interpret jazyka ZOF");
+}
+
+// The explorer's "Save" writes the element it is given into an object file
+// the user chooses, and its "Load" adds the root of such a file to the
+// element it is given; a load into the data marks the project changed.
+TEST_F(ProjectTest, ExplorerSavesAndLoadsElementsThroughObjectFiles) {
+  MakeProject("lhc", "vranov", {"porost1", "porost2"});
+  tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  auto* data = Model()->FindElementByName("DATA")->AsEntity();
+  TElement* porost = data->FindElementByName("porost1");
+  ASSERT_NE(porost, nullptr);
+  AnsweringFileChooser chooser;
+  Services().Set<FileChooserService>(&chooser);
+  const std::string file = (base / "ulozeny.fnr").string();
+  chooser.answers.push_back({file});
+  PostMessageTo(nullptr, MessageCode::SaveElement, tool, porost);
+  Drain();
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_TRUE(chooser.asked[0].save);
+  EXPECT_EQ(chooser.asked[0].fileName, "porost1.fnr");
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_FALSE(tool->GetProject()->GetModified());
+
+  struct Case {
+    const char* what;
+    TElement* into;
+    std::string answer;  // empty: the user cancels
+    size_t asked;        // questions for a file
+    std::string data;    // DATA's children after it
+    bool modified;
+  };
+  Owned<TStringElement> plain(TStringElement::CreateNamed("hodnota", "x"));
+  const Case cases[] = {
+      {"cancelled", data, "", 1, "porost1,porost2", false},
+      {"into something holding no elements", plain.get(), file, 0, "porost1,porost2", false},
+      {"into the data", data, file, 1, "porost1,porost2,porost1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chooser.asked.clear();
+    chooser.answers.clear();
+    if (!c.answer.empty()) chooser.answers.push_back({c.answer});
+    services.ui.Clear();
+    PostMessageTo(nullptr, MessageCode::LoadElement, tool, c.into);
+    Drain();
+    EXPECT_EQ(chooser.asked.size(), c.asked);
+    EXPECT_EQ(DataNames(), c.data);
+    EXPECT_EQ(tool->GetProject()->GetModified(), c.modified);
+  }
+  EXPECT_NE(data->GetElement(2), porost);
+  EXPECT_EQ(data->GetElement(2)->GetPropertyText("Value"), porost->GetPropertyText("Value"));
+  Services().Set<FileChooserService>(nullptr);
+}
+
+// A device given to the protocol by name, as a script gives it, gets every
+// protocol line while it lives.
+TEST_F(ProjectTest, ProtocolLinesGoToTheDeviceGivenByName) {
+  EXPECT_EQ(GetObjectPropByName(tool, "Protocol"), nullptr);
+  auto* device = new TTextFileDevice();
+  const fs::path file = base / "protokol.txt";
+  device->SetFileName(file.string());
+  ASSERT_TRUE(SetObjectPropByName(tool, "Protocol", device));
+  EXPECT_EQ(GetObjectPropByName(tool, "Protocol"), device);
+  PostText(nullptr, MessageCode::ProtocolText, "varování");
+  PostText(nullptr, MessageCode::ProtocolText, "druhý řádek");
+  Drain();
+  device->Free();
+  EXPECT_EQ(GetObjectPropByName(tool, "Protocol"), nullptr);
+  PostText(nullptr, MessageCode::ProtocolText, "po zavření");
+  Drain();
+  EXPECT_EQ(tool->ProtocolLines().back(), "po zavření");
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(file.string(), bytes));
+  EXPECT_EQ(bytes, "varov\xE1n\xED\r\ndruh\xFD \xF8\xE1\x64\x65k\r\n");
 }
 
 TEST_F(ProjectTest, ProtocolAndProgress) {

@@ -159,11 +159,12 @@ TEST_F(MapViewTest, TheSampleBlockIsDrawnThroughTheStandardScript) {
   SaveForViewing(picture, "vranov_map.png");
   EXPECT_EQ(picture.size(), QSize(700, 400));
   const QRect all = picture.rect();
-  // The boundaries are the longest lines, the stream crosses the map, the
-  // paper stays white around it.
-  EXPECT_GT(Count(picture, Rgb(ColorCodeToColor(6)), all), 1500);
-  EXPECT_GT(Count(picture, Rgb(ColorCodeToColor(9)), all), 200);
+  // The lines in their symbols' colours: the boundaries are the longest
+  // lines, the stream and the road cross the map, the paper stays white
+  // around it.
+  EXPECT_GT(Count(picture, Rgb(ColorCodeToColor(13)), all), 1500);
   EXPECT_GT(Count(picture, Rgb(ColorCodeToColor(8)), all), 200);
+  EXPECT_GT(Count(picture, Rgb(ColorCodeToColor(6)), all), 200);
   EXPECT_GT(Count(picture, qRgb(255, 255, 255), all), 700 * 400 / 2);
   // The map fills the picture with a margin: the edge rows are paper.
   EXPECT_EQ(Count(picture, qRgb(255, 255, 255), QRect(0, 0, 700, 4)), 700 * 4);
@@ -189,7 +190,9 @@ TEST_F(MapViewTest, TheMainWindowShowsTheSampleMap) {
   // The map fills the view beside the panel of the transfer procedures.
   const QRect view(form.MapView()->mapTo(&form, QPoint(0, 0)), form.MapView()->size());
   EXPECT_EQ(form.MapView()->Picture().size(), form.MapView()->size());
-  EXPECT_GT(Count(shot, Rgb(ColorCodeToColor(6)), view), 1000);
+  // The boundaries are drawn black by their symbols; the road's colour is
+  // the map's own.
+  EXPECT_GT(Count(shot, Rgb(ColorCodeToColor(13)), view), 1000);
   EXPECT_EQ(Count(shot, Rgb(ColorCodeToColor(6)), QRect(0, 0, view.left(), shot.height())), 0)
       << "the map stays inside its view";
 

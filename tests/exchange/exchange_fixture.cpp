@@ -80,6 +80,7 @@ std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& 
 //   AREA <no> <kind> <colour> <ref first> <ref second> <+line|-line> ... [FATHER <no>]
 //   POINT <no> <kind> <colour> <symbol> <first> <second>
 //   TEXT <kind> <font> <height> <first> <second> <text to the end of the line>
+//   LINESYMBOL <code>                   line symbol of the lines that follow (0 before it)
 //   TEXTCOLOUR <colour>                 colour code of the texts that follow (0 before it)
 //   TEXTMARKS <attributes> <size mode>  text attributes and size mode of the texts that follow (0 0 before it)
 //   TABLE <name> <field>:<type>:<width>:<decimals> ...
@@ -124,6 +125,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
   struct LineDef {
     int no, kind, colour, symbol;
     std::vector<std::string> nodes;
+    int lineSymbol = 0;
   };
   struct AreaDef {
     int no, kind, colour;
@@ -147,6 +149,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
   std::vector<TextDef> texts;
   std::vector<std::pair<std::string, std::vector<DbfField>>> tables;
   std::map<std::string, std::vector<std::vector<std::string>>> rows;
+  int lineSymbol = 0;
   int textColour = 0;
   int textAttributes = 0, textMode = 0;
 
@@ -167,6 +170,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
       } else if (k == "LINE") {
         LineDef d{std::stoi(w.at(1)), std::stoi(w.at(2)), std::stoi(w.at(3)), std::stoi(w.at(4)), {}};
         d.nodes.assign(w.begin() + 5, w.end());
+        d.lineSymbol = lineSymbol;
         lines.push_back(d);
       } else if (k == "AREA") {
         AreaDef d{std::stoi(w.at(1)), std::stoi(w.at(2)), std::stoi(w.at(3)), base1 + std::stod(w.at(4)),
@@ -192,6 +196,8 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
         while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
         texts.push_back({std::stoi(w.at(1)), std::stoi(w.at(2)), textColour, std::stod(w.at(3)),
                          base1 + std::stod(w.at(4)), base2 + std::stod(w.at(5)), text, textAttributes, textMode});
+      } else if (k == "LINESYMBOL") {
+        lineSymbol = std::stoi(w.at(1));
       } else if (k == "TEXTCOLOUR") {
         textColour = std::stoi(w.at(1));
       } else if (k == "TEXTMARKS") {
@@ -247,6 +253,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
     e->Druh = static_cast<int16_t>(d.kind);
     e->Barva = static_cast<int16_t>(d.colour);
     e->Symbol = static_cast<int16_t>(d.symbol);
+    e->Znacka = static_cast<int16_t>(d.lineSymbol);
     e->LeftArea = -1;
     e->RightArea = -1;
     lineByNo[d.no] = e;

@@ -93,6 +93,25 @@ TEST_F(SampleBlockTest, ReadsIntoLayers) {
       EXPECT_NEAR(g->GetArea(), row.area, 1e-6);
     }
   }
+  // Every line is drawn with a symbol of the shipped set, chosen by what
+  // the line is.
+  std::string symbolFile;
+  ASSERT_TRUE(ReadFileBytes(kSamples + "/../linzn.txt", symbolFile));
+  const struct {
+    int no;
+    int16_t symbol;
+  } byLine[] = {{1, 1002}, {7, 1002}, {11, 1003}, {21, 1003}, {24, 1031}, {31, 1011}, {41, 1020}};
+  for (const auto& l : byLine) {
+    SCOPED_TRACE(l.no);
+    auto* e = reg->GetElement('L', l.no) ? reg->GetElement('L', l.no)->As<TMaveLElement>() : nullptr;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Znacka, l.symbol);
+  }
+  for (TElement* c : lines->AsEntity()->Children()) {
+    const int16_t code = c->As<TMaveLElement>()->Znacka;
+    EXPECT_NE(symbolFile.find("\nKOD=" + std::to_string(code) + "\r"), std::string::npos) << code;
+  }
+
   auto* label = reg->GetElement('T', 9)->As<TMavelTextElement>();
   EXPECT_EQ(label->GetText(), "LHC Vranov, lesní úsek Pod Kozí horou");
   EXPECT_EQ(label->CodePage, TCodePage::cpWindows);

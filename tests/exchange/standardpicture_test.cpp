@@ -99,12 +99,13 @@ TEST_F(StandardPictureTest, TheSampleMapShowsItsColoursAndSymbols) {
     int colourCode;
   };
   const Row rows[] = {
-      {"outer corner of the forest unit", 0, 0, 6},
-      {"far corner of the forest unit", 600, 200, 6},
-      {"compartment border in the middle", 300, 100, 6},
-      {"corner of the bare-land island", 500, 80, 6},
-      {"the road halfway", 300, 105, 8},
-      {"the road near its far end", 600, 109.7, 8},
+      {"outer corner of the forest unit", 0, 0, 13},
+      {"far corner of the forest unit", 600, 200, 13},
+      {"compartment border in the middle", 300, 100, 13},
+      {"corner of the bare-land island", 500, 80, 4},
+      {"the road halfway", 300, 105, 6},
+      // On a dash of the forest road's symbol.
+      {"the road near its far end", 590, 109.5, 6},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -114,9 +115,10 @@ TEST_F(StandardPictureTest, TheSampleMapShowsItsColoursAndSymbols) {
   std::map<TColor, int> colours;
   for (int y = 0; y < canvas.Height(); ++y)
     for (int x = 0; x < canvas.Width(); ++x) ++colours[canvas.At(x, y)];
-  // The stream crosses the map; the boundaries are the longest lines.
-  EXPECT_GT(colours[ColorCodeToColor(9)], 200);
-  EXPECT_GT(colours[ColorCodeToColor(6)], 1500);
+  // The lines in the colours of their symbols: the stream crosses the map;
+  // the boundaries are the longest lines.
+  EXPECT_GT(colours[ColorCodeToColor(8)], 200);
+  EXPECT_GT(colours[ColorCodeToColor(13)], 1500);
   // Inside a stand without a fill symbol the paper stays white.
   EXPECT_EQ(canvas.At(pixel(75, 60).first, pixel(75, 60).second), TPixelCanvas::kWhite);
 
@@ -206,7 +208,7 @@ TEST_F(StandardPictureTest, AScanLiesUnderTheSampleMap) {
   // lie over it; the paper around it stays white.
   EXPECT_GT(colours[kScan], 640 * 270 - 5000);
   EXPECT_LE(colours[kScan], 640 * 270);
-  EXPECT_GT(colours[ColorCodeToColor(6)], 1500);
+  EXPECT_GT(colours[ColorCodeToColor(13)], 1500);
   EXPECT_EQ(canvas.At(5, 5), TPixelCanvas::kWhite);
   EXPECT_EQ(canvas.At(300, 100), kScan);  // inside a stand
 

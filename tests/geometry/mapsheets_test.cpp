@@ -10,6 +10,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/elements/owned.h"
+#include "core/elements/propertytext.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "geometry_fixture.h"
@@ -304,6 +305,37 @@ TEST_F(SheetSystem, CopiesWithDetail) {
   EXPECT_EQ(quarterCopy->GetName(), " ");
   EXPECT_EQ(quarterCopy->GetCount(), 25);
   EXPECT_EQ(smo->IndexOf(quarterCopy), smo->GetCount() - 1);
+}
+
+// Read by name, as scripts read them: each read a new sheet, the 1:50000
+// sheet's own keeping its name, the partial ones named " ".
+TEST_F(SheetSystem, CopiesWithDetailByName) {
+  Owned<TSMO> smo = TwoSheets();
+  TSMO_50* s = smo->FindSheetByAbbrev("ABCD");
+  struct Row {
+    const char* property;
+    const char* name;
+    int tens;
+    bool quarters;
+  };
+  const Row rows[] = {{"SelfCopyWithDetail", "Horni Lhota", 25, true},
+                      {"SelfCopyWithDetail10", " ", 25, false},
+                      {"SelfCopyWithDetail25", " ", 0, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.property);
+    Owned<TElement> copy(GetObjectPropByName(s, row.property));
+    ASSERT_TRUE(copy);
+    Owned<TElement> again(GetObjectPropByName(s, row.property));
+    EXPECT_NE(copy.get(), again.get());
+    auto* c = copy->As<TSMO_50>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetName(), row.name);
+    EXPECT_EQ(c->GetZkratka(), "ABCD");
+    EXPECT_EQ(c->GetMinX(), s->GetMinX());
+    EXPECT_EQ(CountSheets(c), row.tens);
+    for (int q = 1; q <= 4; ++q) EXPECT_EQ(c->Quarter(q) != nullptr, row.quarters) << q;
+  }
+  EXPECT_EQ(CountSheets(s), 0);
 }
 
 }  // namespace

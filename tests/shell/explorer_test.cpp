@@ -148,6 +148,28 @@ TEST_F(ExplorerTest, StatusBarTellsNameClassAndRegistration) {
   }
 }
 
+TEST_F(ExplorerTest, TheToolBarAndItsButtonsTellWhatTheyDo) {
+  TExplorer* x = Explore(root);
+  struct Row {
+    const char* control;
+    const char* hint;
+  };
+  const Row rows[] = {
+      {"ToolBar", "Obsah levého okna zobrazí jako ikony"},
+      {"BitBtn1", "Zapne / Vypne zobrazení druhého okna (toho s detaily)"},
+      {"SpeedButton1", "Obsah pravého okna zobrazí jako ikony"},
+      {"SpeedButton2", "Obsah pravého okna zobrazí jako seznam"},
+      {"SpeedButton3", "Obsah pravého okna zobrazí jako seznam s vlastnostmi"},
+      {"b_W", "Zobrazí separátní okénko pro sledování vlastností vybraného elementu"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.control);
+    IControl* c = x->GetForm()->FindControl(row.control);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Hint(), row.hint);
+  }
+}
+
 TEST_F(ExplorerTest, ListColumnsComeFromTheClassModels) {
   TRegisterClassModels* models = world->GetSystemRegister()->GetClassModels();
   models->SetPropertyText("NewClassName", "TOwnerEntity");

@@ -321,6 +321,51 @@ TEST(QTreeTest, PickFindsWhatItTouches) {
   EXPECT_EQ(pick->GetOutput(), nullptr);
 }
 
+// Two line ends within the tolerance of a point between them, the upper
+// right line taken first: however the tree is cut, the pick is the same.
+// Hits of one layer go by their places in it; others by their boxes, the
+// lowest first. A line in no layer is held by another index only.
+TEST(QTreeTest, PickDoesNotDependOnTheTreesCut) {
+  struct Row {
+    const char* what;
+    int upperLayer, lowerLayer;  // 0: in no layer
+    bool lowerPicked;
+  };
+  const Row rows[] = {
+      {"in no layer", 0, 0, true},
+      {"one in a layer, one in none", 1, 0, true},
+      {"in two layers", 2, 1, true},
+      {"in one layer, the upper first", 1, 1, false},
+  };
+  struct Cut {
+    const char* what;
+    int side, capacity, leaves;
+  };
+  const Cut cuts[] = {{"one leaf", 8, 64, 1}, {"apart in four leaves", 8, 1, 4}, {"together in one of four", 16, 1, 4}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Owned<TRectEntityQTree> keeper(new TRectEntityQTree());
+    keeper->SetQWidth(16);
+    Owned<TEntity> layers[2] = {Owned<TEntity>(new TOwnerEntity()), Owned<TEntity>(new TOwnerEntity())};
+    TPolyLineElement* upper = Make<TPolyLineElement>({{4.4, 4.5}, {7, 4.5}});
+    TPolyLineElement* lower = Make<TPolyLineElement>({{1, 3.5}, {3.6, 3.5}});
+    keeper->InsertIntoLeaves(upper);
+    keeper->InsertIntoLeaves(lower);
+    if (r.upperLayer) layers[r.upperLayer - 1]->SetNextElement(upper);
+    if (r.lowerLayer) layers[r.lowerLayer - 1]->SetNextElement(lower);
+    for (const Cut& c : cuts) {
+      SCOPED_TRACE(c.what);
+      Owned<TRectEntityQTree> t(new TRectEntityQTree());
+      t->SetQWidth(c.side);
+      t->MaxLeafCount = c.capacity;
+      t->InsertIntoLeaves(upper);
+      t->InsertIntoLeaves(lower);
+      ASSERT_EQ(t->GetLeavesCount(), c.leaves);
+      EXPECT_EQ(t->PickAt(4, 4, 0.7), r.lowerPicked ? lower : upper);
+    }
+  }
+}
+
 // Random boxes on a coarse grid, so that many lie on cell borders, put in
 // one by one with growth: every window finds exactly the boxes it touches
 // and every pick hits a box that holds the point.

@@ -662,8 +662,8 @@ TEST_F(ImageWindowTest, ShowsTheSampleMapWithItsScale) {
   TBitmap* picture = window->Picture();
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(manager->GetPageColor(), 0xFFFFFF);
-  // The boundaries take their colour code from the block.
-  const TColor boundary = ColorCodeToColor(6);
+  // The boundaries take their colour from their line symbol.
+  const TColor boundary = ColorCodeToColor(13);
   int paper = 0, drawn = 0, boundaries = 0;
   for (int32_t y = 0; y < picture->Height(); ++y) {
     const uint8_t* row = picture->ScanLine(y);
