@@ -118,9 +118,11 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
     width_ = std::max(0, w);
     height_ = std::max(0, h);
     if (!resized) return;
-    // An aligned control's new size moves its neighbours; any control's
-    // new size moves its own aligned children.
-    if (align_ != TAlign::alNone && parent_ && !TreeOf(parent_)->arranging_) Realign(parent_);
+    // A bar's new size moves its neighbours; any control's new size moves
+    // its own aligned children. What fills the rest keeps a size it is
+    // given until its parent is laid out again, as on the screen.
+    if (align_ != TAlign::alNone && align_ != TAlign::alClient && parent_ && !TreeOf(parent_)->arranging_)
+      Realign(parent_);
     Realign(this);
   }
   std::string Caption() const override { return caption_; }
