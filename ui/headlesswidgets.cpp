@@ -21,9 +21,50 @@ class HeadlessTree {
   virtual ~HeadlessTree() = default;
   std::vector<IControl*> children_;
   IControl* parent_ = nullptr;
+  // While its children are laid out: their new bounds do not lay them out
+  // again.
+  bool arranging_ = false;
 };
 
 HeadlessTree* TreeOf(IControl* c) { return dynamic_cast<HeadlessTree*>(c); }
+
+// The aligned children take the container's client area as the windowed
+// program gives it to them (top, bottom, left, right, then the rest), so
+// that a window without a screen has the sizes a shown one has: a map
+// window's picture, and with it its view, is as large as the window.
+void Realign(IControl* container) {
+  HeadlessTree* tree = TreeOf(container);
+  if (!tree || tree->arranging_) return;
+  tree->arranging_ = true;
+  int32_t left = 0, top = 0, right = container->Width(), bottom = container->Height();
+  const std::vector<IControl*> kids = tree->children_;
+  for (TAlign a : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+    for (IControl* c : kids) {
+      if (c->Align() != a || !c->Visible()) continue;
+      const int32_t w = std::max(0, right - left), h = std::max(0, bottom - top);
+      switch (a) {
+        case TAlign::alTop:
+          c->SetBounds(left, top, w, c->Height());
+          top += c->Height();
+          break;
+        case TAlign::alBottom:
+          c->SetBounds(left, bottom - c->Height(), w, c->Height());
+          bottom -= c->Height();
+          break;
+        case TAlign::alLeft:
+          c->SetBounds(left, top, c->Width(), h);
+          left += c->Width();
+          break;
+        case TAlign::alRight:
+          c->SetBounds(right - c->Width(), top, c->Width(), h);
+          right -= c->Width();
+          break;
+        default: c->SetBounds(left, top, w, h); break;
+      }
+    }
+  }
+  tree->arranging_ = false;
+}
 
 template <class Base>
 class HeadlessControlImpl : public Base, public HeadlessTree {
@@ -55,18 +96,34 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   std::string Name() const override { return name_; }
   void SetName(std::string_view name) override { name_ = std::string(name); }
   bool Visible() const override { return visible_; }
-  void SetVisible(bool v) override { visible_ = v; }
+  void SetVisible(bool v) override {
+    if (visible_ == v) return;
+    visible_ = v;
+    if (align_ != TAlign::alNone && parent_) Realign(parent_);
+  }
   TAlign Align() const override { return align_; }
-  void SetAlign(TAlign a) override { align_ = a; }
+  void SetAlign(TAlign a) override {
+    if (align_ == a) return;
+    align_ = a;
+    if (parent_) Realign(parent_);
+  }
   int32_t Left() const override { return left_; }
   int32_t Top() const override { return top_; }
   int32_t Width() const override { return width_; }
   int32_t Height() const override { return height_; }
   void SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) override {
+    const bool resized = std::max(0, w) != width_ || std::max(0, h) != height_;
     left_ = l;
     top_ = t;
     width_ = std::max(0, w);
     height_ = std::max(0, h);
+    if (!resized) return;
+    // A bar's new size moves its neighbours; any control's new size moves
+    // its own aligned children. What fills the rest keeps a size it is
+    // given until its parent is laid out again, as on the screen.
+    if (align_ != TAlign::alNone && align_ != TAlign::alClient && parent_ && !TreeOf(parent_)->arranging_)
+      Realign(parent_);
+    Realign(this);
   }
   std::string Caption() const override { return caption_; }
   void SetCaption(std::string_view text) override {
@@ -253,10 +310,15 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
     // A control cannot go into its own subtree.
     for (IControl* p = parent; p; p = p->Parent())
       if (p == this) return;
+    IControl* was = parent_;
     Detach();
     if (target) {
       target->children_.push_back(this);
       parent_ = parent;
+    }
+    if (align_ != TAlign::alNone) {
+      if (was) Realign(was);
+      if (parent_) Realign(parent_);
     }
   }
   int ChildCount() const override { return static_cast<int>(children_.size()); }

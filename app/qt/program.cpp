@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/qt/qtservices.h"
 #include "platform/qt/qtserialdevice.h"
+#include "platform/qt/qtworkprogress.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/models/layerimport.h"
 #include "render/layout/printdialog.h"
@@ -98,6 +99,7 @@ ServiceSet QtServices() {
       .With(QtPictureServices())
       .With(QtLayerImportServices())
       .With<ProgramLauncherService>(QtProgramLauncherInstance())
+      .With<WorkProgressService>(QtWorkProgressInstance())
       .With(QtSerialServices())
       .With<MainHooksService>(ShellDialogs())
       .With(QtMainWindowServices());

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -20,7 +22,9 @@
 #include "exchange/raster/geotiffwriter.h"
 #include "geometry/canvas.h"
 #include "geometry/rectentity.h"
+#include "platform/questions.h"
 #include "platform/ui.h"
+#include "platform/workprogress.h"
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/universal.h"
@@ -50,7 +54,45 @@ std::string FolderOf(const std::string& path) {
   const std::string folder = p.parent_path().string();
   return folder.empty() ? std::string(".") : folder;
 }
+
+bool StatFreeSpace(const std::string& folder, uint64_t& bytes) {
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0) return false;
+  bytes = uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize);
+  return true;
+}
+RasterFreeSpace freeSpace = &StatFreeSpace;
+
+// "67 300": thousands apart, as Czech writes them.
+std::string CountText(int64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return out;
+}
+
+// Thrown from a row when the planner stopped the export.
+struct StoppedByUser : Exception {
+  StoppedByUser() : Exception("export rastru zastaven") {}
+};
 }  // namespace
+
+RasterFreeSpace SetRasterFreeSpace(RasterFreeSpace f) { return std::exchange(freeSpace, f ? f : &StatFreeSpace); }
+
+std::string BytesText(uint64_t bytes) {
+  static const char* const units[] = {"B", "kB", "MB", "GB", "TB"};
+  double value = double(bytes);
+  size_t unit = 0;
+  while (value >= 1000 && unit + 1 < std::size(units)) {
+    value /= 1000;
+    ++unit;
+  }
+  std::string text = unit == 0 || value >= 100 ? fmt::format("{:.0f}", value) : fmt::format("{:.1f}", value);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text + " " + units[unit];
+}
 
 SULKA_DEFINE_CLASS(TMavRaster_Device, kUnit) {
   using C = TMavRaster_Device;
@@ -149,16 +191,42 @@ void TMavRaster_Device::CheckRaster() const {
   const std::string folder = FolderOf(name);
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) throw Exception("složka \"" + folder + "\" neexistuje");
-  // The work file and the new target (beside the old one until it is
-  // whole), uncompressed at worst.
-  const long double need = 2.0L * RowBytes() * RAS_Height;
-  struct statvfs fs {};
-  if (::statvfs(folder.c_str(), &fs) == 0) {
-    const long double free = static_cast<long double>(fs.f_bavail) * fs.f_frsize;
-    if (need > free)
-      throw Exception(fmt::format("na disku není místo pro rastr (potřeba {:.0f} MB, volno {:.0f} MB)",
-                                  double(need / 1e6L), double(free / 1e6L)));
+  uint64_t free = 0;
+  if (FreeBytes(free) && NeededBytes() > free) {
+    std::string need = BytesText(NeededBytes()), have = BytesText(free);
+    // Rounded alike, the figures would not show why.
+    if (need == have) need = CountText(int64_t(NeededBytes())) + " B", have = CountText(int64_t(free)) + " B";
+    throw Exception(fmt::format("rastr {} × {} pixelů se na disk nevejde: jeho zápis potřebuje až {}, "
+                                "volných je jen {}",
+                                CountText(RAS_Width), CountText(RAS_Height), need, have));
   }
+}
+
+uint64_t TMavRaster_Device::NeededBytes() const {
+  return 2 * uint64_t(RowBytes()) * uint64_t(std::max(RAS_Height, 0));
+}
+
+bool TMavRaster_Device::FreeBytes(uint64_t& bytes) const { return freeSpace(FolderOf(RAS_FileName), bytes); }
+
+bool TMavRaster_Device::Look(int64_t done, const char* what) {
+  IWorkProgress* progress = workProgress_;
+  if (!progress) return true;
+  const int64_t total = 2 * int64_t(std::max(RAS_Height, 1));
+  const int32_t share = int32_t(std::clamp<int64_t>(done * 1000 / total, 0, 1000));
+  if (share != shown_) {
+    shown_ = share;
+    progress->Step(done, total, fmt::format("{} ({} × {} pixelů): {} %", what, CountText(RAS_Width),
+                                            CountText(RAS_Height), share / 10));
+  }
+  // The events the window lets run may free the device.
+  const int32_t self = HandleOf(this);
+  const bool stop = progress->Stopped();
+  if (ElementByHandle(self) != this) return false;
+  if (stop) {
+    stopped_ = true;
+    throw StoppedByUser();
+  }
+  return true;
 }
 
 bool TMavRaster_Device::Complete() const {
@@ -185,6 +253,9 @@ void TMavRaster_Device::BeginDrawing() {
   if (work_) return;
   CheckRaster();
   failure_.clear();
+  stopped_ = false;
+  drawnPixels_ = 0;
+  shown_ = -1;
   auto work = std::make_unique<WorkFile>();
   std::string pattern = (std::filesystem::path(FolderOf(RAS_FileName)) / ".rastr-XXXXXX").string();
   work->fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -274,6 +345,15 @@ void TMavRaster_Device::DrawDev(int32_t x, int32_t y, const TBitmap* picture) {
     }
     int32_t& c = covered_[size_t(row)];
     if (from <= c) c = std::max<int32_t>(c, to);
+    // Drawing is the first half of the work, the copy the second.
+    drawnPixels_ += to - from;
+    try {
+      if (!Look(drawnPixels_ / std::max(RAS_Width, 1), "Kreslení mapy"))
+        throw Exception("výstup rastru byl mezitím zrušen");
+    } catch (const StoppedByUser&) {
+      if (failure_.empty()) failure_ = "export rastru zastaven";
+      throw;
+    }
   }
 }
 
@@ -317,7 +397,8 @@ void TMavRaster_Device::EndDrawing() {
     if (row % step == 0)
       if (TTool* t = progress_.get()) t->SetProgress(row);
     MessagePump().ProcessMessages();
-    if (ElementByHandle(self) != this) throw Exception("Zápis rastru přerušen: výstup byl mezitím zrušen, soubor nevznikl.");
+    if (ElementByHandle(self) != this || !Look(int64_t(RAS_Height) + row + 1, "Zápis souboru"))
+      throw Exception("Zápis rastru přerušen: výstup byl mezitím zrušen, soubor nevznikl.");
   }
   out.Commit();
   if (TTool* t = progress_.get()) t->SetProgress(RAS_Height);
@@ -349,8 +430,13 @@ bool TRasTest::Export() {
     bool deviceWasChild, tile, printing, busy;
     Owned<TMavRaster_Device> raster;
     bool progress = false;
+    IWorkProgress* window = nullptr;
+    std::shared_ptr<bool> stopAsked = std::make_shared<bool>(false);
     ~Restore() {
+      if (window) window->End();
       if (TUniversalInterpret* i = in.get()) {
+        // A stop that came between two drawings must not stop the next one.
+        if (*stopAsked) i->TTool::SetBreakWork(false);
         i->SetTile(tile);
         if (i->GetDevice() != device.get()) {
           i->SetDevice(device.get());
@@ -365,6 +451,7 @@ bool TRasTest::Export() {
   };
   TDevice* start = in->GetDevice();
   Restore restore{this, in, start, start && in->IndexOf(start) >= 0, in->GetTile(), in->Printing, in->GetBusy(), nullptr};
+  outcome_ = kFailed;
   in->Printing = true;
   StartProgress("Export rastru " + FileName, 0, 0);
   restore.progress = true;
@@ -406,21 +493,49 @@ bool TRasTest::Export() {
     d->SetStartProjection(start ? start->GetProjection() : nullptr);
     d->SetModelRect(r);
     d->CheckRaster();
+    // A large raster takes long and fills the disk: the planner hears how
+    // large it will be before anything is written.
+    uint64_t free = 0;
+    const std::string room = d->FreeBytes(free) ? fmt::format(" (volných je {})", BytesText(free)) : std::string();
+    if (!AskYesNo(fmt::format("Rastr bude mít {} × {} pixelů a jeho zápis potřebuje na disku až {}{}.\n"
+                              "Zapsat rastr do souboru {}?",
+                              CountText(d->RAS_Width), CountText(d->RAS_Height), BytesText(d->NeededBytes()), room,
+                              d->RAS_FileName))) {
+      outcome_ = kDeclined;
+      return false;
+    }
+    if (IWorkProgress* window = WorkProgress()) {
+      // The stop reaches the interpret at once: a band being drawn ends at
+      // its next element, not when it is whole.
+      window->Begin("Export rastru do souboru " + d->RAS_FileName,
+                    [asked = restore.stopAsked, in = restore.in] {
+                      *asked = true;
+                      if (TUniversalInterpret* i = in.get()) i->SetBreakWork(true);
+                    });
+      restore.window = window;
+      d->SetWorkProgress(window);
+    }
     SetProgressMax(d->RAS_Height);
     d->SetProgressTool(this);
     d->BeginDrawing();
     in->SetDevice(d);
     in->SetTile(true);
     in->DoIt();
+    if (d->Stopped() || *restore.stopAsked) throw StoppedByUser();
     if (!d->Failure().empty()) throw Exception(d->Failure());
     // The copy lets window messages run; a redraw they ask for must not
     // draw into the raster device.
     in->SetBusy(true);
     d->EndDrawing();
+  } catch (const StoppedByUser&) {
+    // The planner's own choice: the status tells it, no box.
+    outcome_ = kStopped;
+    return false;
   } catch (const std::exception& e) {
     Report(std::string("Err BMP: ") + e.what());
     return false;
   }
+  outcome_ = kWritten;
   return true;
 }
 

@@ -27,6 +27,17 @@ class TUniversalInterpret;
 // The largest raster side the export writes, in pixels.
 constexpr int32_t kMaxRasterExportSide = 200'000;
 
+class IWorkProgress;
+
+// The free bytes of the file system holding a folder; false when they
+// cannot be told. The export asks it before it writes; tests put in a
+// figure of their own (SetRasterFreeSpace answers the one it replaces).
+using RasterFreeSpace = bool (*)(const std::string& folder, uint64_t& bytes);
+RasterFreeSpace SetRasterFreeSpace(RasterFreeSpace f);
+
+// A byte count as the planner reads it ("20,3 GB", "512 kB").
+std::string BytesText(uint64_t bytes);
+
 class TMavRaster_Device : public TDevice {
   SULKA_CLASS(TMavRaster_Device, TDevice)
  public:
@@ -68,6 +79,16 @@ class TMavRaster_Device : public TDevice {
   // Refuses (Exception, Czech) what cannot be written before anything is:
   // sizes, pixel counts, the compression, the free disk.
   void CheckRaster() const;
+  // The disk the export takes at most: the work file and the new target
+  // beside the old one until it is whole, uncompressed at worst.
+  uint64_t NeededBytes() const;
+  // The free bytes where the raster goes; false when they cannot be told.
+  bool FreeBytes(uint64_t& bytes) const;
+  // Told how far the drawing and the copy got, and asked between rows
+  // whether the user stopped the export.
+  void SetWorkProgress(IWorkProgress* progress) { workProgress_ = progress; }
+  // Whether the user stopped the export.
+  bool Stopped() const { return stopped_; }
   // A failure while the tiles arrive, empty while none.
   const std::string& Failure() const { return failure_; }
   // Whether every row got every pixel from the tiles.
@@ -98,6 +119,9 @@ class TMavRaster_Device : public TDevice {
   // The model rectangle given, else the one the published values name.
   TRectRec DrawnRect() const;
   void ReleaseWork();
+  // Tells the progress (when its share changed) and raises when the user
+  // stopped; false when the device was freed meanwhile.
+  bool Look(int64_t done, const char* what);
 
   double pixelSizeX_ = 0, pixelSizeY_ = 0;
   TRectRec modelRect_;
@@ -108,6 +132,10 @@ class TMavRaster_Device : public TDevice {
   // Per row, how far from the left the tiles have covered it.
   std::vector<int32_t> covered_;
   std::string failure_;
+  IWorkProgress* workProgress_ = nullptr;
+  bool stopped_ = false;
+  int64_t drawnPixels_ = 0;
+  int32_t shown_ = -1;
 };
 
 class TRasTest : public TTool {
@@ -133,17 +161,24 @@ class TRasTest : public TTool {
   uint8_t MaxBlack = 0;
   bool MaxBlackForAll = false;
 
-  // Draws the interpret's map into FileName. A failure is reported as
+  // Draws the interpret's map into FileName, once the planner agreed to
+  // the raster's size and the disk it takes. A failure is reported as
   // "Err BMP: " and the reason, and leaves no target behind (an old file of
-  // that name stays as it was). Answers whether the raster was written.
+  // that name stays as it was), as does the planner's "Storno" meanwhile.
+  // Answers whether the raster was written.
   bool Export();
-  // Error 1 tells a script that no raster was written (the reason went to
-  // the user already).
-  void DoIt() override { Error = Export() ? 0 : 1; }
+  // Why the last export wrote nothing.
+  enum Outcome : int32_t { kWritten = 0, kFailed = 1, kDeclined = 2, kStopped = 3 };
+  Outcome LastOutcome() const { return outcome_; }
+  // Error tells a script the outcome: 1 failed (the reason went to the
+  // user already), 2 the planner did not want a raster of that size, 3 the
+  // planner stopped it.
+  void DoIt() override { Error = Export() ? kWritten : outcome_; }
 
  private:
   ElementRef<TUniversalInterpret> interpret_;
   ElementRef<TBitmapDevice> device_;
+  Outcome outcome_ = kWritten;
 };
 
 void RegisterRasterExportModule();

@@ -103,7 +103,9 @@ TEST_P(RasterExportJourneyHeight, TheViewGoesToARasterThatLiesUnderTheMap) {
   ASSERT_TRUE(Choose("Projekt", "Export rastru"));
   ASSERT_TRUE(RunUntil([&] { return fs::exists(raster); })) << Boxes();
   Settle();
-  EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
+  // The only box is the question of the raster's size, answered yes.
+  ASSERT_EQ(ui_.Texts().size(), 1u) << Boxes();
+  EXPECT_EQ(ui_.Texts()[0].rfind("Rastr bude mít " + std::to_string(before.width()) + " × ", 0), 0u) << Boxes();
   EXPECT_TRUE(fs::exists(base_ / "samples" / "pohled.tfw"));
   // The map window says where the raster went, and no earlier command's
   // file stays in its second panel.

@@ -14,7 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+
+#include <tiffio.h>
 
 #include "source_data.h"
 
@@ -179,6 +182,39 @@ TEST_F(TwiceBatch, ACommandRunTwiceWritesWhatItWroteOnce) {
       EXPECT_TRUE(it->second == bytes) << name << " differs after the second run";
     }
   }
+}
+
+// The window a script opens has a size before anything shows it: the
+// whole-map view fitted in it covers the sample's map, and the raster
+// drawn from that view covers it too, a pixel a metre, no larger than the
+// view (not a square of thousands of pixels starting inside the map).
+TEST_F(TwiceBatch, TheRasterOfAScriptsWindowCoversTheMap) {
+  fs::create_directories(program / "vystupy");
+  std::string output;
+  ASSERT_TRUE(Run(kRasterExport, output)) << output;
+  TIFF* tiff = TIFFOpen((program / "vystupy" / "mapa.tif").string().c_str(), "r");
+  ASSERT_NE(tiff, nullptr) << output;
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFClose(tiff);
+  std::istringstream world(FileBytesOf(program / "vystupy" / "mapa.tfw"));
+  double pixelX = 0, skew1 = 0, skew2 = 0, pixelY = 0, centreX = 0, centreY = 0;
+  ASSERT_TRUE(world >> pixelX >> skew1 >> skew2 >> pixelY >> centreX >> centreY);
+  ASSERT_DOUBLE_EQ(pixelX, 1);
+  ASSERT_DOUBLE_EQ(pixelY, -1);
+  const double minX = centreX - 0.5, maxY = centreY + 0.5;
+  const double maxX = minX + width, minY = maxY - height;
+  // The sample map's lines and areas; a fitted view may cut less than a
+  // pixel off a side.
+  const double mapMinX = -720620, mapMinY = -1050230, mapMaxX = -719980, mapMaxY = -1049960;
+  EXPECT_LT(minX, mapMinX + 1);
+  EXPECT_GT(maxX, mapMaxX - 1);
+  EXPECT_LT(minY, mapMinY + 1);
+  EXPECT_GT(maxY, mapMaxY - 1);
+  // The view is the window's: the map fills it along one side.
+  EXPECT_LT(width, 2 * (mapMaxX - mapMinX));
+  EXPECT_LT(height, 2 * (mapMaxX - mapMinX));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <utility>
 #include <limits>
 #include <memory>
 #include <set>
@@ -25,6 +28,7 @@
 #include "render/drawing/universal.h"
 #include "support/platform/filesizelimit.h"
 #include "support/platform/headlessservices.h"
+#include "platform/workprogress.h"
 
 namespace sulka {
 namespace {
@@ -656,6 +660,168 @@ TEST_F(RasterExportTest, ToolIsReachedByNameFromScripts) {
   EXPECT_FALSE(tool->ByModel);
   tool->SetPropertyText("PixelSizeV", "0.25");
   EXPECT_DOUBLE_EQ(tool->PixelSizeV, 0.25);
+}
+
+// --- size, disk and stop ---------------------------------------------------
+
+// A free-space figure of the test's own, for the file system of any folder.
+uint64_t injectedFree = 0;
+bool InjectedFree(const std::string&, uint64_t& bytes) {
+  bytes = injectedFree;
+  return true;
+}
+
+// A stand-in for the progress window: the planner clicks "Storno" at the
+// given look between rows (0: never), and the click reaches the export as
+// the window would hand it on, through the stop it was given.
+class StoppingProgress final : public IWorkProgress {
+ public:
+  explicit StoppingProgress(int stopAt) : stopAt_(stopAt) {}
+  void Begin(std::string_view title, std::function<void()> stop) override {
+    titles.emplace_back(title);
+    stop_ = std::move(stop);
+  }
+  void Step(int64_t done, int64_t total, std::string_view) override {
+    EXPECT_LE(done, total);
+    EXPECT_GE(done, lastDone);
+    lastDone = done;
+    ++steps;
+  }
+  bool Stopped() override {
+    if (++looks == stopAt_ && stop_) std::exchange(stop_, nullptr)();
+    return looks >= stopAt_ && stopAt_ > 0;
+  }
+  void End() override { ++ends; }
+  std::vector<std::string> titles;
+  int looks = 0, steps = 0, ends = 0;
+  int64_t lastDone = 0;
+
+ private:
+  int stopAt_;
+  std::function<void()> stop_;
+};
+
+class RasterExportSizeTest : public RasterExportTest {
+ protected:
+  void SetUp() override {
+    RasterExportTest::SetUp();
+    was = SetRasterFreeSpace(&InjectedFree);
+    injectedFree = uint64_t(1) << 40;
+    Box(-990, -490, -810, -410);
+  }
+  void TearDown() override {
+    SetRasterFreeSpace(was);
+    RasterExportTest::TearDown();
+  }
+  // The boxes asking before the export.
+  std::vector<std::string> Questions() const {
+    std::vector<std::string> asked;
+    for (const auto& box : services.ui.shown)
+      if (box.kind == MsgKind::Confirmation) asked.push_back(box.text);
+    return asked;
+  }
+  RasterFreeSpace was = nullptr;
+};
+
+// Before anything is written the planner is told the raster's size and the
+// disk it takes, and answers; "Ne" writes nothing. A disk that cannot hold
+// it is refused with both figures, without a question. 400 × 200 colour
+// pixels take 240,000 bytes of rows, twice: the work file and the target.
+TEST_F(RasterExportSizeTest, ThePlannerHearsTheSizeAndTheDiskIsAskedFirst) {
+  struct Case {
+    const char* name;
+    uint64_t free;
+    MsgResult answer;
+    bool written;
+    int32_t error;
+    size_t questions;
+    const char* says;  // in the question or the refusal
+  };
+  const Case cases[] = {
+      {"asked and written", 1'000'000'000, MsgResult::Yes, true, 0, 1,
+       "Rastr bude mít 400 × 200 pixelů a jeho zápis potřebuje na disku až 480 kB (volných je 1,0 GB)."},
+      {"asked and declined", 1'000'000'000, MsgResult::No, false, 2, 1, "Zapsat rastr do souboru "},
+      {"just enough room", 480'000, MsgResult::Yes, true, 0, 1, "(volných je 480 kB)"},
+      {"a kilobyte too little", 479'000, MsgResult::Yes, false, 1, 0,
+       "Err BMP: rastr 400 × 200 pixelů se na disk nevejde: jeho zápis potřebuje až 480 kB, volných je jen 479 kB"},
+      {"a byte too little", 479'999, MsgResult::Yes, false, 1, 0, "potřebuje až 480 000 B, volných je jen 479 999 B"},
+      {"a full disk", 0, MsgResult::Yes, false, 1, 0, "volných je jen 0 B"},
+  };
+  tool->Rastyp = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("mapa.tif"));
+    fs::remove(Path("mapa.tfw"));
+    services.ui.Clear();
+    injectedFree = c.free;
+    services.ui.QueueAnswer(c.answer);
+    tool->DoIt();
+    EXPECT_EQ(tool->Error, c.error);
+    EXPECT_EQ(fs::exists(Path("mapa.tif")), c.written);
+    EXPECT_EQ(Files().size(), c.written ? 2u : 0u);
+    const std::vector<std::string> asked = Questions();
+    ASSERT_EQ(asked.size(), c.questions) << ::testing::PrintToString(services.ui.Texts());
+    std::string all;
+    for (const std::string& t : services.ui.Texts()) all += t + "\n";
+    EXPECT_NE(all.find(c.says), std::string::npos) << all;
+    EXPECT_EQ(Errors().size(), c.error == 1 ? 1u : 0u);
+    ExpectRestored();
+    services.ui.answers.clear();
+  }
+}
+
+// "Storno" while the map is drawn and while the rows go to the file: the old
+// raster stays byte for byte, nothing else is left in the folder, nothing
+// is reported as a failure, and a script learns the stop (Error 3). The
+// next export is not stopped by the last one's click.
+TEST_F(RasterExportSizeTest, StornoKeepsTheOldRasterAndLeavesNothingBehind) {
+  tool->Rastyp = 1;
+  tool->PixelSizeH = tool->PixelSizeV = 2;
+  ASSERT_TRUE(tool->Export());
+  std::string oldImage, oldWorld;
+  ASSERT_TRUE(ReadFileBytes(Path("mapa.tif"), oldImage));
+  ASSERT_TRUE(ReadFileBytes(Path("mapa.tfw"), oldWorld));
+  tool->PixelSizeH = tool->PixelSizeV = 0.5;  // 200 rows drawn, then 200 copied
+  struct Case {
+    const char* name;
+    int stopAt;
+  };
+  const Case cases[] = {{"at the first row drawn", 1}, {"half way through drawing", 100},
+                        {"at the first row copied", 201}, {"at the last row copied", 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    StoppingProgress progress(c.stopAt);
+    Services().Set<WorkProgressService>(&progress);
+    tool->DoIt();
+    Services().Set<WorkProgressService>(nullptr);
+    EXPECT_EQ(tool->Error, 3);
+    EXPECT_EQ(progress.looks, c.stopAt);
+    EXPECT_EQ(progress.ends, 1);
+    ASSERT_EQ(progress.titles.size(), 1u);
+    EXPECT_EQ(progress.titles[0], "Export rastru do souboru " + Path("mapa.tif"));
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(services.ui.Texts());
+    ExpectRestored();
+    EXPECT_FALSE(universal->GetBreakWork());
+    std::string nowImage, nowWorld;
+    ASSERT_TRUE(ReadFileBytes(Path("mapa.tif"), nowImage));
+    ASSERT_TRUE(ReadFileBytes(Path("mapa.tfw"), nowWorld));
+    EXPECT_TRUE(nowImage == oldImage);
+    EXPECT_EQ(nowWorld, oldWorld);
+    EXPECT_EQ(Files(), (std::set<std::string>{"mapa.tif", "mapa.tfw"}));
+  }
+  // Not stopped, the same window: every row is looked at, and written.
+  StoppingProgress progress(0);
+  Services().Set<WorkProgressService>(&progress);
+  tool->DoIt();
+  Services().Set<WorkProgressService>(nullptr);
+  EXPECT_EQ(tool->Error, 0);
+  EXPECT_EQ(progress.looks, 400);
+  EXPECT_EQ(progress.lastDone, 400);
+  ReadBack img;
+  ASSERT_TRUE(Read(Path("mapa.tif"), img));
+  EXPECT_EQ(img.width, 400u);
+  EXPECT_EQ(img.height, 200u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <vector>
 #include <stdexcept>
 
 #include "platform/ui.h"
@@ -195,6 +197,82 @@ TEST_F(WidgetsTest, ShowEventRunsForEachRun) {
   form->ShowModal();
   EXPECT_EQ(shown, 2);
   EXPECT_TRUE(visibleInRun);
+  form->Destroy();
+}
+
+// Without a screen a window still lays out its aligned controls as the
+// windowed program does: what fills the window (a map's picture) has the
+// window's size less its bars, whatever order they were made and sized in.
+TEST_F(WidgetsTest, AlignedControlsShareTheirParentsArea) {
+  struct Part {
+    const char* name;
+    TAlign align;
+    int32_t width, height;  // the size asked for (the aligned side keeps it)
+    bool shown = true;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Part> parts;
+    bool sizeFormLast;
+    // Left, top, width and height of each part, in order.
+    std::vector<std::array<int32_t, 4>> expected;
+  };
+  const Case cases[] = {
+      {"bars then the rest",
+       {{"top", TAlign::alTop, 10, 30}, {"status", TAlign::alBottom, 10, 19}, {"rest", TAlign::alClient, 1, 1}},
+       false,
+       {{0, 0, 600, 30}, {0, 381, 600, 19}, {0, 30, 600, 351}}},
+      {"the rest made first, the form sized last",
+       {{"rest", TAlign::alClient, 1, 1}, {"left", TAlign::alLeft, 50, 5}, {"right", TAlign::alRight, 70, 5}},
+       true,
+       {{50, 0, 480, 400}, {0, 0, 50, 400}, {530, 0, 70, 400}}},
+      {"a hidden bar takes no room",
+       {{"top", TAlign::alTop, 10, 30}, {"hidden", TAlign::alBottom, 10, 50, false}, {"rest", TAlign::alClient, 1, 1}},
+       false,
+       {{0, 0, 600, 30}, {0, 350, 600, 50}, {0, 30, 600, 370}}},
+      {"an unaligned control stays where it is",
+       {{"free", TAlign::alNone, 40, 20}, {"rest", TAlign::alClient, 1, 1}},
+       false,
+       {{5, 5, 40, 20}, {0, 0, 600, 400}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IForm* form = wf.CreateForm("Okno");
+    if (!c.sizeFormLast) form->SetBounds(0, 0, 600, 400);
+    std::vector<IControl*> made;
+    for (const Part& p : c.parts) {
+      IControl* control = wf.CreateControl(ControlKind::Panel, p.name, form);
+      control->SetBounds(5, 5, p.width, p.height);
+      control->SetAlign(p.align);
+      control->SetVisible(p.shown);
+      made.push_back(control);
+    }
+    if (c.sizeFormLast) form->SetBounds(0, 0, 600, 400);
+    for (size_t i = 0; i < made.size(); ++i) {
+      SCOPED_TRACE(c.parts[i].name);
+      const std::array<int32_t, 4> got{made[i]->Left(), made[i]->Top(), made[i]->Width(), made[i]->Height()};
+      EXPECT_EQ(got, c.expected[i]);
+    }
+    form->Destroy();
+  }
+}
+
+// A control filling a panel that fills the window follows the window.
+TEST_F(WidgetsTest, NestedFillingControlsFollowTheWindow) {
+  IForm* form = wf.CreateForm("Okno");
+  form->SetBounds(0, 0, 591, 423);
+  IControl* status = wf.CreateControl(ControlKind::Panel, "status", form);
+  status->SetAlign(TAlign::alBottom);
+  status->SetHeight(19);
+  IControl* panel = wf.CreateControl(ControlKind::Panel, "panel", form);
+  panel->SetAlign(TAlign::alClient);
+  IControl* image = wf.CreateControl(ControlKind::Image, "image", panel);
+  image->SetAlign(TAlign::alClient);
+  EXPECT_EQ(image->Width(), 591);
+  EXPECT_EQ(image->Height(), 404);
+  form->SetClientSize(800, 600);
+  EXPECT_EQ(image->Width(), 800);
+  EXPECT_EQ(image->Height(), 581);
   form->Destroy();
 }
 
