@@ -545,6 +545,9 @@ void TOvr98::OpenRecordTables() {
     Tb_ZvlSt->Open();
   } catch (const EDatabaseError&) {
     // Older sources have no special statuses; PridejZvlSt creates the table.
+    // A table that is there but cannot be read is damaged, not missing:
+    // the unit would open without its statuses and lose them on a save.
+    if (KevTableExists(DejAdresarDat(), "ZvlSt.DB")) throw;
   }
   OmezNavrhyNaEtaz();
 }
