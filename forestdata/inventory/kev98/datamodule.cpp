@@ -1174,12 +1174,12 @@ void TOvr98::TB_ZALAfterPost() {
 // ---------------------------------------------------------------------------
 // Emptying
 
-bool TOvr98::VymazZdroj(bool ask) {
+bool TOvr98::ChceVymazatZdroj() {
   if (!TB_ODD->Active()) TB_ODD->Open();
   TB_ODD->First();
   const int n = TB_ODD->RecordCount();
   const bool nothing = n < 1 || (n == 1 && TB_ODD->FieldByName("ODD").AsInteger() == 0);
-  if (ask && !nothing) {
+  if (!nothing) {
     SourceQuestion q;
     q.caption = "Dotaz na úplné vymazání zdroje";
     q.lines = {DejAdresarDat(), fmt::format("Data obsahují {} různých oddělení.", n),
@@ -1198,6 +1198,11 @@ bool TOvr98::VymazZdroj(bool ask) {
     }
     if (answer != 0) return false;
   }
+  return true;
+}
+
+bool TOvr98::VymazZdroj(bool ask) {
+  if (ask && !ChceVymazatZdroj()) return false;
   PostAZavriTabulky();
   for (std::string_view file : kEmptiedFiles) {
     Table t;
