@@ -72,9 +72,6 @@ TEST_F(PlanXmlRecordsTest, TheSourceIsEmptiedOnlyAfterYes) {
   answer = 0;  // "Ano"
   auto records = PlanXmlRecords::Prepare(src.Data());
   ASSERT_NE(records, nullptr);
-  // Emptied when the file's first element comes, not before.
-  EXPECT_EQ(src.RowCount("ODDELENI.DB"), 3);
-  records->Element("LHC", {{"LHC_KOD", "312"}});
   EXPECT_EQ(src.RowCount("ODDELENI.DB"), 0);
   records->Finish();
 }

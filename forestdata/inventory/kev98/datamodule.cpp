@@ -1174,11 +1174,12 @@ void TOvr98::TB_ZALAfterPost() {
 // ---------------------------------------------------------------------------
 // Emptying
 
-bool TOvr98::ChceVymazatZdroj() {
+bool TOvr98::ChceVymazatZdroj(bool* asked) {
   if (!TB_ODD->Active()) TB_ODD->Open();
   TB_ODD->First();
   const int n = TB_ODD->RecordCount();
   const bool nothing = n < 1 || (n == 1 && TB_ODD->FieldByName("ODD").AsInteger() == 0);
+  if (asked) *asked = !nothing;
   if (!nothing) {
     SourceQuestion q;
     q.caption = "Dotaz na úplné vymazání zdroje";

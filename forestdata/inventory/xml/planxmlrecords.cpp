@@ -259,8 +259,14 @@ std::unique_ptr<PlanXmlRecords> PlanXmlRecords::PrepareIn(const std::string& giv
   }
   // Kept data: the file's compartments are added to those of the source,
   // but a compartment the source has is never written a second time.
-  if (dm->ChceVymazatZdroj()) {
-    records->emptyFirst_ = true;
+  bool asked = false;
+  if (dm->ChceVymazatZdroj(&asked)) {
+    // A folder without compartments has nothing to lose: emptied now, as
+    // a new unit's folder.
+    if (asked)
+      records->emptyFirst_ = true;
+    else
+      dm->VymazZdroj(false);
   } else {
     records->present_ = CompartmentNumbers(*dm);
     if (!dm->TB_LHC->Active()) dm->TB_LHC->Open();
