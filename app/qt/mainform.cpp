@@ -795,6 +795,13 @@ void TMainForm::TransferToKev() {
   std::unique_ptr<TFSPPolNactQAR> dialog = ChooseTransfer(confirmed);
   if (!confirmed) return;
   const TPozadovaneNacteni& set = PozadovaneNacteni();
+  // Nothing ticked, nothing to transfer: no folder is asked for, no error
+  // table is written and nothing says it was done.
+  if (set.Empty()) {
+    Log(" ! Ukončeno: Nebylo vybráno nic k načtení.");
+    edit1_->clear();
+    return;
+  }
   bool forestType = false;
   for (int item = int(SPozadovaneNacteniZQaru::LTdoLTPsk); item <= int(SPozadovaneNacteniZQaru::DalsiLTdoPSK_TEXT); ++item)
     forestType = forestType || set.Contains(SPozadovaneNacteniZQaru(item));

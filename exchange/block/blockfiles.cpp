@@ -314,6 +314,10 @@ BlockInfo BlockInfo::Parse(std::string_view text) {
         if (!NextNumber(value, r)) break;
     } else if (key == "CODEPAGE") {
       info.CodePage = CodePageFromNumber(value);
+      // Texts read in a code page they were not written in come out
+      // garbled: a value naming none of ours is kept for the text reader.
+      const bool known = value.empty() || info.CodePage != TCodePage::cpIBM || value == "437";
+      info.UnknownCodePage = known ? std::string() : std::string(value);
     }
   }
   return info;

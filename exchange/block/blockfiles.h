@@ -257,6 +257,9 @@ struct BlockInfo {
   // minimum second, maximum first, maximum second; all 0 when not given.
   std::array<double, 4> Rect{};
   TCodePage CodePage = TCodePage::cpIBM;
+  // The value of "CODEPAGE" when it names no code page the reader knows;
+  // empty when the key is missing, empty or known.
+  std::string UnknownCodePage;
 
   // The first and third value both 0: the block gives no rectangle.
   bool HasRect() const { return !(Rect[0] == 0 && Rect[2] == 0); }

@@ -245,7 +245,10 @@ void TMaveLBlokReader::Step(int index) {
 
 void TMaveLBlokReader::EndRecords() { EndProgress(); }
 
-void TMaveLBlokReader::Report(const std::string& text) { diagnostics_.Damaged(text); }
+void TMaveLBlokReader::Report(const std::string& text) {
+  diagnostics_.Damaged(text);
+  Error = 1;
+}
 
 TBlockRegister* TMaveLBlokReader::GetRegister() {
   return SourceRegister(blockName_, TMavelBlockRegister::StaticClass());
@@ -980,11 +983,23 @@ TTextCollection* TMaveLBlokReader::ReadTexts() {
     Report("Chybný nebo neexistující soubor Textů -" + blockName_);
     return nullptr;
   }
+  if (f.Count() > 1 && !info_.UnknownCodePage.empty()) {
+    Report(fmt::format("{}: kódová stránka {} není známá; texty bloku nelze přečíst", FileIn(blockName_, "INFO.TXT"),
+                       info_.UnknownCodePage));
+    return nullptr;
+  }
   auto* c = new TTextCollection();
   NameCollection(c, "TXT");
-  if (f.Count() == 0) return c;
   if (f.Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", f.Path()));
-  const std::vector<std::string> lines = SplitLines(ttx);
+  if (f.Count() == 0) return c;
+  std::vector<std::string> lines = SplitLines(ttx);
+  // Every line ends with CR LF: a last line without its end was cut, and
+  // its text is not taken for the whole (a CR alone ends the text whole).
+  if (!ttx.empty() && ttx.back() != '\n' && ttx.back() != '\r' && ttx.back() != '\x1a') {
+    Report(fmt::format("{}: poslední řádek je neúplný (soubor je zkrácený), text č.{} se nenačetl",
+                       FileIn(blockName_, "TN.TTX"), lines.size() - 1));
+    lines.pop_back();
+  }
   if (lines.size() < size_t(f.Count()))
     Report(fmt::format("{}: {} textů, ale jen {} řádků v TN.TTX", f.Path(), f.Count() - 1, lines.size()));
   TBlockRegister* reg = GetRegister();

@@ -130,7 +130,11 @@ class TransferJourney : public ::testing::Test {
 // leaves one forest unit, the last one's.
 TEST_F(TransferJourney, GivingUpTheFolderChoiceEndsTheProcedureOnly) {
   AddMap();
-  Services().Set<TransferChoiceRunService>([](TFSPPolNactQAR& d) { d.OK(); });
+  // One value ticked: with none the transfer asks for no folder.
+  Services().Set<TransferChoiceRunService>([](TFSPPolNactQAR& d) {
+    if (!d.Checked(SPozadovaneNacteniZQaru::VYMERAdoVymeraPSK)) d.ClickBox(SPozadovaneNacteniZQaru::VYMERAdoVymeraPSK);
+    d.OK();
+  });
   Services().Set<NatureProtectionRunService>([](TFSpNactQarOchrPrir& f) {
     f.Select(0);
     f.OK();
@@ -227,6 +231,33 @@ TEST_F(TransferJourney, SestavySaysWhereTheWorkbooksWent) {
   open->Adresar = (tmp / "ZDROJ").string();
   open->DoIt();
   EXPECT_TRUE(open->Otevreno);
+  for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
+}
+
+// "Načíst z Qaru" with nothing ticked: nothing is transferred, so no folder
+// is asked for, nothing is written and nothing says it was done.
+TEST_F(TransferJourney, ATransferWithNothingTickedWritesNothing) {
+  SampleUnit();
+  AddMap();
+  PozadovaneNacteni().Clear();
+  Services().Set<TransferChoiceRunService>([](TFSPPolNactQAR& d) { d.OK(); });
+  bool asked = false;
+  Services().Set<SourceSearchRunService>([&](SourceSearchDialog& d) {
+    asked = true;
+    d.Opustit();
+  });
+  TMainForm form(MainWindowSetup{main, {}});
+  bool errorsShown = false;
+  form.ShowTransferErrors = [&](Table&) { errorsShown = true; };
+  const auto before = std::vector<fs::path>(fs::recursive_directory_iterator(tmp / "ZDROJ"), {});
+  form.Button("Button2")->click();
+  services.pump.ProcessMessages();
+  EXPECT_EQ(Memo(form), std::vector<std::string>{" ! Ukončeno: Nebylo vybráno nic k načtení."});
+  EXPECT_FALSE(fs::exists(tmp / "ZDROJ" / "chyby" / "kev_Qar.DBF"));
+  EXPECT_EQ(std::vector<fs::path>(fs::recursive_directory_iterator(tmp / "ZDROJ"), {}), before);
+  EXPECT_NE(form.Edit1()->text().toStdString(), "Export proveden");
+  EXPECT_FALSE(errorsShown);
+  EXPECT_FALSE(asked);
   for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
 }
 

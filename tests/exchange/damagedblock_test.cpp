@@ -80,6 +80,7 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
     const char* layer;  // LIN, ARE, PNT, TXT
     int expectedCount;  // -1: the read fails, no layer
     const char* report;
+    const char* notRead = nullptr;  // a text the read must not give
   };
   const Row rows[] = {
       {"line file cut inside its last record", [](const std::string& d) { Truncate(d + "/TN.LIN", 50); }, "LIN", 4,
@@ -148,6 +149,17 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
        "řádků v TN.TTX"},
       {"text file cut inside its last record", [](const std::string& d) { Truncate(d + "/TN.TBX", 1); }, "TXT", 1,
        "TN.TBX: poslední záznam je neúplný"},
+      {"text file shorter than one record", [](const std::string& d) { std::filesystem::resize_file(d + "/TN.TBX", 40); },
+       "TXT", 0, "TN.TBX: poslední záznam je neúplný"},
+      // "Porost 1b" loses its last letter and its line end.
+      {"text strings cut inside the last line", [](const std::string& d) { Truncate(d + "/TN.TTX", 3); }, "TXT", 2,
+       "TN.TTX: poslední řádek je neúplný", "Porost 1"},
+      {"code page not known",
+       [](const std::string& d) { ReplaceFileContents(d + "/INFO.TXT", "SOURADNYSYSTEM=S-JTSK\r\nCODEPAGE=1252\r\n"); },
+       "TXT", -1, "INFO.TXT: kódová stránka 1252 není známá"},
+      {"code page no number",
+       [](const std::string& d) { ReplaceFileContents(d + "/INFO.TXT", "CODEPAGE=WIN1250\r\n"); }, "TXT", -1,
+       "INFO.TXT: kódová stránka WIN1250 není známá"},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -167,6 +179,11 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
     std::string all;
     for (const std::string& s : r->Reports()) all += s + "\n";
     EXPECT_NE(all.find(row.report), std::string::npos) << all;
+    EXPECT_NE(r->Error, 0);
+    if (row.notRead && c)
+      for (int i = 0; i < c->AsEntity()->GetCount(); ++i)
+        EXPECT_NE(c->AsEntity()->GetElement(i)->As<TGeometryElement>()->GetGeometry()->As<TTextElement>()->Text,
+                  row.notRead);
     if (c) c->Free();
     r->Free();
   }

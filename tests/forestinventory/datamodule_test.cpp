@@ -124,6 +124,33 @@ TEST_F(DataModule, AMissingFolderIsNamedByItsPath) {
   }
 }
 
+// A special-status table that is there but damaged is no missing one: the
+// unit does not open without its statuses, and the error names the file.
+TEST_F(DataModule, ADamagedSpecialStatusTableEndsTheOpening) {
+  struct Cut {
+    const char* name;
+    size_t keep;  // bytes kept; 0: all but the last ten
+  };
+  const Cut cuts[] = {{"inside the header", 40}, {"after the header", 2048}, {"inside the last block", 0}};
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.name);
+    KevSourceFixture source;
+    source.AddSmallUnit();
+    for (double id : {10.0, 11.0, 12.0})
+      source.AddRow("ZvlSt.DB", {{"VAZBA", 1.0}, {"ID", id}, {"ZVL_STATUT", std::string("4")}});
+    const std::string path = source.Data() + "/ZvlSt.DB";
+    const auto size = std::filesystem::file_size(path);
+    ASSERT_GT(size, 2058u);
+    std::filesystem::resize_file(path, c.keep ? c.keep : size - 10);
+    try {
+      TOvr98 module;
+      ADD_FAILURE() << "opened without its special statuses";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("ZvlSt.DB"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST_F(DataModule, MissingCodeListsAreToldTheSourceOpensWithoutThem) {
   KevSourceOptions o;
   o.Missing = {"CIS_LT.DB", "RustTab.db"};

@@ -15,7 +15,10 @@
 #include "forestdata/inventory/xml/planxmlrecords.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/urgencyforms.h"
+#include "core/base/strutil.h"
 #include "sourcefixture.h"
+#include "tables/field.h"
+#include "tables/table.h"
 #include "support/core/scriptworld.h"
 #include "support/platform/headlessservices.h"
 #include "core/tools/world.h"
@@ -71,6 +74,57 @@ TEST_F(PlanXmlRecordsTest, TheSourceIsEmptiedOnlyAfterYes) {
   ASSERT_NE(records, nullptr);
   EXPECT_EQ(src.RowCount("ODDELENI.DB"), 0);
   records->Finish();
+}
+
+// The folder's data go only for a sound file, and kept data take no file of
+// another unit.
+TEST_F(PlanXmlRecordsTest, TheFolderLosesNothingToADamagedFileOrAnotherUnit) {
+  struct Case {
+    const char* name;
+    int answer;  // 0 "Ano", 1 "Ne"
+    const char* unit;
+    bool cut;
+    int compartments;  // rows of ODDELENI.DB afterwards
+    int error;
+    const char* report;  // empty: none asked for
+  };
+  const Case cases[] = {
+      {"emptied for a sound file", 0, "312", false, 1, 0, ""},
+      {"a cut file empties nothing", 0, "312", true, 2, 1, ""},
+      {"kept data take their own unit's compartment", 1, "312", false, 3, 0, ""},
+      {"kept data refuse another unit", 1, "611001", false, 2, 1,
+       "Soubor je lesního celku 611001, data ve složce"},
+      {"kept data refuse another unit in a cut file", 1, "611001", true, 2, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    KevSourceFixture unit;
+    unit.AddSmallUnit();
+    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<DATAISLH><LHC LHC_KOD=\"") +
+                      c.unit + "\" LHC_NAZ=\"Import\"><ODD ODD=\"7\"><DIL DIL=\"A\"><POR POR=\"a\"/></DIL></ODD>" +
+                      "</LHC></DATAISLH>\r\n";
+    // Cut inside the stand's element.
+    if (c.cut) xml.resize(xml.find("<POR") + 6);
+    const std::string path = unit.Root() + "/plan.xml";
+    std::ofstream(path, std::ios::binary) << xml;
+    answer = c.answer;
+    auto tool = MakeOwned<TLHC_XMLLoader>();
+    tool->SetPripravLesniCelekZAdresare(unit.Data());
+    tool->FileName = path;
+    tool->DoIt();
+    tool->SetUkonciLesniCelek(true);
+    EXPECT_EQ(unit.RowCount("ODDELENI.DB"), c.compartments);
+    EXPECT_EQ(tool->Error, c.error);
+    Table lhc;
+    lhc.SetDatabaseName(unit.Data());
+    lhc.SetTableName("LHC.DB");
+    lhc.Open();
+    EXPECT_EQ(lhc.FieldByName("LHC_KOD").AsInteger(), 312);
+    EXPECT_EQ(TrimSpaces(lhc.FieldByName("LHC_NAZ").AsString()), c.error ? "Hájenka Žďár" : "Import");
+    lhc.Close();
+    if (*c.report) EXPECT_NE(Shown().find(c.report), std::string::npos) << Shown();
+  }
 }
 
 TEST_F(PlanXmlRecordsTest, AFolderWithoutKevTablesIsNeverPrepared) {

@@ -207,6 +207,25 @@ TEST_F(StandardImport, ANumberThatIsNoneEndsTheLoadWithoutAHalfCompartment) {
   EXPECT_FALSE(unit.LoadOddeleni(false));
 }
 
+// A conversion whose source stops reading partway has not converted the
+// unit: an error, and the tool's Error stays set for the script.
+TEST_F(StandardImport, AConversionThatCannotReadACompartmentFails) {
+  WriteStandardFolder(folder, true,
+                      Pp({"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK"},
+                         {{"1", "a", "1", "1", "1", "40"}, {"2", "a", "1", "1", "1", "čtyřicet"}, {"3", "a", "1", "1", "1", "9"}}),
+                      kNoRows, kNoRows);
+  Owned<TConvertLesniCelek> convert = MakeOwned<TConvertLesniCelek>();
+  convert->KEVDirectory = folder;
+  convert->KEVOutputDirectory = source.Data();
+  convert->DoIt();
+  EXPECT_EQ(convert->Error, 1);
+  bool told = false;
+  for (const auto& box : services.ui.shown)
+    if (box.text.find("Konverze nebyla dokončena: zapsáno 1 z 3 oddělení") != std::string::npos)
+      told = box.kind == MsgKind::Error;
+  EXPECT_TRUE(told);
+}
+
 TEST_F(StandardImport, BadInputIsTold) {
   struct Case {
     std::string name;

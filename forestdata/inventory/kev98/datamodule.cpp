@@ -545,6 +545,9 @@ void TOvr98::OpenRecordTables() {
     Tb_ZvlSt->Open();
   } catch (const EDatabaseError&) {
     // Older sources have no special statuses; PridejZvlSt creates the table.
+    // A table that is there but cannot be read is damaged, not missing:
+    // the unit would open without its statuses and lose them on a save.
+    if (KevTableExists(DejAdresarDat(), "ZvlSt.DB")) throw;
   }
   OmezNavrhyNaEtaz();
 }
@@ -1171,12 +1174,13 @@ void TOvr98::TB_ZALAfterPost() {
 // ---------------------------------------------------------------------------
 // Emptying
 
-bool TOvr98::VymazZdroj(bool ask) {
+bool TOvr98::ChceVymazatZdroj(bool* asked) {
   if (!TB_ODD->Active()) TB_ODD->Open();
   TB_ODD->First();
   const int n = TB_ODD->RecordCount();
   const bool nothing = n < 1 || (n == 1 && TB_ODD->FieldByName("ODD").AsInteger() == 0);
-  if (ask && !nothing) {
+  if (asked) *asked = !nothing;
+  if (!nothing) {
     SourceQuestion q;
     q.caption = "Dotaz na úplné vymazání zdroje";
     q.lines = {DejAdresarDat(), fmt::format("Data obsahují {} různých oddělení.", n),
@@ -1195,6 +1199,11 @@ bool TOvr98::VymazZdroj(bool ask) {
     }
     if (answer != 0) return false;
   }
+  return true;
+}
+
+bool TOvr98::VymazZdroj(bool ask) {
+  if (ask && !ChceVymazatZdroj()) return false;
   PostAZavriTabulky();
   for (std::string_view file : kEmptiedFiles) {
     Table t;

@@ -280,6 +280,11 @@ class TOvr98 {
   // the data (false); "ukončit" closes the source, requests the program's
   // quit and raises EKevSourceClosed.
   bool VymazZdroj(bool ask);
+  // The question of VymazZdroj alone: true for "Ano" (and when there is no
+  // data to ask about; asked then says false), false for "Ne"; "ukončit" as
+  // there. Nothing is emptied: a caller that must first check what it will
+  // write empties later with VymazZdroj(false).
+  bool ChceVymazatZdroj(bool* asked = nullptr);
 
   // A value a numeric column of the record tables cannot take (an older
   // plan's quality letter) is told once per table and column of a module:

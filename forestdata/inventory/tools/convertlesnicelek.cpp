@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "core/base/paths.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
@@ -102,6 +104,7 @@ void TConvertLesniCelek::DoIt() {
   output->VymazZdroj(false);
   output->TB_LHC->First();
   UlozLHC_DB98(*unit->GetLHC(), *output);
+  int written = 0;
   for (int i = 0; i < count; ++i) {
     TOddeleni* odd = unit->GetLHC()->GetOddeleni();
     if (!odd) break;
@@ -109,9 +112,18 @@ void TConvertLesniCelek::DoIt() {
     ProgressText("ODD: " + std::to_string(odd->GetODD()));
     MessagePump().ProcessMessages();
     UlozOddeleni_DB98(*odd, *output, unit->BezBarevnychSloupcu);
+    ++written;
     if (i + 1 < count && !unit->LoadOddeleni(false)) break;
   }
   EndProgress();
+  // A source that stopped reading partway (told by its reader) leaves the
+  // output with only the compartments before it: not a converted unit.
+  if (written < count) {
+    Report(fmt::format("Konverze nebyla dokončena: zapsáno {} z {} oddělení do {}.", written, count,
+                       KEVOutputDirectory),
+           MsgKind::Error);
+    return;
+  }
   Error = 0;
 }
 

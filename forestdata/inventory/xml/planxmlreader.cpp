@@ -290,6 +290,8 @@ void TLHC_XMLLoader::DoIt() {
       Report(fault_);
     }
     Finish();
+    // Refused for the tables, told there.
+    if (records_ && records_->OtherUnit()) Error = 1;
     if (records_) {
       counts_.recordFailures = records_->Failures();
       counts_.valuesRefused = records_->ValuesRefused();

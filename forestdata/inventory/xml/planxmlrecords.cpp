@@ -15,6 +15,7 @@
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/writer.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "core/base/numtext.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/codelists/tables/ownerrows.h"
@@ -258,8 +259,19 @@ std::unique_ptr<PlanXmlRecords> PlanXmlRecords::PrepareIn(const std::string& giv
   }
   // Kept data: the file's compartments are added to those of the source,
   // but a compartment the source has is never written a second time.
-  if (!dm->VymazZdroj(true)) {
+  bool asked = false;
+  if (dm->ChceVymazatZdroj(&asked)) {
+    // A folder without compartments has nothing to lose: emptied now, as
+    // a new unit's folder.
+    if (asked)
+      records->emptyFirst_ = true;
+    else
+      dm->VymazZdroj(false);
+  } else {
     records->present_ = CompartmentNumbers(*dm);
+    if (!dm->TB_LHC->Active()) dm->TB_LHC->Open();
+    dm->TB_LHC->First();
+    if (!dm->TB_LHC->Eof()) records->folderUnit_ = static_cast<int32_t>(dm->TB_LHC->FieldByName("LHC_KOD").AsInteger());
     Report("Data zdroje " + chosen +
                " zůstávají, import k nim přidá oddělení ze souboru; oddělení, která zdroj už má, se ze souboru "
                "nezapíší.",
@@ -325,9 +337,29 @@ void PlanXmlRecords::OrgLevel(int level, const std::vector<XmlAttribute>& attrs)
 
 void PlanXmlRecords::Element(std::string_view name, const std::vector<XmlAttribute>& attrs) {
   TLesniCelek* unit = unit_.get();
-  if (!unit) return;
-  received_ = true;
+  if (!unit || otherUnit_) return;
   TLHC* lhc = unit->GetLHC();
+  if (name == "LHC" && folderUnit_ != 0) {
+    // Kept data take compartments of their own unit only: the unit row and
+    // the compartments of another would make one unit of two.
+    int32_t fileUnit = 0;
+    if (TryStrToInt(TrimSpaces(ValueOf(attrs, "LHC_KOD")), fileUnit) && fileUnit != 0 && fileUnit != folderUnit_) {
+      otherUnit_ = true;
+      TOvr98* dm = Module();
+      Report(fmt::format("Soubor je lesního celku {}, data ve složce {} jsou lesního celku {}: do inventáře se ze "
+                         "souboru nezapíše nic.",
+                         fileUnit, dm ? dm->DejAdresarDat() : std::string(), folderUnit_),
+             MsgKind::Error);
+      return;
+    }
+  }
+  if (emptyFirst_) {
+    // The file was found sound before its first element came: only now
+    // does the folder lose its data for it.
+    emptyFirst_ = false;
+    if (TOvr98* dm = Module()) dm->VymazZdroj(false);
+  }
+  received_ = true;
   if (name == "LHC") {
     refused_ += LoadValues(*lhc, attrs);
     lhc->RId = 1;
@@ -428,9 +460,9 @@ void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute
 void PlanXmlRecords::Finish() {
   TLesniCelek* unit = unit_.get();
   if (!unit) return;
-  // A unit that received nothing (every file damaged) leaves its folder as
-  // it found it: no empty unit row over the one it holds.
-  if (!received_) {
+  // A unit that received nothing (every file damaged) or refused the file's
+  // unit leaves its folder as it found it: no unit row over the one it holds.
+  if (!received_ || otherUnit_) {
     if (owned_) {
       unit_ = nullptr;
       unit->Free();

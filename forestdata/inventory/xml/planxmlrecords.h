@@ -29,8 +29,10 @@ class PlanXmlRecords {
 
   // A new unit over the Kev 98 folder (empty: the user picks one, with the
   // new-folder button; an empty folder gets the tables of a new unit), its
-  // tables emptied when the user agreed, else kept and added to; nil (told
-  // to the user) when the folder holds no Kev 98 tables or cannot be opened.
+  // tables emptied when the user agreed (by the first element: a file found
+  // damaged before any leaves them as they are), else kept and added to;
+  // nil (told to the user) when the folder holds no Kev 98 tables or cannot
+  // be opened.
   static std::unique_ptr<PlanXmlRecords> Prepare(const std::string& folder);
 
   TLesniCelek* Unit() const { return unit_.get(); }
@@ -53,6 +55,9 @@ class PlanXmlRecords {
   // Compartments of the file not written because the folder (or the file
   // before them) already had one of that number, in file order.
   const std::vector<int32_t>& CompartmentsKept() const { return kept_; }
+  // The file is of another unit than the kept data of the folder: nothing
+  // of it was written (told to the user).
+  bool OtherUnit() const { return otherUnit_; }
 
  private:
   static std::unique_ptr<PlanXmlRecords> PrepareIn(const std::string& folder);
@@ -70,6 +75,10 @@ class PlanXmlRecords {
   std::set<int32_t> present_;
   std::vector<int32_t> kept_;
   bool received_ = false;
+  bool emptyFirst_ = false;
+  // The unit code of the folder's kept data (0: none).
+  int32_t folderUnit_ = 0;
+  bool otherUnit_ = false;
 };
 
 }  // namespace sulka
