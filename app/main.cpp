@@ -82,14 +82,15 @@ int RunBatch(int argc, char** argv) {
     tool->DoIt();
     // Without windows nothing else can post: the run ends when the queue
     // is empty or the main tool quits.
-    while (!tool->Terminated() && pump.Pending() > 0) pump.ProcessMessages();
+    while (!tool->Terminated() && pump.Pending() > 0) pump.RunAsOutermostLoop();
     sulka::WaitForBackgroundThreads();
-    if (!tool->Terminated()) pump.ProcessMessages();
+    if (!tool->Terminated()) pump.RunAsOutermostLoop();
     for (const std::string& r : tool->StartScriptResults()) fmt::print("{}\n", r);
     status = BatchStatus(tool);
   }
   if (sulka::TWorld* world = sulka::World()) world->Free();
   pump.Discard();
+  sulka::ReleaseDeferredObjects();
   // A job the script left open ends with the printer, before Qt goes.
   sulka::ResetProgramServices();
   return status;
@@ -112,6 +113,7 @@ int RunWithWindows(int argc, char** argv) {
       sulka::WaitForBackgroundThreads();
     }
     if (sulka::TWorld* world = sulka::World()) world->Free();
+    sulka::ReleaseDeferredObjects();
     sulka::ResetProgramServices();
   }
   return status;

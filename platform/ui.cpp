@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace sulka {
 namespace {
@@ -192,7 +193,17 @@ size_t HeadlessMessagePump::Pending() const {
 }
 
 void HeadlessMessagePump::ProcessMessages() {
+  NestedMessageRun nested;
   ++calls;
+  RunWaiting(false);
+}
+
+void HeadlessMessagePump::RunAsOutermostLoop() {
+  RunWaiting(true);
+  ReleaseDeferredObjects();
+}
+
+void HeadlessMessagePump::RunWaiting(bool outermost) {
   std::deque<std::unique_ptr<PumpTask>> now;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -201,8 +212,68 @@ void HeadlessMessagePump::ProcessMessages() {
   for (auto& t : now) {
     t->Run();
     t.reset();
+    if (outermost) ReleaseDeferredObjects();
   }
 }
+
+namespace {
+// Main thread only.
+int gNestedRuns = 0;
+struct DeferredObject {
+  void (*release)(void*);
+  void* object;
+};
+// Never destroyed: what waits at the end stays reachable, not leaked.
+std::vector<DeferredObject>& gDeferred = *new std::vector<DeferredObject>();
+bool gReleasePosted = false;
+
+// Posted when the outermost nested run ends: it runs when a loop takes
+// the next message, and returns what waits only if that loop is the
+// outermost one; a nested run that takes it first leaves the work to the
+// task its own end posts.
+class ReleaseDeferredTask : public PumpTask {
+ public:
+  ~ReleaseDeferredTask() override {
+    if (IsMainThread()) gReleasePosted = false;
+  }
+  void Run() override {
+    gReleasePosted = false;
+    ReleaseDeferredObjects();
+  }
+};
+}  // namespace
+
+NestedMessageRun::NestedMessageRun() : counted_(IsMainThread()) {
+  if (counted_) ++gNestedRuns;
+}
+
+void IMessagePump::NestedRunsEnded() {
+  if (gReleasePosted) return;
+  gReleasePosted = true;
+  Post(std::make_unique<ReleaseDeferredTask>());
+}
+
+NestedMessageRun::~NestedMessageRun() {
+  if (!counted_ || --gNestedRuns > 0 || gDeferred.empty()) return;
+  MessagePump().NestedRunsEnded();
+}
+
+bool InNestedMessageRun() { return gNestedRuns > 0 && IsMainThread(); }
+
+void ReleaseAfterMessageRuns(void (*release)(void*), void* object) { gDeferred.push_back({release, object}); }
+
+void ReleaseDeferredObjects() {
+  if (gNestedRuns > 0 || !IsMainThread()) return;
+  // Releasing may free more (a destructor's own work): the list grows while
+  // it is walked, and what is added goes the same way.
+  for (size_t i = 0; i < gDeferred.size(); ++i) {
+    const DeferredObject d = gDeferred[i];
+    d.release(d.object);
+  }
+  gDeferred.clear();
+}
+
+size_t DeferredObjectCount() { return IsMainThread() ? gDeferred.size() : 0; }
 
 void HeadlessMessagePump::Discard() {
   std::deque<std::unique_ptr<PumpTask>> dropped;

@@ -81,9 +81,39 @@ class IMessagePump {
  public:
   virtual ~IMessagePump() = default;
   virtual void Post(std::unique_ptr<PumpTask> task) = 0;
+  // A nested message run (see NestedMessageRun).
   virtual void ProcessMessages() = 0;
   virtual void Repaint() {}
+  // The outermost nested run has ended and memory waits: the pump sees that
+  // its outermost loop returns it. This posts a task that does so when the
+  // loop that takes it is the outermost one.
+  virtual void NestedRunsEnded();
 };
+
+// A message run nested inside work that goes on after it: the pump's
+// ProcessMessages, a modal dialog's or a box's own loop. What such a run
+// frees is unlinked and marked at once (IsBeingFreed), but its memory is
+// returned only when the outermost message loop has control again, so a
+// pointer its caller held before still points to a live, marked object.
+// Counted on the main thread only; elsewhere nothing nests.
+class NestedMessageRun {
+ public:
+  NestedMessageRun();
+  ~NestedMessageRun();
+  NestedMessageRun(const NestedMessageRun&) = delete;
+  NestedMessageRun& operator=(const NestedMessageRun&) = delete;
+
+ private:
+  bool counted_;
+};
+bool InNestedMessageRun();
+// Keeps `object` until the outermost loop has control: `release` returns
+// it then, in the order given. Only inside a nested message run.
+void ReleaseAfterMessageRuns(void (*release)(void*), void* object);
+// Returns what waits, unless a message run is nested; the outermost loop
+// calls it (a task posted when the outermost nested run ends does).
+void ReleaseDeferredObjects();
+size_t DeferredObjectCount();
 
 // Whether the caller runs on the program's main thread (the thread that
 // started the program, unless SetMainThread moved it).
@@ -267,8 +297,13 @@ class HeadlessMessagePump : public IMessagePump {
   // Runs the tasks that were waiting when it was called; tasks posted while
   // they run wait for the next call, as new window messages would.
   void ProcessMessages() override;
+  // The same as the program's outermost loop: the tasks run nested in
+  // nothing, and what nested runs freed is returned afterwards.
+  void RunAsOutermostLoop();
   // Nothing to paint: counted only.
   void Repaint() override { ++repaints; }
+  // RunAsOutermostLoop returns the memory; nothing is posted for it.
+  void NestedRunsEnded() override {}
   void Queue(std::function<void()> task);
   size_t Pending() const;
   // Drops waiting tasks without running them.
@@ -277,6 +312,7 @@ class HeadlessMessagePump : public IMessagePump {
   int repaints = 0;
 
  private:
+  void RunWaiting(bool outermost);
   mutable std::mutex mutex_;
   std::deque<std::unique_ptr<PumpTask>> tasks_;
 };

@@ -597,6 +597,7 @@ void TMainForm::SetStatusText(std::string_view text) {
 
 std::string TMainForm::Run(QFileDialog& dialog, std::string_view folder) {
   if (!folder.empty()) dialog.setDirectory(Q(folder));
+  NestedMessageRun nested;
   const bool chosen = RunFileDialog ? RunFileDialog(dialog) : dialog.exec() == QDialog::Accepted;
   if (!chosen) return {};
   const QStringList files = dialog.selectedFiles();

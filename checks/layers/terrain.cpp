@@ -99,6 +99,23 @@ void TCreate_TIN::DoIt() {
   }
   StartProgress(Comment.empty() ? GetName() : Comment, 0, 0);
   ThrottledPump pump;
+  // The messages the progress lets run may free the layers read or the tool
+  // itself (a second run of the window's script frees the tool running):
+  // they stay readable, marked, and the run stops with no network.
+  auto gone = [&] {
+    const bool self = IsBeingFreed();
+    if (!self && !lines->IsBeingFreed() && !(points && points->IsBeingFreed())) return false;
+    if (!self) {
+      for (const char* name : kContainers)
+        if (TElement* made = FindElementByName(name)) FreeElement(made);
+      Report(Who() + ": vrstva linií nebo bodů byla během výpočtu uvolněna; síť nebyla vytvořena.",
+             MsgKind::Warning);
+    }
+    Error = 1;
+    EndProgress();
+    return true;
+  };
+  if (gone()) return;
   // A new run replaces the network of the one before.
   for (const char* name : kContainers)
     if (TElement* old = FindElementByName(name)) FreeElement(old);
@@ -133,7 +150,10 @@ void TCreate_TIN::DoIt() {
   std::vector<TPointRec> pts;
   const auto& lineKids = lines->Children();
   for (size_t i = 0; i < lineKids.size(); ++i) {
-    if (pump.Pump()) SetProgress(static_cast<int32_t>(i));
+    if (pump.Pump()) {
+      SetProgress(static_cast<int32_t>(i));
+      if (gone()) return;
+    }
     auto* feature = lineKids[i] ? lineKids[i]->As<TGeometryElement>() : nullptr;
     TGeometry* g = feature ? feature->GetGeometry() : nullptr;
     auto* line = g ? g->As<TPolyLineElement>() : nullptr;
@@ -182,7 +202,10 @@ void TCreate_TIN::DoIt() {
     SetProgressMax(points->GetLastIndex());
     const auto& pointKids = points->Children();
     for (size_t i = 0; i < pointKids.size(); ++i) {
-      if (pump.Pump()) SetProgress(static_cast<int32_t>(i));
+      if (pump.Pump()) {
+        SetProgress(static_cast<int32_t>(i));
+        if (gone()) return;
+      }
       auto* feature = pointKids[i] ? pointKids[i]->As<TGeometryElement>() : nullptr;
       TGeometry* g = feature ? feature->GetGeometry() : nullptr;
       if (!g || !g->Is<TPointElement>()) continue;
@@ -205,6 +228,7 @@ void TCreate_TIN::DoIt() {
   if (EdgeTolerance < 1) EdgeTolerance = 100;
   ProgressText("Vertex processing ");
   pump.PumpNow();
+  if (gone()) return;
   TinStats stats;
   TinProgress progress;
   TinPhase shown = TinPhase::Edges;
@@ -221,6 +245,7 @@ void TCreate_TIN::DoIt() {
   VertexesTime = static_cast<uint32_t>(std::lround(stats.searchMs));
   NEdges = static_cast<int32_t>(std::min<int64_t>(stats.edges, INT32_MAX));
   NSOEdges = static_cast<int32_t>(std::min<int64_t>(stats.sameOrigin, INT32_MAX));
+  if (gone()) return;
 
   ProgressText("* Edges QTree");
   std::vector<TElement*> edges;

@@ -259,8 +259,16 @@ void TElement::Free() {
 void TElement::Release() {
   for (size_t i : tOpenFrames)
     if (tFrames[i].container == this) tFrames[i].container = nullptr;
+  // Freed inside a nested message run: whoever ran it may still hold the
+  // element, so its memory waits for the outermost loop.
+  if (InNestedMessageRun()) {
+    ReleaseAfterMessageRuns(&TElement::DeleteReleased, this);
+    return;
+  }
   delete this;
 }
+
+void TElement::DeleteReleased(void* e) { delete static_cast<TElement*>(e); }
 
 int32_t TElement::Handle() { return HandleOf(this); }
 

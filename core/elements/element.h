@@ -41,7 +41,9 @@ class TElement {
   // that nobody else holds, then releases it. From the first step on its
   // handle resolves to nil, and a second Free while it is being destroyed
   // (a message handler run during the destruction, a child holding its
-  // parent) does nothing.
+  // parent) does nothing. Inside a nested message run the memory stays
+  // until the outermost loop has control (platform/ui.h): a pointer held
+  // across the run reaches a marked element, never freed memory.
   void Free();
   bool IsBeingFreed() const { return handle_ < 0; }
 
@@ -114,8 +116,10 @@ class TElement {
   // then call the inherited one. Runs before any C++ destructor.
   virtual void Destroying() {}
   // The last step of Free: forgets the element in every emptying still
-  // running on it and releases the memory.
+  // running on it and releases the memory, or, inside a nested message run,
+  // leaves that to the outermost loop.
   void Release();
+  static void DeleteReleased(void* e);
 
  private:
   // 0 until a handle is asked for; negative while the element is being

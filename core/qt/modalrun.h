@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QObject>
 
+#include "platform/ui.h"
+
 namespace sulka {
 
 // Shows `form` application-modal and returns once it has closed. The form
@@ -17,6 +19,7 @@ void ShowModalUntilClosed(Form* form, const bool& closed) {
   if (closed) return;
   QEventLoop loop;
   QObject::connect(form, &Form::Closed, &loop, &QEventLoop::quit);
+  NestedMessageRun nested;
   loop.exec();
 }
 

@@ -65,6 +65,15 @@ TDBTableElement::TDBTableElement() : plain_(NoBde()) {}
 TDBTableElement::TDBTableElement(RawInit r) : TFileBasedEntity(r), plain_(NoBde()) {}
 TDBTableElement::~TDBTableElement() = default;
 
+void TDBTableElement::Destroying() {
+  try {
+    SetActive(false);
+  } catch (const std::exception& e) {
+    Report("DB: " + std::string(e.what()));
+  }
+  TFileBasedEntity::Destroying();
+}
+
 void TDBTableElement::ReadFile(std::string_view name) {
   // The engine refuses a new name while its table is open: Error 13.
   if (!plain_) {

@@ -76,6 +76,11 @@ class TDBTableElement : public TFileBasedEntity {
   // Posts the current record.
   void SetPost(bool);
 
+ protected:
+  // Closes the table when the element is freed, not when its memory goes:
+  // freed inside a message run, the memory waits for the outermost loop.
+  void Destroying() override;
+
  private:
   enum class Kind { Integer, Boolean, Float, Text };
   // Asked once when the table opens (the engine's table kind looks at the

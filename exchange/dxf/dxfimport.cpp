@@ -197,6 +197,11 @@ bool TDxfImport::Next() {
     SetProgress(static_cast<int32_t>(std::min<uint64_t>(bytes_, INT32_MAX)));
     MessagePump().ProcessMessages();
     if (!StillAlive(this)) return false;
+    // The layer read into was freed by the messages: the read ends there.
+    if (!lines_.get()) {
+      eof_ = true;
+      return false;
+    }
   }
   return true;
 }
@@ -275,15 +280,23 @@ void TDxfImport::DoIt() {
   for (TElement* b : Blocks()->Children())
     if (auto* r = b->As<TRectEntity>()) finished_[Upper(b->GetName())] = r;
   StartProgress("DXF Import: " + FileName, 0, static_cast<int32_t>(std::min<uint64_t>(size_, INT32_MAX)));
+  // The tool freed by the progress's messages has closed its file: nothing
+  // of it is touched any more.
+  if (!StillAlive(this)) return;
   try {
     diagnostics_.Begin(FileName);
     while (tAlive && Next()) {
       if (pair_.code == 0 && pair_.value == "SECTION") Section();
     }
-    // What a cut drawing held up to its cut is read; the cut is told.
-    if (tAlive && !endSeen_)
+    if (tAlive && lines->IsBeingFreed()) {
+      Error = 1;
+      Report("Soubor \"" + FileName + "\": vrstva, do níž se četl, byla během čtení uvolněna; čtení skončilo.",
+             MsgKind::Warning);
+    } else if (tAlive && !endSeen_) {
+      // What a cut drawing held up to its cut is read; the cut is told.
       Damaged(lineNumber_ == 0 ? std::string("soubor je prázdný")
                                : std::string("soubor končí bez závěrečného EOF, je useknutý"));
+    }
     if (tAlive) diagnostics_.End();
   } catch (const std::exception&) {
     if (ElementByHandle(self) == this) {
@@ -303,9 +316,9 @@ void TDxfImport::DoIt() {
   std::fclose(file_);
   file_ = nullptr;
   buffer_.reset();
-  addedLines_ = !made_.empty();
+  addedLines_ = !made_.empty() && !lines->IsBeingFreed();
   made_.clear();
-  if (auto* rect = lines->As<TRectEntity>()) rect->ExtendByChildren();
+  if (auto* rect = lines->As<TRectEntity>(); rect && !lines->IsBeingFreed()) rect->ExtendByChildren();
   if (insertsCapped_)
     Report(fmt::format("{}: vložené bloky by vytvořily víc než {} prvků; další se nevytvořily", FileName,
                        MaxInsertFeatures),

@@ -109,6 +109,7 @@ MsgResult QtUi::MessageBox(std::string_view text, std::string_view caption, MsgK
   box.setTextFormat(Qt::PlainText);
   box.setText(body);
   if (buttons == MsgButtons::YesNoForAll) box.setDefaultButton(QMessageBox::No);
+  NestedMessageRun nested;
   return ResultOf(box.exec());
 }
 
@@ -141,7 +142,10 @@ void QtMessagePump::Post(std::unique_ptr<PumpTask> task) {
   QCoreApplication::postEvent(this, new TaskEvent(std::move(task)));
 }
 
-void QtMessagePump::ProcessMessages() { QCoreApplication::processEvents(); }
+void QtMessagePump::ProcessMessages() {
+  NestedMessageRun nested;
+  QCoreApplication::processEvents();
+}
 
 void QtMessagePump::Repaint() {
   // A widget whose look changed asks its window to paint by a posted update

@@ -387,6 +387,7 @@ ServiceSet QtPrintDialogServices() {
       .With<ScaleDialogService>([](const std::string& initialText) -> std::optional<std::string> {
         Tf_SetScale form;
         form.Combo()->setEditText(QString::fromStdString(initialText));
+        NestedMessageRun nested;
         if (form.exec() != QDialog::Accepted) return std::nullopt;
         return form.Combo()->currentText().toStdString();
       });
@@ -441,6 +442,7 @@ bool RunPrinterSetup(QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   PreparePrinterSetup(printer);
   QPrintDialog dialog(&printer, parent);
+  NestedMessageRun nested;
   if (dialog.exec() != QDialog::Accepted) return false;
   try {
     CopyPrinterSetup(printer);

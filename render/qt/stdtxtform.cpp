@@ -225,6 +225,7 @@ bool TStdtxtForm::SaveWithDialog() {
   dialog.setDefaultSuffix("TXT");
   connect(&dialog, &QFileDialog::filterSelected, &dialog,
           [&dialog](const QString& filter) { dialog.setDefaultSuffix(filter.startsWith("textový") ? "TXT" : "RTF"); });
+  NestedMessageRun nested;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   const QString name = dialog.selectedFiles().front();
   lastFolder_ = QFileInfo(name).absolutePath();

@@ -357,6 +357,11 @@ SULKA_DEFINE_CLASS(TXMLSaver, kUnit) {
 TXMLSaver::TXMLSaver() = default;
 TXMLSaver::~TXMLSaver() = default;
 
+void TXMLSaver::Destroying() {
+  DiscardFile();
+  TXMLTool::Destroying();
+}
+
 TDTDModel* TXMLSaver::GetDTD() {
   if (!dtd_) {
     auto* model = new TDTDModel();

@@ -144,6 +144,12 @@ class TXMLSaver : public TXMLTool {
   std::string RootElement;
   XmlOutputEncoding Encoding = XmlOutputEncoding::Windows1250;
 
+ protected:
+  // The file being written goes when the saver is freed, not when its
+  // memory goes: freed inside a message run, the memory waits for the
+  // outermost loop, and no half-written file may stay beside the target.
+  void Destroying() override;
+
  private:
   void Flush();
   // The fixed text of each attribute of a declared element (' NAME="'),

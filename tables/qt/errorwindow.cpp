@@ -1,3 +1,4 @@
+#include "platform/ui.h"
 #include "tables/qt/errorwindow.h"
 
 #include <QFrame>
@@ -77,6 +78,7 @@ void ShowErrorWindow(Dataset& table, QWidget* parent) {
   auto* window = new TFSP_CHybyQar(parent);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->SetDataset(&table);
+  NestedMessageRun nested;
   window->exec();
 }
 

@@ -22,6 +22,7 @@
 #include "geometry/geomath.h"
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "terrain_fixture.h"
 
 namespace sulka {
@@ -419,6 +420,49 @@ TEST(CreateTin, SecondRunReplacesTheNetwork) {
   EXPECT_EQ(w.tin->NRealEdges, first);
   EXPECT_EQ(w.tin->CountOfClass(TRectEntityQTree::StaticClass()), 1);
   EXPECT_EQ(static_cast<int>(w.tin->GetRealEdges()->GetCount()), first);
+}
+
+// The messages the run lets in (its progress start, the run before the
+// network is built) may free the lines, the points or the tool itself (the
+// terrain window's script frees the running tool when pressed again): the
+// run stops, builds no network, and nothing it held is reached after it went.
+TEST(CreateTin, WhatTheRunsMessagesFreeStopsTheRun) {
+  enum class Freed { Lines, Points, Tool };
+  struct Case {
+    const char* name;
+    Freed freed;
+    int run;
+  };
+  for (const Case& c : {Case{"the lines as the run starts", Freed::Lines, 1},
+                        Case{"the points before the network", Freed::Points, 2},
+                        Case{"the tool as the run starts", Freed::Tool, 1},
+                        Case{"the tool before the network", Freed::Tool, 2}}) {
+    SCOPED_TRACE(c.name);
+    ScopedHeadlessServices services;
+    Layers w;
+    AddContour(w.lines.get(), "400", {{0, 0}, {50, 0}, {100, 0}});
+    AddContour(w.lines.get(), "410", {{0, 40}, {50, 40}, {100, 40}});
+    AddSpot(w.points.get(), "405", 40, 20);
+    w.tin->SetPoints(w.points.get());
+    TCreate_TIN* tin = w.tin.get();
+    AtMessageRun(services.pump, c.run, [&] {
+      if (c.freed == Freed::Lines) w.lines.release()->Free();
+      if (c.freed == Freed::Points) w.points.release()->Free();
+      if (c.freed == Freed::Tool) w.tin.release()->Free();
+    });
+    ReportScope scope;
+    tin->DoIt();
+    EXPECT_EQ(tin->Error, 1);
+    if (c.freed != Freed::Tool) {
+      EXPECT_EQ(tin->GetRealEdges(), nullptr);
+      EXPECT_EQ(tin->FindElementByName("VERTEXES"), nullptr);
+      ASSERT_EQ(scope.Reports().size(), 1u);
+      EXPECT_EQ(scope.Reports()[0].text,
+                "Síť terénu: vrstva linií nebo bodů byla během výpočtu uvolněna; síť nebyla vytvořena.");
+    }
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
 }
 
 TEST(SortEdges3D, ComparesByLength) {

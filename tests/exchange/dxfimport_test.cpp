@@ -309,6 +309,52 @@ TEST_F(DxfImportTest, FileEndingInsideAnEntityOrBlock) {
   }
 }
 
+// The messages the read lets in (its progress start, one run every 2 % of
+// the file) may free the layer read into or the tool itself: the read ends
+// there, a freed layer is said, and nothing freed is reached afterwards.
+TEST_F(DxfImportTest, WhatTheReadsMessagesFreeEndsTheRead) {
+  Dxf d;
+  d.Section("ENTITIES");
+  for (int i = 0; i < 40; ++i) d.Line(i, 0, i, 10);
+  d.End();
+  enum class Freed { Layer, Tool };
+  struct Case {
+    const char* name;
+    Freed freed;
+    int run;
+  };
+  for (const Case& c : {Case{"the layer as the run starts", Freed::Layer, 1},
+                        Case{"the layer while lines are read", Freed::Layer, 20},
+                        Case{"the tool as the run starts", Freed::Tool, 1},
+                        Case{"the tool while lines are read", Freed::Tool, 20}}) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    if (!lines) lines.reset(new TRectEntity());
+    lines->FreeAll();
+    if (!tool) tool.reset(new TDxfImport());
+    tool->FileName = Write(d.Text());
+    tool->SetLines(lines.get());
+    TDxfImport* running = tool.get();
+    TRectEntity* layer = lines.get();
+    AtMessageRun(services.pump, c.run, [&] {
+      if (c.freed == Freed::Layer) lines.release()->Free();
+      else tool.release()->Free();
+    });
+    running->DoIt();
+    if (c.freed == Freed::Layer) {
+      EXPECT_EQ(running->Error, 1);
+      EXPECT_FALSE(running->GetBusy());
+      EXPECT_FALSE(running->GetInProgress());
+      ASSERT_EQ(services.ui.shown.size(), 1u);
+      EXPECT_NE(services.ui.Texts()[0].find("byla během čtení uvolněna"), std::string::npos) << services.ui.Texts()[0];
+    } else {
+      EXPECT_LT(layer->GetCount(), 40);
+    }
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 TEST_F(DxfImportTest, HostileNesting) {
   Dxf d;
   d.Section("BLOCKS");

@@ -481,6 +481,45 @@ TEST_F(ForestUnit, TheOpenedUnitsFoldersAreRegisteredWhileItIsOpen) {
   EXPECT_FALSE(IsAllowedTableFile(table));
 }
 
+// A unit freed inside a message run keeps its memory until the outermost
+// loop, but not its tables: its folders are no longer the opened unit's,
+// and a unit opened next on the same folder, in the same turn, reads it.
+TEST_F(ForestUnit, AUnitFreedInsideAMessageRunLetsGoOfItsTablesAtOnce) {
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  SetOpenedUnitFolders({});
+  services.pump.RunAsOutermostLoop();
+  for (const bool byTheTool : {false, true}) {
+    SCOPED_TRACE(byTheTool ? "opened by the tool" : "a unit of its own");
+    OwnedUnlessFreed<TOtevreniLesnihoCelku> open(MakeOwned<TOtevreniLesnihoCelku>().release());
+    TLesniCelek* first = nullptr;
+    if (byTheTool) {
+      open->Adresar = source.Data();
+      open->DoIt();
+      ASSERT_TRUE(open->Otevreno);
+      first = open->GetLesniCelek();
+    } else {
+      first = new TLesniCelek();
+      first->DetectDataKind(false, source.Data(), false);
+      ASSERT_TRUE(first->Reload());
+      first->RegisterOpenedFolders();
+    }
+    ASSERT_FALSE(OpenedUnitFolders().empty());
+    services.pump.Queue([first] { first->Free(); });
+    services.pump.ProcessMessages();
+    EXPECT_TRUE(first->IsBeingFreed());
+    EXPECT_GT(DeferredObjectCount(), 0u);
+    EXPECT_TRUE(OpenedUnitFolders().empty());
+    auto* next = new TLesniCelek();
+    next->DetectDataKind(false, source.Data(), false);
+    EXPECT_TRUE(next->Reload());
+    EXPECT_NE(next->GetSeznamOddeleni(), nullptr);
+    next->Free();
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // The unit's folder typed into the choice: the typed folder is the one
 // opened, and a folder joins the recent sources only once it opened.
 TEST_F(ForestUnit, OpeningAUnitByTheFolderTypedIntoTheChoice) {

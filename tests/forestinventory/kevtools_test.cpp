@@ -417,6 +417,53 @@ TEST_F(KevTools, ConvertLesniCelekRefusals) {
   }
 }
 
+// The messages the conversion lets run once its progress started (the start
+// itself, then one run per compartment) may free the unit it reads or the
+// tool itself: the run stops there, says so, and nothing it held is reached
+// after it went.
+TEST_F(KevTools, ConvertLesniCelekStopsWhenItsUnitOrItselfIsFreedWhileMessagesRun) {
+  const std::string out = NewFolder("vystup/zdroj");
+  WriteKevUnit(out, src.Root() + "/vystup/PHS", SmallShape());
+  struct Case {
+    int run;  // counted from the progress start: 1 the start, 2 to 4 the 3 compartments
+    bool toolGoes;
+    bool outputKept;  // freed before the output was emptied
+  };
+  const Case cases[] = {{1, false, true}, {2, false, false}, {4, false, false}, {1, true, true}, {3, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "run " << c.run << (c.toolGoes ? ", the tool freed" : ", the unit freed"));
+    services.ui.Clear();
+    const auto before = Snapshot({out});
+    auto* tool = new TConvertLesniCelek();
+    OwnedUnlessFreed<TConvertLesniCelek> owned(tool);
+    tool->KEVDirectory = src.Data();
+    tool->KEVOutputDirectory = out;
+    int inProgress = 0;
+    std::function<void()> watch = [&] {
+      if (!tool->GetInProgress() || ++inProgress < c.run) {
+        services.pump.Queue(watch);
+        return;
+      }
+      if (c.toolGoes) {
+        tool->Free();
+        return;
+      }
+      for (TElement* e : tool->Children())
+        if (e->As<TLesniCelek>()) e->Free();
+    };
+    services.pump.Queue(watch);
+    tool->DoIt();
+    services.pump.Discard();
+    EXPECT_EQ(tool->Error, 1);
+    EXPECT_TRUE(Shown("Lesní celek byl zavřen během konverze; konverze skončila."));
+    if (c.outputKept) {
+      EXPECT_EQ(Snapshot({out}), before);
+    }
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // A unit without compartments is a unit: prepared for the export with its
 // header alone, and converted into its unit row alone (the output's older
 // unit goes); nothing is said.

@@ -225,6 +225,38 @@ TEST_F(PlanXmlReader, LayerFeaturesWithTheirProperties) {
   EXPECT_NEAR(t->GetStartPoint()->GetX(), -20, 1e-9);
 }
 
+// The messages the read lets in (its progress start, one run at each
+// compartment) may free the loader: nothing of the file after that run is
+// read, and nothing of the freed loader is reached.
+TEST_F(PlanXmlReader, ALoaderFreedByTheReadsMessagesReadsNoFurther) {
+  const std::string path = (dir_ / "plan.xml").string();
+  std::ofstream(path, std::ios::binary)
+      << kHead << "<LHC LHC_KOD=\"611001\"><ODD ODD=\"5\"><DIL DIL=\"A\"><POR POR=\"b\"><PSK PSK=\"1\"/></POR></DIL></ODD>"
+      << "<ODD ODD=\"6\"><DIL DIL=\"A\"><POR POR=\"b\"><PSK PSK=\"1\"/></POR></DIL></ODD></LHC>"
+      << "<KBO BOD_DRUH=\"5\"><B S=\"1000.5$2000.25\"/></KBO>" << kTail;
+  struct Case {
+    int run;
+    bool firstCompartment;  // read before the loader went
+  };
+  for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, true}}) {
+    SCOPED_TRACE(c.run);
+    model = MakeOwned<Tgis_ForestModel>();
+    layers = MakeOwned<TOwnerEntity>();
+    auto* tool = new TLHC_XMLLoader();
+    OwnedUnlessFreed<TLHC_XMLLoader> owned(tool);
+    tool->FileName = path;
+    tool->SetLHCModel(model.get());
+    tool->SetParcelModel(parcels.get());
+    tool->SetLayers(layers.get());
+    AtMessageRun(services.pump, c.run, [tool] { tool->Free(); });
+    tool->DoIt();
+    EXPECT_EQ(model->FindLHC(611001) != nullptr, c.firstCompartment);
+    EXPECT_EQ(Layer("PNT_SLU"), nullptr);
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 TEST_F(PlanXmlReader, DetailAreasLandInTheWorkingLayerWithoutAModel) {
   auto tool = MakeOwned<TLHC_XMLLoader>();
   const std::string path = (dir_ / "plan.xml").string();

@@ -256,6 +256,67 @@ TEST_F(PlanXmlExport, WhatTheMessagesFreeIsLookedUpAgain) {
   }
 }
 
+// The layer writer lets messages run every 50 features; they may free the
+// layer (the run stops, said, the file stays as it was) or the feature
+// about to be written (it is left out). The writer's runs are the last
+// ones of the export: counted on a run that frees nothing.
+TEST_F(PlanXmlExport, WhatTheLayerWritersMessagesFreeIsNotWritten) {
+  enum class Freed { Layer, Feature };
+  struct Case {
+    const char* name;
+    Freed freed;
+    int fromEnd;  // the writer's runs: 2 at the first feature, 1 at the 51st
+    int feature;  // the feature freed
+  };
+  for (const Case& c : {Case{"the layer at its first feature", Freed::Layer, 2, 0},
+                        Case{"the layer at its 51st feature", Freed::Layer, 1, 0},
+                        Case{"the first feature", Freed::Feature, 2, 0},
+                        Case{"the 51st feature", Freed::Feature, 1, 50}}) {
+    SCOPED_TRACE(c.name);
+    model = MakeOwned<Tgis_ForestModel>();
+    layers = MakeOwned<TOwnerEntity>();
+    auto* cesty = new TPolyLineCollection();
+    cesty->SetName("@Cesty");
+    layers->SetNextElement(cesty);
+    for (int i = 0; i < 60; ++i) {
+      auto* line = new TGeometryElement();
+      auto* pl = new TPolyLineElement();
+      pl->AddXY(-1000 - i, -2000);
+      pl->AddXY(-1000 - i, -2010);
+      pl->RecalculateBoundsFromCoords();
+      line->SetGeometry(pl);
+      cesty->SetNextElement(line);
+    }
+    Group(1, "a", "1", "1", 0);
+    services.pump.calls = 0;
+    ASSERT_EQ(Count(Export(model.get()), "<KLO "), 60u);
+    const int runs = services.pump.calls;
+    services.pump.RunAsOutermostLoop();
+    std::ofstream(dir_ / "plan.xml") << "staré";
+    // The export's progress end is its last run.
+    AtMessageRun(services.pump, runs - c.fromEnd, [&, cesty] {
+      if (c.freed == Freed::Layer) cesty->Free();
+      else cesty->GetElement(c.feature)->Free();
+    });
+    if (c.freed == Freed::Layer) {
+      try {
+        Export(model.get());
+        ADD_FAILURE() << "no fault";
+      } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Vrstva byla během exportu do XML uvolněna; soubor nebyl zapsán.");
+      }
+      std::ifstream in(dir_ / "plan.xml", std::ios::binary);
+      std::stringstream kept;
+      kept << in.rdbuf();
+      EXPECT_EQ(kept.str(), "staré");
+    } else {
+      EXPECT_EQ(Count(Export(model.get()), "<KLO "), 59u);
+    }
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // Written and read back: the same compartments, groups and outlines.
 TEST_F(PlanXmlExport, TheReaderReadsWhatTheExportWrote) {
   Group(1, "a", "1", "1", 0);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Rules of the house that the compiler cannot see, checked over the source tree.
 
-    check_house.py <source dir> <check>      check: ui | catch | includes | codes | pump
+    check_house.py <source dir> <check>      check: ui | catch | includes | codes | pump | nested
     check_house.py --self-test               each check's pattern on inline samples
 
 Every offence is printed as file:line: what; any offence fails the run.
@@ -42,9 +42,18 @@ pump      No status text or log line lets messages run: the messages it would
           STATUS_WORDS (`ShowStatusText`, `Say`, `WriteProtocol`,
           `StatusControl = [...]`; `Dialog` is no `Log`), and the call
           operator of a class so named (`StatusLine`). Work that must let
-          messages in (a progress window with Storno) looks its elements up
-          again by handle afterwards; this check cannot see that and does
-          not try. Tests and benchmarks are not checked.
+          messages in (a progress start or step, a window with Storno) may:
+          what the run frees waits for the outermost loop (see nested).
+          Tests and benchmarks are not checked.
+nested    Every message run but the outermost loop is counted: a function
+          that runs Qt's loop (`processEvents`, the `exec()` of a dialog, a
+          box or an event loop) opens a `NestedMessageRun` before it, and so
+          does every definition of `ProcessMessages`. Inside such a run
+          `Free` unlinks and marks, and the memory waits for the outermost
+          loop, so a pointer held across the run never reaches freed memory;
+          a run not counted would let the outermost loop's release in under
+          it. `QApplication::exec()` is the outermost loop. Tests and
+          benchmarks are not checked.
 """
 
 import os
@@ -437,12 +446,35 @@ def check_pump(path, text, root):
     return sorted(set(offences))
 
 
+# A run of Qt's loop, and what counts it.
+QT_LOOP_RUN = re.compile(r"\bprocessEvents\s*\(|(?<!::)\bexec\s*\(")
+NESTED_SCOPE = "NestedMessageRun"
+
+
+def check_nested(path, text, root):
+    if any(under(path, f) for f in NOT_PRODUCT):
+        return []
+    code, found = parse(text)
+    offences = []
+    for name, _, start, end in found:
+        body = code[start:end]
+        if name == "ProcessMessages" and NESTED_SCOPE not in body:
+            offences.append((line_of(code, start), "ProcessMessages runs messages without a NestedMessageRun"))
+            continue
+        for m in QT_LOOP_RUN.finditer(code, start, end):
+            if NESTED_SCOPE not in code[start:m.start()]:
+                offences.append((line_of(code, m.start()), f"{name} runs Qt's loop without a NestedMessageRun "
+                                 "before it (what the run frees would be released under its caller)"))
+    return sorted(set(offences))
+
+
 CHECKS = {
     "ui": lambda path, text, root: check_ui(path, text),
     "catch": lambda path, text, root: check_catch(path, text),
     "includes": check_includes,
     "codes": lambda path, text, root: check_codes(path, text),
     "pump": check_pump,
+    "nested": check_nested,
 }
 
 
@@ -496,6 +528,17 @@ SAMPLES = [
     ("pump", "core/a.cpp", "void TTool::StartProgress(int n) { MessagePump().ProcessMessages(); }", 0),
     ("pump", "core/a.cpp", "// void Status() { ProcessMessages(); }\nvoid Log() { f(\"ProcessMessages()\"); }", 0),
     ("pump", "tests/a_test.cpp", "void Status() { MessagePump().ProcessMessages(); }", 0),
+    ("nested", "core/a.cpp", "void TTool::StartProgress(int n) { MessagePump().ProcessMessages(); }", 0),
+    ("nested", "platform/qt/a.cpp", "void QtMessagePump::ProcessMessages() { QCoreApplication::processEvents(); }", 1),
+    ("nested", "platform/qt/a.cpp", "void QtMessagePump::ProcessMessages() {\n  NestedMessageRun nested;\n"
+                                    "  QCoreApplication::processEvents();\n}", 0),
+    ("nested", "platform/a.cpp", "void HeadlessMessagePump::ProcessMessages() {\n  for (auto& t : now) t->Run();\n}", 1),
+    ("nested", "ui/qt/a.cpp", "void RunIt(F& form) {\n  form.exec();\n  NestedMessageRun nested;\n"
+                              "  dialog->exec();\n}", 1),
+    ("nested", "app/a.cpp", "int Run() {\n  if (t) status = QApplication::exec();\n  return status;\n}", 0),
+    ("nested", "tests/a_test.cpp", "void Run(F& form) { form.exec(); }", 0),
+    ("nested", "forestdata/qt/a.cpp", "bool TForm::Choose() { return exec() == QDialog::Accepted; }\n"
+                                      "void Q() { sqlite3_exec(db, s); }", 1),
 ]
 
 

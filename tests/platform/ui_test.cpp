@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "support/platform/headlessservices.h"
 
@@ -191,6 +194,68 @@ TEST(Reports, LongListsAreCutInTheBox) {
   for (size_t i = 0; i < IUserInterface::kMaxReportLines; ++i) expected += i ? "\nx" : "x";
   EXPECT_EQ(ui.boxes[0], expected + "\n… a další hlášení: 5");
   EXPECT_EQ(ui.kinds[0], MsgKind::Warning);
+}
+
+class LambdaTask : public PumpTask {
+ public:
+  explicit LambdaTask(std::function<void()> f) : f_(std::move(f)) {}
+  void Run() override { f_(); }
+
+ private:
+  std::function<void()> f_;
+};
+
+// A pump that keeps what is posted until its loop takes it, as a window
+// system's queue does; its ProcessMessages is a nested run.
+class QueuePump : public IMessagePump {
+ public:
+  void Post(std::unique_ptr<PumpTask> task) override { tasks.push_back(std::move(task)); }
+  void ProcessMessages() override {
+    NestedMessageRun nested;
+    TakeAll();
+  }
+  void TakeAll() {
+    auto now = std::move(tasks);
+    tasks.clear();
+    for (auto& t : now) t->Run();
+  }
+  std::vector<std::unique_ptr<PumpTask>> tasks;
+};
+
+TEST(NestedMessageRuns, WhatTheyFreeIsReturnedWhenTheOutermostLoopTakesTheNextMessage) {
+  ScopedHeadlessServices s;
+  QueuePump pump;
+  Services().Set<MessagePumpService>(&pump);
+  static int released = 0;
+  released = 0;
+  auto release = [](void*) { ++released; };
+  int object = 0;
+  EXPECT_FALSE(InNestedMessageRun());
+  pump.Post(std::make_unique<LambdaTask>([&] {
+    EXPECT_TRUE(InNestedMessageRun());
+    ReleaseAfterMessageRuns(release, &object);
+  }));
+  {
+    // The outer run is still running: nothing is returned when the inner
+    // one ends, and nothing is posted for it yet.
+    NestedMessageRun outer;
+    pump.ProcessMessages();
+    EXPECT_TRUE(pump.tasks.empty());
+  }
+  EXPECT_EQ(released, 0);
+  EXPECT_EQ(DeferredObjectCount(), 1u);
+  ASSERT_EQ(pump.tasks.size(), 1u);
+  // A nested run that takes the posted task leaves the work to the one its
+  // own end posts.
+  pump.ProcessMessages();
+  EXPECT_EQ(released, 0);
+  ASSERT_EQ(pump.tasks.size(), 1u);
+  pump.TakeAll();
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(DeferredObjectCount(), 0u);
+  // Nothing waiting, nothing posted.
+  pump.ProcessMessages();
+  EXPECT_TRUE(pump.tasks.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ui/colourchooser.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/widgets.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -23,6 +24,7 @@ class QtColourChooser : public IColourChooser {
     QWidget* owner = parent ? WidgetOf(parent) : QApplication::activeWindow();
     QColorDialog dialog(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF), owner);
     dialog.setObjectName("ColorDialog");
+    NestedMessageRun nested;
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QColor chosen = dialog.selectedColor();
     if (!chosen.isValid()) return std::nullopt;

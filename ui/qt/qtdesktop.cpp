@@ -49,6 +49,7 @@ class QtDesktopImpl : public IDesktop {
     std::vector<QAction*> actions;
     actions.reserve(items.size());
     for (const std::string& item : items) actions.push_back(menu.addAction(DesktopQ(item)));
+    NestedMessageRun nested;
     const QAction* chosen = menu.exec(QPoint(at.X, at.Y));
     for (size_t i = 0; i < actions.size(); ++i)
       if (actions[i] == chosen) return static_cast<int32_t>(i);

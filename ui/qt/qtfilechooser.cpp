@@ -10,6 +10,7 @@
 #include "ui/filechooser.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/widgets.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -31,6 +32,7 @@ class QtFileChooser : public IFileChooser {
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!request.fileName.empty()) dialog.selectFile(ChooserQ(request.fileName));
     std::vector<std::string> chosen;
+    NestedMessageRun nested;
     if (dialog.exec() != QDialog::Accepted) return chosen;
     for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdString());
     return chosen;

@@ -1789,6 +1789,7 @@ class QtForm final : public QtControlImpl<IForm> {
   }
   void SetClientSize(int32_t w, int32_t h) override { ResizeWindow(w, h); }
   bool GrabToFile(const std::string& fileName) override {
+    NestedMessageRun nested;
     QApplication::processEvents();
     return window_->grab().save(WidgetQ(fileName), "PNG");
   }
@@ -1861,6 +1862,7 @@ class QtForm final : public QtControlImpl<IForm> {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    NestedMessageRun nested;
     loop.exec();
     if (!self) return kModalClosed;  // the form was ended meanwhile
     loop_ = nullptr;
@@ -1871,6 +1873,7 @@ class QtForm final : public QtControlImpl<IForm> {
   void DrivenShow() override {
     KeepAboveStayOnTop(window_, true);
     window_->show();
+    NestedMessageRun nested;
     QApplication::processEvents();
   }
   void DrivenHide() override { window_->hide(); }

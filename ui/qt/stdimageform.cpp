@@ -459,6 +459,7 @@ class TQtImageWindow final : public IImageWindow {
   bool Visible() const override { return form_->isVisible(); }
   void SetVisible(bool v) override {
     form_->setVisible(v);
+    NestedMessageRun nested;
     if (v) QApplication::processEvents();
   }
   TBitmap* Picture() override { return form_->Picture(); }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "forestdata/codelists/tables/orazaz.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -66,6 +67,7 @@ TFVybBaseForm::TFVybBaseForm(TFVybBase& logic, QWidget* parent) : QDialog(parent
 bool ShowVybBase(TFVybBase& logic, QWidget* parent) {
   logic.Show();
   TFVybBaseForm form(logic, parent);
+  NestedMessageRun nested;
   form.exec();
   return logic.Result;
 }

@@ -96,7 +96,14 @@ TFOraZAZ::TFOraZAZ()
   backEnd_ = std::make_unique<SqlStateForestDatabase>(*quCisel_);
 }
 
-TFOraZAZ::~TFOraZAZ() {
+TFOraZAZ::~TFOraZAZ() { CloseConnection(); }
+
+void TFOraZAZ::Destroying() {
+  CloseConnection();
+  TOwnerEntity::Destroying();
+}
+
+void TFOraZAZ::CloseConnection() {
   // The queries close before the connection they run on goes.
   quCisel_->Close();
   for (auto& [name, q] : planQueries_) q->Close();

@@ -87,7 +87,13 @@ class TFOraZAZ : public TOwnerEntity {
   // sets it.
   std::string LHC_ID;
 
+ protected:
+  // Freed inside a message run, the memory waits for the outermost loop; the
+  // connection goes at once.
+  void Destroying() override;
+
  private:
+  void CloseConnection();
   std::string Lookup(std::string_view table, const std::vector<StateForestCondition>& conditions,
                      std::string_view resultField, std::string_view missingCode);
 

@@ -93,6 +93,11 @@ SULKA_DEFINE_CLASS(TUnivStareLHP, "LHP160") {
 TUnivStareLHP::TUnivStareLHP() = default;
 TUnivStareLHP::~TUnivStareLHP() { CloseAll(); }
 
+void TUnivStareLHP::Destroying() {
+  CloseAll();
+  TOwnerEntity::Destroying();
+}
+
 void TUnivStareLHP::CloseAll() {
   if (text_.is_open()) text_.close();
   if (description_.is_open()) description_.close();

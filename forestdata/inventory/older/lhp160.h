@@ -72,6 +72,11 @@ class TUnivStareLHP : public TOwnerEntity {
 
   std::string FileName;
 
+ protected:
+  // Freed inside a message run, the memory waits for the outermost loop; the
+  // files goes at once.
+  void Destroying() override;
+
  private:
   void CloseAll();
   void OpenText();

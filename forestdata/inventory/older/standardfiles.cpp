@@ -63,6 +63,12 @@ TPrenasecZeStandarduBase::~TPrenasecZeStandarduBase() {
   if (file_) std::fclose(file_);
 }
 
+void TPrenasecZeStandarduBase::Destroying() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  TOwnerEntity::Destroying();
+}
+
 TStringListElement* TPrenasecZeStandarduBase::GetNosicHlavicka() {
   if (TStringListElement* list = nosic_.get()) return list;
   auto* list = new TStringListElement();

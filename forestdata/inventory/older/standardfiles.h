@@ -64,6 +64,9 @@ class TPrenasecZeStandarduBase : public TOwnerEntity {
   std::string FileName;
 
  protected:
+  // Freed inside a message run, the memory waits for the outermost loop; the
+  // file goes at once.
+  void Destroying() override;
   // The value of field i of the current row.
   void SetFieldValue(int i, std::string_view utf8);
   void AddField(std::string_view name);

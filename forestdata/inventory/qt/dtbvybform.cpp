@@ -17,6 +17,7 @@
 #include "forestdata/inventory/older/dtbvyb.h"
 #include "forestdata/inventory/qt/plandatabaseform.h"
 #include "forestdata/inventory/qt/qttext.h"
+#include "platform/ui.h"
 #include "tables/field.h"
 #include "tables/query.h"
 
@@ -214,6 +215,7 @@ bool ShowUkonTrans(TFUkonTrans& logic) {
     logic.ButStornoClick();
     d.reject();
   });
+  NestedMessageRun nested;
   d.exec();
   return logic.Result;
 }
@@ -238,6 +240,7 @@ void ShowVyODDID(TFVyODDID& logic) {
   layout->addWidget(edit);
   layout->addWidget(ok);
   QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+  NestedMessageRun nested;
   d.exec();
   logic.EODD_IDNove = S(edit->text());
 }

@@ -260,6 +260,7 @@ void TLesniCelekForm::done(int result) {
 
 void ShowForestUnit(TLesniCelek& unit) {
   TLesniCelekForm form(unit);
+  NestedMessageRun nested;
   form.exec();
 }
 

@@ -17,6 +17,7 @@
 #include "forestdata/inventory/older/plandatabase.h"
 #include "forestdata/inventory/qt/dtbvybform.h"
 #include "forestdata/inventory/qt/qttext.h"
+#include "platform/ui.h"
 #include "tables/field.h"
 #include "tables/query.h"
 
@@ -196,7 +197,10 @@ void TFU_DTB_LESForm::Refresh() {
   filling_ = false;
 }
 
-bool TFU_DTB_LESForm::Choose() { return exec() == QDialog::Accepted && logic_.HasCurrent(); }
+bool TFU_DTB_LESForm::Choose() {
+  NestedMessageRun nested;
+  return exec() == QDialog::Accepted && logic_.HasCurrent();
+}
 
 bool ShowSeznamLHC(TFU_DTB_LES& logic) {
   if (!Interactive()) return logic.HasCurrent();
@@ -246,6 +250,7 @@ TFVybLHCIDForm::TFVybLHCIDForm(TFVybLHCID& logic, QWidget* parent) : QDialog(par
 bool ShowVybLHCID(TFVybLHCID& logic) {
   if (!Interactive()) return false;
   TFVybLHCIDForm form(logic, QApplication::activeWindow());
+  NestedMessageRun nested;
   form.exec();
   return logic.Result;
 }

@@ -23,6 +23,7 @@
 #include "forestdata/inventory/unit/sourcequestion.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/inventory/qt/qttext.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -202,6 +203,7 @@ namespace {
 void RunSourceSearch(SourceSearchDialog& logic) {
   if (!Interactive()) return;
   TS_VyhlSoub1Form form(logic, QApplication::activeWindow());
+  NestedMessageRun nested;
   form.exec();
 }
 
@@ -219,6 +221,7 @@ int AskQuestion(const SourceQuestion& q) {
     buttons.push_back(box.addButton(Q(b), buttons.empty() ? QMessageBox::YesRole : QMessageBox::NoRole));
   if (q.defaultButton >= 0 && q.defaultButton < static_cast<int>(buttons.size()))
     box.setDefaultButton(static_cast<QPushButton*>(buttons[static_cast<size_t>(q.defaultButton)]));
+  NestedMessageRun nested;
   box.exec();
   for (size_t i = 0; i < buttons.size(); ++i)
     if (box.clickedButton() == buttons[i]) return static_cast<int>(i);

@@ -23,6 +23,7 @@
 #include "forestdata/inventory/transfer/dialogs.h"
 #include "forestdata/records/grid/recordgrid.h"
 #include "forestdata/inventory/qt/qttext.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -293,6 +294,7 @@ template <class Form, class Logic>
 void RunModal(Logic& logic) {
   if (!Interactive()) return;
   Form form(logic, QApplication::activeWindow());
+  NestedMessageRun nested;
   form.exec();
 }
 

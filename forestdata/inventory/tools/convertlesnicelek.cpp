@@ -100,7 +100,16 @@ void TConvertLesniCelek::DoIt() {
   if (!unit->Reload()) return;
   const std::vector<std::string>* list = unit->GetSeznamOddeleni();
   const int count = list ? static_cast<int>(list->size()) : 0;
+  // The messages the progress lets run may free the unit or the tool: both
+  // stay readable, marked, and the conversion stops there.
+  auto freedMeanwhile = [&] {
+    if (!unit->IsBeingFreed() && !IsBeingFreed()) return false;
+    Report("Lesní celek byl zavřen během konverze; konverze skončila.", MsgKind::Error);
+    EndProgress();
+    return true;
+  };
   StartProgress("Konverze KEVu", 0, count - 1);
+  if (freedMeanwhile()) return;
   output->VymazZdroj(false);
   output->TB_LHC->First();
   UlozLHC_DB98(*unit->GetLHC(), *output);
@@ -111,6 +120,7 @@ void TConvertLesniCelek::DoIt() {
     SetProgress(i);
     ProgressText("ODD: " + std::to_string(odd->GetODD()));
     MessagePump().ProcessMessages();
+    if (freedMeanwhile()) return;
     UlozOddeleni_DB98(*odd, *output, unit->BezBarevnychSloupcu);
     ++written;
     if (i + 1 < count && !unit->LoadOddeleni(false)) break;

@@ -214,8 +214,20 @@ SULKA_DEFINE_CLASS(TLesniCelek, "E_LesCel") {
 
 TLesniCelek::TLesniCelek() = default;
 TLesniCelek::TLesniCelek(RawInit r) : TObecnyLesniPrvek(r) {}
-TLesniCelek::~TLesniCelek() {
+TLesniCelek::~TLesniCelek() { ForgetOpenedFolders(); }
+
+void TLesniCelek::Destroying() {
+  // The sources read the modules: they go first.
+  sources_.clear();
+  ovr98_.reset();
+  ovr_.reset();
+  ForgetOpenedFolders();
+  TObecnyLesniPrvek::Destroying();
+}
+
+void TLesniCelek::ForgetOpenedFolders() {
   if (!registered_.empty() && OpenedUnitFolders() == registered_) SetOpenedUnitFolders({});
+  registered_.clear();
 }
 
 void TLesniCelek::RegisterOpenedFolders() {

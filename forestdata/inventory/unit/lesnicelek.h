@@ -161,7 +161,14 @@ class TLesniCelek : public TObecnyLesniPrvek {
   // unit goes, unless another unit registered its own since.
   void RegisterOpenedFolders();
 
+ protected:
+  // Closes the unit's tables and connections and gives up its folders as the
+  // opened unit's: a unit freed inside a message run keeps its memory until
+  // the outermost loop, but nothing another unit opened meanwhile may need.
+  void Destroying() override;
+
  private:
+  void ForgetOpenedFolders();
   void BuildSeznamOddeleni();
   void AfterLoad(TOddeleni* compartment);
   // Said once per unit when a kind's records cannot be loaded here.

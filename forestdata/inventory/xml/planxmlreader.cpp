@@ -74,6 +74,10 @@ int32_t BarvaOfAgeClass(int32_t k) {
 }
 
 int32_t StockingClass(int32_t s) { return s >= 7 ? 10 : s >= 4 ? 6 : 3; }
+// Thrown out of the read, between two pieces of the file, when the messages
+// it let run freed the loader: the rest of the file is not read.
+struct LoaderFreed {};
+
 }  // namespace
 
 StandGroupColouring ColourStandGroup(const std::vector<std::pair<int32_t, int32_t>>& storeys) {
@@ -145,11 +149,16 @@ bool WholeXmlFile(const std::string& path) {
 class PlanXmlStream : public XmlStreamHandler {
  public:
   explicit PlanXmlStream(TLHC_XMLLoader& tool) : tool_(tool) {}
+  // The messages a compartment lets run may free the loader: what the piece
+  // of the file still holds is passed over.
   void StartElement(std::string_view name, const std::vector<XmlAttribute>& attrs) override {
+    if (tool_.IsBeingFreed()) return;
     tool_.elementLine_ = Line();
     tool_.Element(name, attrs);
   }
-  void EndElement(std::string_view name) override { tool_.ElementEnd(name); }
+  void EndElement(std::string_view name) override {
+    if (!tool_.IsBeingFreed()) tool_.ElementEnd(name);
+  }
   void Progress(uint64_t position, uint64_t size) override {
     const uint64_t at = position / 200 * 200;
     if (at <= last_) return;
@@ -157,6 +166,7 @@ class PlanXmlStream : public XmlStreamHandler {
     tool_.SetProgress(static_cast<int32_t>(std::min<uint64_t>(at, INT32_MAX)));
     tool_.ProgressText(fmt::format("{} bytů z celkových {}", at, size));
     MessagePump().ProcessMessages();
+    if (tool_.IsBeingFreed()) throw LoaderFreed();
   }
 
  private:
@@ -274,14 +284,18 @@ void TLHC_XMLLoader::DoIt() {
   {
     const uint64_t size = std::filesystem::file_size(path, ec);
     StartProgress("xml", 0, static_cast<int32_t>(std::min<uint64_t>(ec ? 0 : size, INT32_MAX)));
+    if (IsBeingFreed()) return;
     ReportScope reports;
     try {
       r = ReadXmlStream(path, stream);
+    } catch (const LoaderFreed&) {
+      return;
     } catch (...) {
       CloseLine();
       EndProgress();
       throw;
     }
+    if (IsBeingFreed()) return;
     CloseLine();
     xmlSize_ = static_cast<int32_t>(std::min<uint64_t>(r.size, INT32_MAX));
     if (!r.wellFormed) {

@@ -358,16 +358,20 @@ int64_t WritePlanFeatures(TXMLSaver& saver, TEntity* source, const PlanFeatureLa
   const std::string own = how.element + "_OBRAZ";
   const bool text = !how.insertion && how.element == "KTO";
   int64_t written = 0;
-  const int32_t last = source->GetCount() - 1;
-  for (int32_t i = 0; i <= last; ++i) {
+  // The messages run every 50 features may free the layer or features of
+  // it: a freed layer stops the write, the features are taken after the run.
+  for (int32_t i = 0; i < source->GetCount(); ++i) {
+    if (i % 50 == 0) {
+      saver.ProgressText(fmt::format("{} {}/{}", how.element, i, source->GetCount() - 1));
+      MessagePump().ProcessMessages();
+      if (source->IsBeingFreed())
+        throw Exception("Vrstva byla během exportu do XML uvolněna; soubor nebyl zapsán.");
+      if (i >= source->GetCount()) break;
+    }
     TElement* child = source->GetElement(i);
     auto* f = child ? child->As<TGeometryElement>() : nullptr;
     const TGeometry* g = f ? f->GetGeometry() : nullptr;
     if (!g) continue;
-    if (i % 50 == 0) {
-      saver.ProgressText(fmt::format("{} {}/{}", how.element, i, last));
-      MessagePump().ProcessMessages();
-    }
     const bool area = g->As<TAreaElement>() != nullptr;
     const bool line = !area && g->As<TPolyLineElement>() != nullptr;
     const bool point = g->As<TPointElement>() || g->As<TTextElement>();

@@ -1,3 +1,4 @@
+#include "platform/ui.h"
 #include "script/editor/qt/zofeditorwindow.h"
 
 #include <QAction>
@@ -305,6 +306,7 @@ bool QtZofEditorWindow::ChooseSaveFile(const std::string& folder, const std::str
   QStringList history;
   for (const std::string& h : logic_->History()) history << Q(h);
   dialog.setHistory(history);
+  NestedMessageRun nested;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   path = dialog.selectedFiles().front().toStdString();
   return true;
@@ -323,7 +325,10 @@ void QtZofEditorWindow::ShowDebugPanes(const std::vector<PaneRow>& variables, co
   UpdateActions();
 }
 
-void QtZofEditorWindow::WaitForEvents() { QApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+void QtZofEditorWindow::WaitForEvents() {
+  NestedMessageRun nested;
+  QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 void QtZofEditorWindow::closeEvent(QCloseEvent* event) {
   if (logic_->Running()) {

@@ -329,6 +329,61 @@ TEST_F(ToolTest, RunToolByName) {
   in->Free();
 }
 
+// What a message run frees is unlinked and marked at once, but its memory
+// waits for the outermost loop: the caller of the run still reads it.
+TEST_F(ToolTest, WhatAMessageRunFreesStaysWholeUntilTheOutermostLoop) {
+  services.pump.RunAsOutermostLoop();  // what tests before left waiting
+  const int before = TProbe::live;
+  auto* p = new TProbe();
+  p->Text = "held";
+  const int32_t h = HandleOf(p);
+  services.pump.Queue([h] { ElementByHandle(h)->Free(); });
+  services.pump.ProcessMessages();
+  EXPECT_TRUE(p->IsBeingFreed());
+  EXPECT_EQ(p->Text, "held");
+  EXPECT_EQ(ElementByHandle(h), nullptr);
+  EXPECT_EQ(TProbe::live, before + 1);
+  services.pump.RunAsOutermostLoop();
+  EXPECT_EQ(TProbe::live, before);
+  // Freed outside any message run, it goes at once, as it always did.
+  (new TProbe())->Free();
+  EXPECT_EQ(TProbe::live, before);
+}
+
+// A tool's progress start and end run messages; what they free, the tool
+// itself among it, stays readable for the rest of its run.
+TEST_F(ToolTest, AProgressRunThatFreesWhatTheToolHoldsLeavesItReadable) {
+  enum class Freed { Input, Output, Tool };
+  for (Freed freed : {Freed::Input, Freed::Output, Freed::Tool}) {
+    SCOPED_TRACE(static_cast<int>(freed));
+    services.pump.RunAsOutermostLoop();
+    const int before = TProbe::live;
+    auto* in = new TProbe();
+    auto* out = new TProbe();
+    in->Text = "in";
+    out->Text = "out";
+    auto* t = Step("t");
+    t->SetInput(in);
+    t->SetOutput(out);
+    TElement* victim = freed == Freed::Input ? static_cast<TElement*>(in) : freed == Freed::Output ? static_cast<TElement*>(out) : t;
+    const int32_t h = HandleOf(victim);
+    services.pump.Queue([h] { ElementByHandle(h)->Free(); });
+    t->StartProgress("práce", 0, 10);
+    EXPECT_EQ(static_cast<TProbe*>(t->GetInput())->Text, "in");
+    EXPECT_EQ(in->Text, "in");
+    EXPECT_EQ(out->Text, "out");
+    EXPECT_EQ(t->GetName(), "t");
+    EXPECT_EQ(t->GetOutput() == nullptr, freed == Freed::Output);
+    t->EndProgress();
+    EXPECT_TRUE(victim->IsBeingFreed());
+    services.pump.RunAsOutermostLoop();
+    if (freed != Freed::Tool) t->Free();
+    if (freed != Freed::Input) in->Free();
+    if (freed != Freed::Output) out->Free();
+    EXPECT_EQ(TProbe::live, before);
+  }
+}
+
 // A tool gives its output out after the run; whoever frees it later leaves
 // the tool answering nil, in code and to scripts.
 TEST_F(ToolTest, AFreedOutputReadsNil) {
