@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include "platform/ui.h"
+
 namespace sulka {
 
 namespace {
@@ -31,6 +33,7 @@ class QtWorkProgress final : public IWorkProgress {
     QObject::connect(dialog, &QProgressDialog::canceled, [this] { AskStop(); });
     dialog_ = dialog;
     dialog->show();
+    NestedMessageRun nested;
     QApplication::processEvents();
   }
 
@@ -42,6 +45,7 @@ class QtWorkProgress final : public IWorkProgress {
   }
 
   bool Stopped() override {
+    NestedMessageRun nested;
     QApplication::processEvents();
     return stopped_;
   }
