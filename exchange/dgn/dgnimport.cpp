@@ -103,6 +103,7 @@ void TDGNImport::DoIt() {
   is3D_ = false;
   tcbRead_ = false;
   upm_ = 0;
+  Error = 0;
   elementsRead_ = elementsFailed_ = beforeHeader_ = 0;
   lastTmpText_ = nullptr;
   nodeTextsLeft_ = 0;
@@ -173,7 +174,20 @@ void TDGNImport::Read() {
   };
   WaitCursor wait;
   ReaderRun run(diagnostics_, "DGN " + FileName);
+  // A handler of the messages may free the tool or its output: the read
+  // ends there, and what was freed gets nothing more.
+  auto goOn = [&](size_t at) {
+    if (ElementByHandle(self) != this) return false;
+    if (outputAlive()) return true;
+    levels_.clear();
+    Error = 1;
+    diagnostics_.Damaged(fmt::format("Soubor {}: výstup čtení zrušen během čtení, čtení končí u offsetu {}",
+                                     FileName, at));
+    EndProgress();
+    return false;
+  };
   StartProgress("Import souboru " + FileName, 0, int32_t(std::min<size_t>(size, INT32_MAX)));
+  if (!goOn(0)) return;
   auto lastPump = std::chrono::steady_clock::now();
   int sinceLook = 0;
 
@@ -207,15 +221,7 @@ void TDGNImport::Read() {
         lastPump = now;
         SetProgress(int32_t(std::min<size_t>(off, INT32_MAX)));
         MessagePump().ProcessMessages();
-        // A handler may have freed the tool or its output meanwhile.
-        if (ElementByHandle(self) != this) return;
-        if (!outputAlive()) {
-          levels_.clear();
-          diagnostics_.Damaged(fmt::format("Soubor {}: výstup čtení zrušen během čtení, čtení končí u offsetu {}",
-                                           FileName, off));
-          EndProgress();
-          return;
-        }
+        if (!goOn(off)) return;
       }
     }
     if (!h.Deleted) {

@@ -595,6 +595,46 @@ TEST_F(DgnReaderTest, SecondRunAddsToTheLevelsByName) {
   EXPECT_EQ(LevelOf(o, 3)->GetCount(), 2);
 }
 
+// The progress start lets messages in, which may free the levels read into,
+// one of them, or the reader itself: the read ends there, a freed output is
+// said, and nothing is added to what was freed.
+TEST_F(DgnReaderTest, WhatTheProgressStartFreesEndsTheRead) {
+  enum class Freed { Output, Level, Reader };
+  struct Case {
+    const char* name;
+    Freed freed;
+  };
+  for (const Case& c : {Case{"the output", Freed::Output}, Case{"a level", Freed::Level},
+                        Case{"the reader", Freed::Reader}}) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    DgnWriter w;
+    for (int i = 0; i < 20; ++i) w.Line(Attr{}, i, 0, i, 10);
+    w.End();
+    reader.reset(new TDGNImport());
+    reader->FileName = w.Save(Folder("t.dgn"));
+    TRectEntity* o = reader->GetLevels();
+    out.reset(o);
+    TDGNImport* running = reader.get();
+    AtMessageRun(services.pump, 1, [&] {
+      if (c.freed == Freed::Output) out.release()->Free();
+      else if (c.freed == Freed::Level) o->GetElement(1)->Free();
+      else reader.release()->Free();
+    });
+    running->DoIt();
+    if (c.freed != Freed::Reader) {
+      EXPECT_EQ(running->Error, 1);
+      EXPECT_FALSE(running->GetBusy());
+      EXPECT_FALSE(running->GetInProgress());
+      ASSERT_EQ(services.ui.shown.size(), 1u);
+      EXPECT_NE(services.ui.Texts()[0].find("zrušen během čtení"), std::string::npos) << services.ui.Texts()[0];
+    }
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+    out.reset();
+  }
+}
+
 TEST_F(DgnReaderTest, DebianSeedFilesReadWithoutAReport) {
   int read = 0;
   for (const char* seed : {"/usr/share/gdal/seed_2d.dgn", "/usr/share/gdal/seed_3d.dgn"}) {
