@@ -232,15 +232,27 @@ void TMaveLBlokReader::SetAtProperties(const std::vector<std::string>& items) {
   }
 }
 
-void TMaveLBlokReader::BeginRecords(const std::string& file, int count) {
+namespace {
+// A reader freed by the messages its read lets in gives no layer: the one
+// begun goes, with what was read into it.
+template <class C>
+C* AbandonedBlockLayer(C* layer) {
+  layer->Free();
+  return nullptr;
+}
+}  // namespace
+
+bool TMaveLBlokReader::BeginRecords(const std::string& file, int count) {
   progressStep_ = std::max(50, count / 40);
   StartProgress(ClassName() + " (" + file + ") ", 0, count);
+  return !IsBeingFreed();
 }
 
-void TMaveLBlokReader::Step(int index) {
-  if (index % progressStep_ != 0) return;
+bool TMaveLBlokReader::Step(int index) {
+  if (index % progressStep_ != 0) return true;
   SetProgress(index);
   MessagePump().ProcessMessages();
+  return !IsBeingFreed();
 }
 
 void TMaveLBlokReader::EndRecords() { EndProgress(); }
@@ -314,10 +326,10 @@ TPointCollection* TMaveLBlokReader::ReadPoints() {
   if (f.Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", f.Path()));
   TBlockRegister* reg = GetRegister();
   const bool sjtsk = !info_.GaussKruger;
-  BeginRecords(f.Path(), f.Count());
+  if (!BeginRecords(f.Path(), f.Count())) return AbandonedBlockLayer(c);
   try {
     for (int i = 1; i < f.Count(); ++i) {
-      Step(i);
+      if (!Step(i)) break;
       const PntRecord r = PntRecord::Decode(f.Record(i).first<kPntRecordSize>());
       if (r.Flags & PntRecord::kDeleted) continue;
       if (sjtsk && (r.Point.First < 0 || r.Point.First > 2000000 || r.Point.Second < 0 || r.Point.Second > 2000000)) {
@@ -353,6 +365,8 @@ TPointCollection* TMaveLBlokReader::ReadPoints() {
   } catch (const std::exception& e) {
     Report("Chyba čtení Bodů -" + blockName_ + ": " + e.what());
   }
+  // Freed by the messages of a step: nothing read is handed on.
+  if (IsBeingFreed()) return AbandonedBlockLayer(c);
   EndRecords();
   return c;
 }
@@ -480,16 +494,18 @@ TPolyLineCollection* TMaveLBlokReader::ReadLines() {
   }
   auto* c = new TPolyLineCollection();
   NameCollection(c, "LIN");
-  BeginRecords(lin_->Path(), lin_->Count());
+  if (!BeginRecords(lin_->Path(), lin_->Count())) return AbandonedBlockLayer(c);
   try {
     for (int i = 1; i < lin_->Count(); ++i) {
-      Step(i);
+      if (!Step(i)) break;
       // Each record is visited once, so a line cannot be in the new layer yet.
       if (TMavelLineElement* line = ReadLineAt(i, true)) c->AddElement(line);
     }
   } catch (const std::exception& e) {
     Report("Chyba čtení Linií -" + blockName_ + ": " + e.what());
   }
+  // Freed by the messages of a step: nothing read is handed on.
+  if (IsBeingFreed()) return AbandonedBlockLayer(c);
   EndRecords();
   return c;
 }
@@ -504,10 +520,10 @@ TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
   }
   auto* c = new TPointCollection();
   NameCollection(c, "LINSYM");
-  BeginRecords(lin_->Path(), lin_->Count());
+  if (!BeginRecords(lin_->Path(), lin_->Count())) return AbandonedBlockLayer(c);
   try {
     for (int i = 1; i < lin_->Count(); ++i) {
-      Step(i);
+      if (!Step(i)) break;
       const std::optional<LinRecord> r = LiveLine(i);
       if (!r || !InCutRect(r->Box) || r->Symbol < 1000) continue;
       auto* p = new TMavelPointElement();
@@ -533,6 +549,8 @@ TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
   } catch (const std::exception& e) {
     Report("Chyba čtení liniových symbolů -" + blockName_ + ": " + e.what());
   }
+  // Freed by the messages of a step: nothing read is handed on.
+  if (IsBeingFreed()) return AbandonedBlockLayer(c);
   EndRecords();
   return c;
 }
@@ -953,10 +971,10 @@ TAreaCollection* TMaveLBlokReader::ReadAreas() {
   NameCollection(c, "ARE");
   if (are_->Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", are_->Path()));
   inLayer_.clear();
-  BeginRecords(are_->Path(), are_->Count());
+  if (!BeginRecords(are_->Path(), are_->Count())) return AbandonedBlockLayer(c);
   try {
     for (int i = 1; i < are_->Count(); ++i) {
-      Step(i);
+      if (!Step(i)) break;
       AreaResult result;
       try {
         ReadAreaByIndex(c, i, result);
@@ -967,6 +985,8 @@ TAreaCollection* TMaveLBlokReader::ReadAreas() {
   } catch (const std::exception& e) {
     Report("Chyba čtení Ploch - " + blockName_ + ": " + e.what());
   }
+  // Freed by the messages of a step: nothing read is handed on.
+  if (IsBeingFreed()) return AbandonedBlockLayer(c);
   EndRecords();
   return c;
 }
@@ -1003,10 +1023,10 @@ TTextCollection* TMaveLBlokReader::ReadTexts() {
   if (lines.size() < size_t(f.Count()))
     Report(fmt::format("{}: {} textů, ale jen {} řádků v TN.TTX", f.Path(), f.Count() - 1, lines.size()));
   TBlockRegister* reg = GetRegister();
-  BeginRecords(f.Path(), f.Count());
+  if (!BeginRecords(f.Path(), f.Count())) return AbandonedBlockLayer(c);
   try {
     for (int i = 1; i < f.Count(); ++i) {
-      Step(i);
+      if (!Step(i)) break;
       const TbxRecord r = TbxRecord::Decode(f.Record(i).first<kTbxRecordSize>());
       if (r.TextAtrib & TbxRecord::kCancelled) continue;
       TElement* known = reg->GetElement('T', i);
@@ -1049,6 +1069,8 @@ TTextCollection* TMaveLBlokReader::ReadTexts() {
   } catch (const std::exception& e) {
     Report("Chyba čtení Textů - " + blockName_ + ": " + e.what());
   }
+  // Freed by the messages of a step: nothing read is handed on.
+  if (IsBeingFreed()) return AbandonedBlockLayer(c);
   EndRecords();
   return c;
 }

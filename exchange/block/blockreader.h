@@ -136,8 +136,9 @@ class TMaveLBlokReader : public TSourceReader {
     bool Left;
   };
   void Report(const std::string& text);
-  void BeginRecords(const std::string& file, int count);
-  void Step(int index);
+  // Both answer false when the messages they let in freed the reader.
+  bool BeginRecords(const std::string& file, int count);
+  bool Step(int index);
   void EndRecords();
   void NewObject(TElement* e) {
     if (OnNewObject) OnNewObject(e);

@@ -576,6 +576,32 @@ TEST_F(BlockReadTest, AMissingTableOrRowIsReportedAndReadingGoesOn) {
   EXPECT_TRUE(services.ui.Texts().empty());
 }
 
+// The progress start of every read lets messages in, which may free the
+// reader: the read ends there and gives no layer, and what was freed is
+// given back whole once the outermost loop has control.
+TEST_F(BlockReadTest, AReaderFreedAsItsReadStartsGivesNoLayer) {
+  const std::string dir = WriteSmall();
+  struct Case {
+    const char* name;
+    TElement* (*read)(TMaveLBlokReader*);
+  };
+  for (const Case& c : {Case{"body", [](TMaveLBlokReader* r) -> TElement* { return r->ReadPoints(); }},
+                        Case{"linie", [](TMaveLBlokReader* r) -> TElement* { return r->ReadLines(); }},
+                        Case{"liniové symboly", [](TMaveLBlokReader* r) -> TElement* { return r->ReadLineSymbols(); }},
+                        Case{"plochy", [](TMaveLBlokReader* r) -> TElement* { return r->ReadAreas(); }},
+                        Case{"texty", [](TMaveLBlokReader* r) -> TElement* { return r->ReadTexts(); }}}) {
+    SCOPED_TRACE(c.name);
+    auto* r = new TMaveLBlokReader();
+    r->SetBlockName(dir);
+    AtMessageRun(services.pump, 1, [&] { r->Free(); });
+    TElement* layer = c.read(r);
+    EXPECT_EQ(layer, nullptr);
+    if (layer) Keep(layer);
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // Islands nested one in another, each the father of the next: a chain of
 // ten thousand fathers is read on a small stack, every area with the next
 // one's hole.
