@@ -622,22 +622,25 @@ TBlockRegister* TShapeFileImport::GetRegister() {
 TAreaCollection* TShapeFileImport::ReadAreas() {
   if (!hasHeader_ || !TableReadable()) return nullptr;
   auto* layer = new TAreaCollection();
-  ReadInto(layer, Kind::Areas);
-  return layer;
+  if (ReadInto(layer, Kind::Areas)) return layer;
+  layer->Free();
+  return nullptr;
 }
 
 TPolyLineCollection* TShapeFileImport::ReadLines() {
   if (!hasHeader_ || !TableReadable()) return nullptr;
   auto* layer = new TPolyLineCollection();
-  ReadInto(layer, Kind::Lines);
-  return layer;
+  if (ReadInto(layer, Kind::Lines)) return layer;
+  layer->Free();
+  return nullptr;
 }
 
 TPointCollection* TShapeFileImport::ReadPoints() {
   if (!hasHeader_ || !TableReadable()) return nullptr;
   auto* layer = new TPointCollection();
-  ReadInto(layer, Kind::Points);
-  return layer;
+  if (ReadInto(layer, Kind::Points)) return layer;
+  layer->Free();
+  return nullptr;
 }
 
 bool TShapeFileImport::TableReadable() {
@@ -670,7 +673,7 @@ bool Takes(int32_t type, int kind) {
 }
 }  // namespace
 
-void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
+bool TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   if (!waitCursor_) ShowWaitCursor(true);
   waitCursor_ = true;
   layer->SetName(fileName_);
@@ -679,6 +682,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   const size_t end = opened ? size_t(std::min<uint64_t>(uint64_t(fileLength_), file.Size())) : 0;
   const int32_t range = GetFileLength();
   StartProgress("SHP import: " + fileName_, 0, range);
+  if (IsBeingFreed()) return false;
   const size_t step = std::max<size_t>(1, size_t(range) / 100);
   size_t mark = 0;
   shortParts_ = 0;
@@ -744,6 +748,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
         SetProgress(int32_t(content));
         ProgressText(fmt::format("Čtení: {}; {}({})", fileName_, content, range));
         MessagePump().ProcessMessages();
+        if (IsBeingFreed()) break;
         mark = content + step;
       }
       const int32_t type = shpbytes::GetLittle(body);
@@ -797,7 +802,9 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   } catch (const std::exception& ex) {
     diagnostics_.Damaged(ex.what());
   }
-  if (ahead) ahead->FreeEmptyOwnersFrom(aheadFrom);
+  if (ahead && !ahead->IsBeingFreed()) ahead->FreeEmptyOwnersFrom(aheadFrom);
+  // A reader freed by the messages of a step hands on nothing it read.
+  if (IsBeingFreed()) return false;
   EndProgress();
   for (const auto& [type, count] : skipped)
     PostText(this, MessageCode::ProtocolText,
@@ -809,6 +816,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
     PostText(this, MessageCode::ProtocolText,
              fmt::format("SHP import {}: vynecháno {} částí s méně než {} body", fileName_, shortParts_,
                          kind == Kind::Lines ? 2 : 4));
+  return true;
 }
 
 void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<Made>& out) {

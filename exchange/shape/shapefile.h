@@ -240,7 +240,8 @@ class TShapeFileImport : public TSourceReader {
  private:
   enum class Kind { Areas, Lines, Points };
   bool TableReadable();
-  void ReadInto(TGeometryElementCollection* layer, Kind kind);
+  // False when the messages the read lets in freed the reader.
+  bool ReadInto(TGeometryElementCollection* layer, Kind kind);
   // Each answers the features of the record (none when the condition refuses).
   // A feature made from a record and the geometry it was given.
   struct Made {

@@ -368,6 +368,38 @@ TEST_F(ShapeReadTest, RecordNumbersAreBigEndianAndFileTheFeatures) {
   EXPECT_EQ(reg->GetElement('B', 3), Feature(layer, 1));
 }
 
+// The messages a read lets in (its progress start, then a run every
+// hundredth of the file) may free the reader: the read ends there and gives
+// no layer, and what was freed is given back whole.
+TEST_F(ShapeReadTest, AReaderFreedByItsReadsMessagesGivesNoLayer) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    int run;
+  };
+  for (const Case& c : {Case{"body na začátku", 1, 1}, Case{"body během čtení", 1, 5},
+                        Case{"linie na začátku", 3, 1}, Case{"plochy během čtení", 5, 5}}) {
+    SCOPED_TRACE(c.name);
+    ShapeFileBuilder b;
+    b.Type = c.type;
+    for (int i = 0; i < 300; ++i) {
+      if (c.type == 1) b.Add(PointContent(1, i, i));
+      else if (c.type == 3) b.Add(PolyContent(3, {{{i, 0}, {i, 10}}}));
+      else b.Add(PolyContent(5, {Square(i * 10, 0, 5, true)}));
+    }
+    auto* r = new TShapeFileImport();
+    r->SetFileName(b.Write(Dir(std::string("volny") + std::to_string(c.type) + "_" + std::to_string(c.run)) + "/vrstva"));
+    AtMessageRun(services.pump, c.run, [&] { r->Free(); });
+    TElement* layer = c.type == 1 ? static_cast<TElement*>(r->ReadPoints())
+                      : c.type == 3 ? static_cast<TElement*>(r->ReadLines())
+                                    : static_cast<TElement*>(r->ReadAreas());
+    EXPECT_EQ(layer, nullptr);
+    Keep(layer);
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // The owners of the numbers to come are made ahead in runs: the register
 // still ends at the highest number filed, and a second read of the file
 // files its features beside those of the first.
