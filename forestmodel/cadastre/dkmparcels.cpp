@@ -101,7 +101,7 @@ bool TCreateParcelModelFromDKM::ReadProgress(uint64_t position) {
   SetProgress(static_cast<int32_t>(std::min<uint64_t>(position, INT32_MAX)));
   const int32_t self = HandleOf(this);
   MessagePump().ProcessMessages();
-  return ElementByHandle(self) == this;
+  return ElementByHandle(self) == this && GetParcelModel();
 }
 
 void TCreateParcelModelFromDKM::ReadFile(const std::string& path) {
@@ -118,7 +118,7 @@ void TCreateParcelModelFromDKM::ReadFile(const std::string& path) {
   step_ = std::max<uint64_t>(64 * 1024, (ec ? 0 : size) / 100);
   const int32_t self = HandleOf(this);
   MessagePump().ProcessMessages();
-  if (ElementByHandle(self) != this) return;
+  if (ElementByHandle(self) != this || !GetParcelModel()) return;
   objectCode_ = 0;
   objectType_.clear();
   line_.reset();
@@ -167,6 +167,15 @@ void TCreateParcelModelFromDKM::ReadFile(const std::string& path) {
 void TCreateParcelModelFromDKM::LoadFile() {
   const int32_t self = HandleOf(this);
   auto alive = [&] { return ElementByHandle(self) == this; };
+  // The messages the read lets in may free the parcel model: what the run
+  // added goes back, and the run ends.
+  auto modelFreed = [&] {
+    if (GetParcelModel()) return false;
+    UndoRun();
+    Error = 1;
+    Report("Model parcel byl během čtení uvolněn, operace končí");
+    return true;
+  };
   runLines_.clear();
   undo_ = RunUndo();
   linesBefore_.clear();
@@ -182,18 +191,18 @@ void TCreateParcelModelFromDKM::LoadFile() {
       ReaderRun run(diagnostics_, FileName);
       ReadFile(FileName);
     }
-    if (!alive()) return;
+    if (!alive() || modelFreed()) return;
     if (!FileName1.empty()) {
       EndProgress();
       MessagePump().ProcessMessages();
-      if (!alive()) return;
+      if (!alive() || modelFreed()) return;
       StartProgress("Import Parcel z " + FileName1, 0, 0);
       ProgressText("Soubor č.2...");
       MessagePump().ProcessMessages();
-      if (!alive()) return;
+      if (!alive() || modelFreed()) return;
       ReaderRun run(diagnostics_, FileName1);
       ReadFile(FileName1);
-      if (!alive()) return;
+      if (!alive() || modelFreed()) return;
     }
     AfterRead();
     if (!alive()) return;

@@ -112,6 +112,32 @@ TEST_F(CadastreVgiTest, VgiParcelsWhileReading) {
   EXPECT_EQ(tool->GetTexts()->GetElement(0)->As<TtmpText>()->Text, "-12");
 }
 
+// The messages the read lets in (its progress start, the file's start, a
+// run every stretch of the file) may free the parcel model: the run ends
+// there, takes back what it added and says so.
+TEST_F(CadastreVgiTest, AParcelModelFreedWhileReadingEndsTheRun) {
+  std::string text = "&V KU654321 0 0\n";
+  for (int i = 0; i < 1500; ++i) text += "&O KLADPAR\n&A PARCIS=" + std::to_string(i + 1) + "\n" + Ring(i * 200, 0);
+  for (int run : {1, 2, 3}) {
+    SCOPED_TRACE(run);
+    services.ui.Clear();
+    if (!model) {
+      model.reset(new Tgis_ParcelModel());
+      tool->SetParcelModel(model.get());
+    }
+    AtMessageRun(services.pump, run, [&] { model.release()->Free(); });
+    Run(text);
+    EXPECT_EQ(model.get(), nullptr);
+    EXPECT_EQ(tool->Error, 1);
+    EXPECT_EQ(linPar->GetCount(), 0);
+    EXPECT_EQ(arePar->GetCount(), 0);
+    ASSERT_EQ(services.ui.shown.size(), 1u);
+    EXPECT_NE(services.ui.Texts()[0].find("během čtení uvolněn"), std::string::npos) << services.ui.Texts()[0];
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // The same content named .txt is the older format unless VGI is set.
 TEST_F(CadastreVgiTest, FormatByExtension) {
   const std::string text = "&V KU654321 0 0\n&O KLADPAR\n&A PARCIS=9\n" + Ring(0, 0);
