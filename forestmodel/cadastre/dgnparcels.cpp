@@ -119,12 +119,19 @@ void TCreateParcelModelFromDGN::DoIt() {
   StartProgress("Import Parcel z " + FileName, 0, 0);
   ProgressText("Načítání souboru...");
   LoadFile();
-  if (!alive() || Error > 0) return;
+  if (!alive() || Error > 0 || EndIfParcelModelFreed()) return;
   ProgressText("Tvorba modelu ...");
   BuildModel();
-  if (!alive() || Error > 0) return;
+  if (!alive() || Error > 0 || EndIfParcelModelFreed()) return;
   FinishImport();
-  if (alive()) finished_ = Error == 0;
+  if (alive() && !EndIfParcelModelFreed()) finished_ = Error == 0;
+}
+
+bool TCreateParcelModelFromDGN::EndIfParcelModelFreed() {
+  if (GetParcelModel()) return false;
+  Error = 1;
+  Report("Model parcel byl během čtení uvolněn, operace končí");
+  return true;
 }
 
 void TCreateParcelModelFromDGN::CheckParameters() {

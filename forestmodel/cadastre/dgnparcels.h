@@ -88,6 +88,9 @@ class TCreateParcelModelFromDGN : public TTool {
   virtual void LoadFile();
   virtual void BuildModel();
   virtual void FinishImport() {}
+  // The messages a run lets in may free the parcel model: the run is then
+  // an error and says so. True when it was.
+  virtual bool EndIfParcelModelFreed();
 
   // Working objects (children of the tool).
   TRectEntity* GetLevelTree() const { return levels_.get(); }

@@ -104,6 +104,12 @@ bool TCreateParcelModelFromDKM::ReadProgress(uint64_t position) {
   return ElementByHandle(self) == this && GetParcelModel();
 }
 
+bool TCreateParcelModelFromDKM::EndIfParcelModelFreed() {
+  if (GetParcelModel()) return false;
+  UndoRun();
+  return TCreateParcelModelFromDGN::EndIfParcelModelFreed();
+}
+
 void TCreateParcelModelFromDKM::ReadFile(const std::string& path) {
   std::FILE* f = std::fopen(ResolvePath(path).c_str(), "rb");
   if (!f) throw std::runtime_error("Soubor " + path + " nelze otevřít");
@@ -167,15 +173,6 @@ void TCreateParcelModelFromDKM::ReadFile(const std::string& path) {
 void TCreateParcelModelFromDKM::LoadFile() {
   const int32_t self = HandleOf(this);
   auto alive = [&] { return ElementByHandle(self) == this; };
-  // The messages the read lets in may free the parcel model: what the run
-  // added goes back, and the run ends.
-  auto modelFreed = [&] {
-    if (GetParcelModel()) return false;
-    UndoRun();
-    Error = 1;
-    Report("Model parcel byl během čtení uvolněn, operace končí");
-    return true;
-  };
   runLines_.clear();
   undo_ = RunUndo();
   linesBefore_.clear();
@@ -191,21 +188,21 @@ void TCreateParcelModelFromDKM::LoadFile() {
       ReaderRun run(diagnostics_, FileName);
       ReadFile(FileName);
     }
-    if (!alive() || modelFreed()) return;
+    if (!alive() || EndIfParcelModelFreed()) return;
     if (!FileName1.empty()) {
       EndProgress();
       MessagePump().ProcessMessages();
-      if (!alive() || modelFreed()) return;
+      if (!alive() || EndIfParcelModelFreed()) return;
       StartProgress("Import Parcel z " + FileName1, 0, 0);
       ProgressText("Soubor č.2...");
       MessagePump().ProcessMessages();
-      if (!alive() || modelFreed()) return;
+      if (!alive() || EndIfParcelModelFreed()) return;
       ReaderRun run(diagnostics_, FileName1);
       ReadFile(FileName1);
-      if (!alive() || modelFreed()) return;
+      if (!alive() || EndIfParcelModelFreed()) return;
     }
     AfterRead();
-    if (!alive()) return;
+    if (!alive() || EndIfParcelModelFreed()) return;
   } catch (const std::exception& e) {
     if (!alive()) return;
     UndoRun();

@@ -70,6 +70,8 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   // Lets pending window messages run and moves the progress at most every
   // step bytes; false when the tool was freed meanwhile.
   bool ReadProgress(uint64_t position);
+  // What the run added goes back first.
+  bool EndIfParcelModelFreed() override;
 
   // --- the line machinery ---
   void StartLine();

@@ -253,6 +253,7 @@ void TCreateParcelModelFromISKN::LoadFile() {
   TCreateParcelModelFromDKM::LoadFile();
   if (ElementByHandle(self) != this || Error > 0) return;
   Link();
+  if (ElementByHandle(self) == this) EndIfParcelModelFreed();
 }
 
 void TCreateParcelModelFromISKN::ReadFile(const std::string& path) {
@@ -262,7 +263,7 @@ void TCreateParcelModelFromISKN::ReadFile(const std::string& path) {
   step_ = std::max<uint64_t>(64 * 1024, file.Size() / 100);
   reported_ = 0;
   MessagePump().ProcessMessages();
-  if (ElementByHandle(self) != this) return;
+  if (ElementByHandle(self) != this || !GetParcelModel()) return;
   currentFile_ = path;
   source_ = path;
   VfkRecord record;

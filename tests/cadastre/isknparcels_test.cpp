@@ -278,6 +278,30 @@ TEST_F(CadastreVfkTest, RegistryIntoTheParcelModel) {
   EXPECT_EQ(tool->Container("DPAR")->As<TStringListElement>()->GetItemName(0), "ID");
 }
 
+// Every run of messages the read lets in, up to the linking of the parcels,
+// may free the parcel model: the run ends there, takes back the lines it
+// added, sets its error and says so.
+TEST_F(CadastreVfkTest, AParcelModelFreedWhileReadingEndsTheRun) {
+  for (int run = 1; run <= 7; ++run) {
+    SCOPED_TRACE(run);
+    services.ui.Clear();
+    if (!model) {
+      model.reset(new Tgis_ParcelModel());
+      Wire(tool.get());
+    }
+    AtMessageRun(services.pump, run, [&] { model.release()->Free(); });
+    Run(Registry("Lesy obce"));
+    EXPECT_EQ(model.get(), nullptr);
+    EXPECT_EQ(tool->Error, 1);
+    EXPECT_EQ(linPar->GetCount(), 0);
+    EXPECT_EQ(arePar->GetCount(), 0);
+    ASSERT_FALSE(services.ui.shown.empty());
+    EXPECT_NE(services.ui.Texts().back().find("během čtení uvolněn"), std::string::npos) << services.ui.Texts().back();
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // The register read a second time into the same model, with one owner's
 // name changed meanwhile: the parcels, their parts, the lines and the
 // owners are found and updated, none is made again; the part whose area
