@@ -138,6 +138,29 @@ TEST_F(CadastreVgiTest, AParcelModelFreedWhileReadingEndsTheRun) {
   }
 }
 
+// The same messages may free the run's own tool: it ends there, and what it
+// made is given back whole with it.
+TEST_F(CadastreVgiTest, AToolFreedWhileReadingEndsTheRun) {
+  std::string text = "&V KU654321 0 0\n";
+  for (int i = 0; i < 1500; ++i) text += "&O KLADPAR\n&A PARCIS=" + std::to_string(i + 1) + "\n" + Ring(i * 200, 0);
+  for (int run : {1, 2, 3}) {
+    SCOPED_TRACE(run);
+    if (!tool) {
+      tool.reset(new TCreateParcelModelFromDKM());
+      tool->SetParcelModel(model.get());
+      tool->SetLIN_PAR(linPar.get());
+      tool->SetARE_PAR(arePar.get());
+    }
+    TCreateParcelModelFromDKM* running = tool.get();
+    running->FileName = File(text);
+    AtMessageRun(services.pump, run, [&] { tool.release()->Free(); });
+    running->DoIt();
+    EXPECT_EQ(tool.get(), nullptr);
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // The same content named .txt is the older format unless VGI is set.
 TEST_F(CadastreVgiTest, FormatByExtension) {
   const std::string text = "&V KU654321 0 0\n&O KLADPAR\n&A PARCIS=9\n" + Ring(0, 0);
