@@ -123,6 +123,8 @@ TEST_F(BlockExportJourney, TheBlockAndItsDistrictsAreWrittenAndOpened) {
     ui_.Clear();
     QTest::mouseClick(exportButton, Qt::LeftButton);
     ASSERT_TRUE(RunUntil([&] { return Status() == c.status; })) << Status() << "\n" << Boxes();
+    // Started from the map window, which covers the main one: said there too.
+    EXPECT_EQ(map->GetText(), c.status);
     EXPECT_EQ(DialogDriver::Instance().Pending(), 0u);
     // The project's own block in the data folder, the shipped control folder.
     EXPECT_EQ(fs::path(proposed).lexically_normal(), sample.lexically_normal()) << proposed;
