@@ -284,7 +284,16 @@ void TProjectionsFrame::SetProjections(TProjectionInfoModel* m) {
     return;
   }
   TProjectionInfo* actual = m->GetProjections()->Actual();
-  if (actual && actual->X != 0 && actual->Y != 0) Restore(actual);
+  if (actual && actual->X != 0 && actual->Y != 0) {
+    Restore(actual);
+  } else if (actual) {
+    // The window fits its first view before its history is given, so that
+    // view was never recorded: without it a step back after the first
+    // change had nowhere to go.
+    TDevice* d = GetDevice();
+    TPageProjection* p = d ? d->GetProjection() : nullptr;
+    if (p && p->GetCenter_X() != 0 && p->GetCenter_Y() != 0) TakeView(actual, p);
+  }
   UpdateButtons();
 }
 

@@ -188,6 +188,43 @@ TEST_F(VfkJourney, ImportedParcelsAreInViewAndAFileWithoutParcelsSaysSo) {
   EXPECT_EQ(Boxes(), "");
 }
 
+// "Zpět" after a read returns to the view the read left, right after the
+// project opened as after a zoom.
+TEST_F(VfkJourney, BackAfterAReadReturnsToTheViewBeforeIt) {
+  struct Case {
+    const char* name;
+    const char* before;  // a view button pressed before the read, or none
+  };
+  const Case cases[] = {{"just opened", nullptr}, {"after a zoom", "Zvětšit"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(Start(), nullptr);
+    Settle();
+    if (c.before) {
+      ASSERT_NE(Press("Zobrazeni", c.before), nullptr);
+      Settle();
+    }
+    TPageProjection* p = Map()->GetDevice()->GetProjection();
+    const double x = p->GetCenter_X(), y = p->GetCenter_Y(), scale = p->GetScale();
+    Services().Set<FileChooserService>(&chooser);
+    chooser.answers.push_back({SULKA_TEST_DATA_DIR "/vfk/bylany.vfk"});
+    ASSERT_NE(Press("Parcely", "Katastr z VFK"), nullptr) << Boxes();
+    ASSERT_TRUE(RunUntil([&] { return Map()->GetText().find("Katastr z VFK:") == 0; }))
+        << Map()->GetText() << "\n" << Boxes();
+    Settle();
+    p = Map()->GetDevice()->GetProjection();
+    ASSERT_NE(p->GetScale(), scale);
+    ASSERT_NE(Press("Zobrazeni", "Zpět"), nullptr);
+    Settle();
+    p = Map()->GetDevice()->GetProjection();
+    EXPECT_EQ(p->GetCenter_X(), x);
+    EXPECT_EQ(p->GetCenter_Y(), y);
+    EXPECT_EQ(p->GetScale(), scale);
+    Services().Set<FileChooserService>(nullptr);
+    Stop();
+  }
+}
+
 // A VGI map of two parcels above the sample's; the file's coordinates are
 // the negated model ones.
 TEST_F(VfkJourney, KatastrZVgi) {
