@@ -379,23 +379,20 @@ int main(int argc, char** argv) {
                         },
                         freeGeos);
                   }});
-  rows.push_back({"query 100 m, filled tree (us)",
-                  [&] {
-                    TRectEntityQTree* filled = LayerFill(w);
-                    return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(filled, b, found); },
-                                   [filled] { filled->Free(); }, perQuery);
-                  },
+  // Sulka's window query answers the lines met in both rows; only the
+  // peer's side differs (candidates by box, or each tested by its segments).
+  auto filledQuery = [&] {
+    TRectEntityQTree* filled = LayerFill(w);
+    return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(filled, b, found); },
+                   [filled] { filled->Free(); }, perQuery);
+  };
+  rows.push_back({"query 100 m, filled tree (us)", filledQuery,
                   [&] {
                     std::unique_ptr<GeosTree> built = GeosBuild(w);
                     return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(*built, b, peer); },
                                    [&built] { built.reset(); }, perQuery);
                   }});
-  rows.push_back({"query 100 m, lines met (us)",
-                  [&] {
-                    TRectEntityQTree* filled = LayerFill(w);
-                    return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(filled, b, found); },
-                                   [filled] { filled->Free(); }, perQuery);
-                  },
+  rows.push_back({"query 100 m, lines met (us)", filledQuery,
                   [&] {
                     std::unique_ptr<GeosTree> built = GeosBuild(w);
                     return Measure([&] { for (const fx::Box& b : w.windows) sink += QueryMet(*built, b, peer); },
