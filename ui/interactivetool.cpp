@@ -759,6 +759,13 @@ void TFormToolManager::OnPrint(TFenraMessage*&, bool& handled) {
 void TFormToolManager::Print() {
   TInterpret* in = GetInterpret();
   if (!in) return;
+  // Asked for while the window's drawing lets messages in, the print would
+  // find the interpret busy and draw nothing on its page: a blank sheet
+  // reported as printed. It waits for the drawing to end.
+  if (in->GetBusy()) {
+    PostMessageTo(this, MessageCode::PrintImageWindow, this, nullptr);
+    return;
+  }
   const bool asBitmap = GetTile();
   ElementRef<TUniversalInterpret> universal(dynamic_cast<TUniversalInterpret*>(in));
   bool restore = false;

@@ -9,6 +9,7 @@
 #include "app/maintool/project.h"
 #include "app/qt/mainform.h"
 #include "core/elements/owned.h"
+#include "core/qt/progressmonitor.h"
 #include "forestdata/inventory/qt/sourcesearchform.h"
 #include "forestdata/inventory/qt/transferdialogs.h"
 #include "forestui/qt/forestuiqt.h"
@@ -71,6 +72,27 @@ MainToolHooks ShellDialogs() {
     return answer;
   };
   hooks.loadCursor = [](int number, const std::string& path) { return LoadScreenCursor(number, path); };
+  // Tools' progress shows in the progress monitor: made on a process's start
+  // as a child tool of the main tool, it closes with its last process and
+  // its owner frees it, so a later start makes a new one.
+  hooks.progress = [](TFenraMessage* msg) {
+    static ElementRef<TProgressMonitor> monitor;
+    TProgressMonitor* m = monitor.get();
+    if (m && m->IsBeingFreed()) m = nullptr;
+    if (!m) {
+      if (msg->Message != CodeOf(MessageCode::ProgressStart)) return;
+      TWorld* world = World();
+      TElement* mainTool = world ? world->GetMainTool() : nullptr;
+      auto* owner = mainTool ? mainTool->As<TTechnology>() : nullptr;
+      if (!owner) return;
+      m = new TProgressMonitor();
+      owner->AddTool(m);
+      monitor = m;
+    }
+    bool handled = false;
+    TFenraMessage* var = msg;
+    m->HandleMessage(var, handled);
+  };
   // "Zobrazení → Editor jazyka ZOF" and the explorer's "Zof": a new editor
   // on the element (the world when none); the other windows are not ours.
   hooks.openWindow = [](int32_t code, TElement* data) {

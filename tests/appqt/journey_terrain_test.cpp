@@ -7,11 +7,16 @@
 
 #include "checks_fixture.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include "checks/terrain_fixture.h"
 #include "render/drawing/interpretscript.h"
@@ -106,6 +111,107 @@ TEST_F(TerrainJourney, ThePlannerPicksTheLayersAndSeesTheNetworkWithItsCounts) {
     EXPECT_EQ(EdgesDrawn(), c.edges);
   }
   Shot("02_network");
+}
+
+// A press of "Vytvořit síť" while the network is still being made starts no
+// second run under the first: the button waits disabled, and the network is
+// made and drawn once, with its counts in the status line.
+TEST_F(TerrainJourney, ASecondPressDuringTheRunStartsNothing) {
+  ASSERT_NE(Open(), nullptr) << Boxes();
+  TRectEntity* lines = ImportedLayer("VRSTEVNICE.shp", "LIN");
+  AddContour(lines, "400", {{-720500, -1050200}, {-720400, -1050200}, {-720300, -1050200}});
+  AddContour(lines, "410", {{-720500, -1050100}, {-720400, -1050100}, {-720300, -1050100}});
+  ASSERT_NE(Press("Vrstvy", "Terénní síť"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([] { return Window() && Window()->GetVisible() && Control<QPushButton>("VytvoritSit"); }))
+      << Boxes();
+  auto* contours = Control<QComboBox>("VrstvaVrstevnic");
+  auto* withSpots = Control<QCheckBox>("PouzitKoty");
+  auto* build = Control<QPushButton>("VytvoritSit");
+  ASSERT_TRUE(contours && withSpots && build);
+  contours->setCurrentIndex(contours->findText("Linie (VRSTEVNICE.shp)"));
+  withSpots->setChecked(false);
+  Settle();
+  Map()->SetText("");
+  struct Moment {
+    const char* name;
+    bool (*now)(TEntity* data);
+  } moments[] = {
+      {"while the network is computed",
+       [](TEntity* data) {
+         TElement* tin = data->FindElementByName("TEREN_SIT");
+         return tin && tin->As<TTool>() && tin->As<TTool>()->GetInProgress();
+       }},
+      {"while its edges are drawn", [](TEntity* data) { return data->FindElementByName("TEREN_HRANY") != nullptr; }},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.name);
+    Map()->SetText("");
+    bool pressedAgain = false;
+    QTimer again;
+    again.setInterval(0);
+    QObject::connect(&again, &QTimer::timeout, [&] {
+      if (pressedAgain || !m.now(Data())) return;
+      pressedAgain = true;
+      build->click();
+    });
+    again.start();
+    build->click();
+    ASSERT_TRUE(RunUntil([&] { return !Status().empty() && build->isEnabled(); })) << Boxes();
+    Settle();
+    again.stop();
+    EXPECT_TRUE(pressedAgain);
+    EXPECT_EQ(Status(), "Terénní síť: 6 vrcholů, 9 hran.");
+    int networks = 0, drawings = 0;
+    for (int i = 0; i < Data()->AsEntity()->GetCount(); ++i) {
+      TElement* e = Data()->AsEntity()->GetElement(i);
+      if (e && e->GetName() == "TEREN_SIT") ++networks;
+      if (e && e->GetName() == "TEREN_HRANY") ++drawings;
+    }
+    EXPECT_EQ(networks, 1);
+    EXPECT_EQ(drawings, 1);
+    EXPECT_EQ(EdgesDrawn(), 9);
+  }
+}
+
+// While the network is made, the progress window names the work; it goes
+// when the work is done.
+TEST_F(TerrainJourney, TheRunShowsItsProgressUntilItEnds) {
+  ASSERT_NE(Open(), nullptr) << Boxes();
+  TRectEntity* lines = ImportedLayer("VRSTEVNICE.shp", "LIN");
+  AddContour(lines, "400", {{-720500, -1050200}, {-720400, -1050200}, {-720300, -1050200}});
+  AddContour(lines, "410", {{-720500, -1050100}, {-720400, -1050100}, {-720300, -1050100}});
+  ASSERT_NE(Press("Vrstvy", "Terénní síť"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([] { return Window() && Window()->GetVisible() && Control<QPushButton>("VytvoritSit"); }))
+      << Boxes();
+  auto* contours = Control<QComboBox>("VrstvaVrstevnic");
+  auto* withSpots = Control<QCheckBox>("PouzitKoty");
+  auto* build = Control<QPushButton>("VytvoritSit");
+  ASSERT_TRUE(contours && withSpots && build);
+  contours->setCurrentIndex(contours->findText("Linie (VRSTEVNICE.shp)"));
+  withSpots->setChecked(false);
+  Settle();
+  Map()->SetText("");
+  // The processes the progress window shows, by the names they give.
+  auto shownProcesses = [] {
+    std::vector<std::string> names;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == "ProgressMonitorForm")
+        for (auto* label : w->findChildren<QLabel*>("LabelProcess")) names.push_back(label->text().toStdString());
+    return names;
+  };
+  std::vector<std::string> seen;
+  QTimer look;
+  look.setInterval(0);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (const std::string& name : shownProcesses())
+      if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+  });
+  look.start();
+  build->click();
+  ASSERT_TRUE(RunUntil([&] { return !Status().empty() && build->isEnabled(); })) << Boxes();
+  look.stop();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Terénní síť"), seen.end()) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(RunUntil([&] { return shownProcesses().empty(); })) << ::testing::PrintToString(shownProcesses());
 }
 
 }  // namespace

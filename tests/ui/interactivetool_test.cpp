@@ -739,6 +739,48 @@ TEST_F(ImageWindowTest, CloseAfterPrintingPrintsTheFirstDrawingThenCloses) {
   FreePrinter();
 }
 
+// "Tiskni" handled inside the messages the window's own drawing lets in
+// found the interpret busy and put a blank page in the file: the print now
+// waits for the drawing to end, then prints the map.
+TEST_F(ImageWindowTest, APrintAskedForWhileTheDrawingRunsWaitsForIt) {
+  RegisterPrintModule();
+  Services().Install(QtPrinterServices());
+  TDeviceMode mode;
+  mode.Fields = TDeviceMode::fmOrientation | TDeviceMode::fmPaperSize | TDeviceMode::fmResolution;
+  mode.PaperWidth = 210;
+  mode.PaperHeight = 297;
+  mode.Resolution = 150;
+  Printer().SetPrinter(kPdfPrinterDevice, "", "", mode);
+  const auto pdf =
+      std::filesystem::temp_directory_path() / ("sulka_busyprint_" + std::to_string(::getpid()) + ".pdf");
+  std::filesystem::remove(pdf);
+
+  auto* manager = new TFormToolManager();
+  main->AddTool(manager);
+  Owned<TUniversalMavelScriptCreator> creator = MakeOwned<TUniversalMavelScriptCreator>();
+  creator->DoIt();
+  manager->SetInterpretScript(static_cast<TInterpretScript*>(creator->GetOutput()));
+  manager->SilentMode = true;
+  manager->PrintToFileName = pdf.string();
+  manager->SetInput(SampleMap());
+  manager->DoIt();
+  Settle();
+  TInterpret* interpret = manager->GetInterpret();
+  ASSERT_NE(interpret, nullptr);
+
+  // The drawing is under way: the print waits, writing nothing.
+  interpret->SetBusy(true);
+  PostMessageTo(manager, MessageCode::PrintImageWindow, manager, nullptr);
+  Settle();
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  // The drawing is over: the map is printed.
+  interpret->SetBusy(false);
+  Settle();
+  EXPECT_GT(std::filesystem::exists(pdf) ? std::filesystem::file_size(pdf) : 0, 1000u);
+  std::filesystem::remove(pdf);
+  FreePrinter();
+}
+
 // A manager that only records what its window posts to it.
 class TRecordingManager : public TFormToolManager {
   SULKA_CLASS(TRecordingManager, TFormToolManager)
