@@ -695,10 +695,10 @@ bool TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   size_t pos = kShpHeaderSize;
   // The register is found once for the read, not once a feature; a
   // condition runs script code between two features, so with one it is
-  // asked for every time.
-  // Taken after the start's messages, which may have freed it: it is made
-  // again before anything is filed in it. One freed by a later step's
-  // messages took the features read so far with it, and the read ends.
+  // asked for every time. It is found after the start's messages, which may
+  // have freed it: it is made again before anything is filed in it. One
+  // freed by a later step's messages took the features read so far with
+  // it, and the read ends.
   TBlockRegister* const filedIn = GetRegister();
   const ElementRef<TBlockRegister> filing = filedIn;
   auto registerFreed = [&] { return filedIn && !filing.get(); };
