@@ -242,20 +242,39 @@ C* AbandonedBlockLayer(C* layer) {
 }
 }  // namespace
 
-bool TMaveLBlokReader::BeginRecords(const std::string& file, int count) {
+bool TMaveLBlokReader::BeginRecords(const std::string& file, int count, bool files) {
   progressStep_ = std::max(50, count / 40);
   StartProgress(ClassName() + " (" + file + ") ", 0, count);
-  return !IsBeingFreed();
+  if (IsBeingFreed()) return false;
+  // Taken after the start's messages: a register they freed is made again
+  // before anything is filed in it.
+  filing_ = files ? GetRegister() : nullptr;
+  files_ = files;
+  return true;
 }
 
 bool TMaveLBlokReader::Step(int index) {
   if (index % progressStep_ != 0) return true;
   SetProgress(index);
   MessagePump().ProcessMessages();
-  return !IsBeingFreed();
+  return !IsBeingFreed() && !RegisterFreed();
 }
 
-void TMaveLBlokReader::EndRecords() { EndProgress(); }
+bool TMaveLBlokReader::RegisterFreed() const { return files_ && !filing_.get(); }
+
+template <class C>
+C* TMaveLBlokReader::EndRecords(C* layer) {
+  // Freed by the messages of a step: nothing read is handed on.
+  if (IsBeingFreed()) return AbandonedBlockLayer(layer);
+  EndProgress();
+  // The features read so far went with the register: the layer would hold
+  // features no register knows.
+  if (RegisterFreed()) {
+    Report(fmt::format("Blok {}: registr bloku byl během čtení uvolněn, vrstva se nenačetla", blockName_));
+    return AbandonedBlockLayer(layer);
+  }
+  return layer;
+}
 
 void TMaveLBlokReader::Report(const std::string& text) {
   diagnostics_.Damaged(text);
@@ -324,9 +343,9 @@ TPointCollection* TMaveLBlokReader::ReadPoints() {
   auto* c = new TPointCollection();
   NameCollection(c, "PNT");
   if (f.Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", f.Path()));
-  TBlockRegister* reg = GetRegister();
   const bool sjtsk = !info_.GaussKruger;
   if (!BeginRecords(f.Path(), f.Count())) return AbandonedBlockLayer(c);
+  TBlockRegister* reg = GetRegister();
   try {
     for (int i = 1; i < f.Count(); ++i) {
       if (!Step(i)) break;
@@ -365,10 +384,7 @@ TPointCollection* TMaveLBlokReader::ReadPoints() {
   } catch (const std::exception& e) {
     Report("Chyba čtení Bodů -" + blockName_ + ": " + e.what());
   }
-  // Freed by the messages of a step: nothing read is handed on.
-  if (IsBeingFreed()) return AbandonedBlockLayer(c);
-  EndRecords();
-  return c;
+  return EndRecords(c);
 }
 
 // --- lines ---
@@ -504,10 +520,7 @@ TPolyLineCollection* TMaveLBlokReader::ReadLines() {
   } catch (const std::exception& e) {
     Report("Chyba čtení Linií -" + blockName_ + ": " + e.what());
   }
-  // Freed by the messages of a step: nothing read is handed on.
-  if (IsBeingFreed()) return AbandonedBlockLayer(c);
-  EndRecords();
-  return c;
+  return EndRecords(c);
 }
 
 TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
@@ -520,7 +533,7 @@ TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
   }
   auto* c = new TPointCollection();
   NameCollection(c, "LINSYM");
-  if (!BeginRecords(lin_->Path(), lin_->Count())) return AbandonedBlockLayer(c);
+  if (!BeginRecords(lin_->Path(), lin_->Count(), false)) return AbandonedBlockLayer(c);
   try {
     for (int i = 1; i < lin_->Count(); ++i) {
       if (!Step(i)) break;
@@ -549,10 +562,7 @@ TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
   } catch (const std::exception& e) {
     Report("Chyba čtení liniových symbolů -" + blockName_ + ": " + e.what());
   }
-  // Freed by the messages of a step: nothing read is handed on.
-  if (IsBeingFreed()) return AbandonedBlockLayer(c);
-  EndRecords();
-  return c;
+  return EndRecords(c);
 }
 
 // --- areas ---
@@ -985,10 +995,7 @@ TAreaCollection* TMaveLBlokReader::ReadAreas() {
   } catch (const std::exception& e) {
     Report("Chyba čtení Ploch - " + blockName_ + ": " + e.what());
   }
-  // Freed by the messages of a step: nothing read is handed on.
-  if (IsBeingFreed()) return AbandonedBlockLayer(c);
-  EndRecords();
-  return c;
+  return EndRecords(c);
 }
 
 // --- texts ---
@@ -1022,8 +1029,8 @@ TTextCollection* TMaveLBlokReader::ReadTexts() {
   }
   if (lines.size() < size_t(f.Count()))
     Report(fmt::format("{}: {} textů, ale jen {} řádků v TN.TTX", f.Path(), f.Count() - 1, lines.size()));
-  TBlockRegister* reg = GetRegister();
   if (!BeginRecords(f.Path(), f.Count())) return AbandonedBlockLayer(c);
+  TBlockRegister* reg = GetRegister();
   try {
     for (int i = 1; i < f.Count(); ++i) {
       if (!Step(i)) break;
@@ -1069,10 +1076,7 @@ TTextCollection* TMaveLBlokReader::ReadTexts() {
   } catch (const std::exception& e) {
     Report("Chyba čtení Textů - " + blockName_ + ": " + e.what());
   }
-  // Freed by the messages of a step: nothing read is handed on.
-  if (IsBeingFreed()) return AbandonedBlockLayer(c);
-  EndRecords();
-  return c;
+  return EndRecords(c);
 }
 
 }  // namespace sulka

@@ -136,10 +136,16 @@ class TMaveLBlokReader : public TSourceReader {
     bool Left;
   };
   void Report(const std::string& text);
-  // Both answer false when the messages they let in freed the reader.
-  bool BeginRecords(const std::string& file, int count);
+  // Both answer false when the messages they let in freed the reader; a
+  // step, also when they freed the register the read files its features in
+  // (`files`: the line symbols file none).
+  bool BeginRecords(const std::string& file, int count, bool files = true);
   bool Step(int index);
-  void EndRecords();
+  bool RegisterFreed() const;
+  // The layer read, or nil (freed with what it holds) when the reader or
+  // its register was freed meanwhile.
+  template <class C>
+  C* EndRecords(C* layer);
   void NewObject(TElement* e) {
     if (OnNewObject) OnNewObject(e);
   }
@@ -178,6 +184,8 @@ class TMaveLBlokReader : public TSourceReader {
   std::optional<KindFilter> filter_;
   std::optional<std::array<double, 4>> cut_;
   ElementRef<TWCS> wcs_;
+  ElementRef<TBlockRegister> filing_;
+  bool files_ = true;
   std::unique_ptr<BlockFileData> lin_, crd_, are_;
   // Built on the first search for an area's lines, with the line file.
   std::unordered_map<int32_t, std::vector<AreaWalkStep>> sidesOfArea_;

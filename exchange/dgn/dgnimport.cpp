@@ -188,7 +188,7 @@ void TDGNImport::Read() {
   };
   StartProgress("Import souboru " + FileName, 0, int32_t(std::min<size_t>(size, INT32_MAX)));
   if (!goOn(0)) return;
-  auto lastPump = std::chrono::steady_clock::now();
+  auto lastPump = clock_();
   int sinceLook = 0;
 
   size_t off = 0;
@@ -216,7 +216,7 @@ void TDGNImport::Read() {
     }
     if (++sinceLook >= 256) {
       sinceLook = 0;
-      const auto now = std::chrono::steady_clock::now();
+      const auto now = clock_();
       if (now - lastPump >= std::chrono::milliseconds(100)) {
         lastPump = now;
         SetProgress(int32_t(std::min<size_t>(off, INT32_MAX)));

@@ -16,7 +16,9 @@
 // Coordinates are master units (the model's metres) less the global origin
 // of the file's header, as other readers and writers of the format take it.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,11 @@ class TDGNImport : public TTool {
 
   void DoIt() override;
 
+  // The time a read goes by: it lets messages in when 100 ms have passed
+  // since they last ran. Tests give a clock of their own.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+
   // Damaged elements of the reader's life (tests and callers).
   const ReaderDiagnostics& Diagnostics() const { return diagnostics_; }
   // Counts of the last run.
@@ -101,6 +108,7 @@ class TDGNImport : public TTool {
   void ApplyStyle(TtmpText* t, int font) const;
   void RemoveEmptyLevels();
 
+  Clock clock_ = [] { return std::chrono::steady_clock::now(); };
   ElementRef<TElement> textStyles_;
   ElementRef<TElement> wcs_;
   ElementRef<T3DCoordinate> origin_;

@@ -695,8 +695,14 @@ bool TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   size_t pos = kShpHeaderSize;
   // The register is found once for the read, not once a feature; a
   // condition runs script code between two features, so with one it is
-  // asked for every time.
-  TBlockRegister* const known = Condition.empty() ? GetRegister() : nullptr;
+  // asked for every time. It is found after the start's messages, which may
+  // have freed it: it is made again before anything is filed in it. One
+  // freed by a later step's messages took the features read so far with
+  // it, and the read ends.
+  TBlockRegister* const filedIn = GetRegister();
+  const ElementRef<TBlockRegister> filing = filedIn;
+  auto registerFreed = [&] { return filedIn && !filing.get(); };
+  TBlockRegister* const known = Condition.empty() ? filedIn : nullptr;
   // The owners of the numbers to come are made a run ahead (see
   // MakeOwners); those past the last number filed go again at the end.
   constexpr int32_t kOwnersAhead = 1024;
@@ -748,7 +754,7 @@ bool TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
         SetProgress(int32_t(content));
         ProgressText(fmt::format("Čtení: {}; {}({})", fileName_, content, range));
         MessagePump().ProcessMessages();
-        if (IsBeingFreed()) break;
+        if (IsBeingFreed() || registerFreed()) break;
         mark = content + step;
       }
       const int32_t type = shpbytes::GetLittle(body);
@@ -806,6 +812,12 @@ bool TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   // A reader freed by the messages of a step hands on nothing it read.
   if (IsBeingFreed()) return false;
   EndProgress();
+  if (registerFreed()) {
+    diagnostics_.Damaged(
+        fmt::format("SHP import {}: registr zdroje byl během čtení uvolněn; vrstva se nenačetla", fileName_));
+    Error = 1;
+    return false;
+  }
   for (const auto& [type, count] : skipped)
     PostText(this, MessageCode::ProtocolText,
              fmt::format("SHP import {}: přeskočeno {} záznamů typu {}", fileName_, count, type));

@@ -117,6 +117,7 @@ void TCreateParcelModelFromDGN::DoIt() {
   CheckFile();
   if (!alive() || Error > 0) return;
   StartProgress("Import Parcel z " + FileName, 0, 0);
+  if (!alive()) return;
   ProgressText("Načítání souboru...");
   LoadFile();
   if (!alive() || Error > 0 || EndIfParcelModelFreed()) return;

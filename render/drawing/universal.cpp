@@ -140,7 +140,15 @@ void TUniversalInterpret::Process(TElement* e) {
     timer->Pause = true;
     if (tile_ && tilePart_) GetTileDevice()->FlushTilePart();
     PostToOwners(this, MessageCode::PictureChanged, nullptr);
+    const bool drawsOnADevice = GetDevice() != nullptr;
     MessagePump().ProcessMessages();
+    // The messages may have closed the window, its tools and this interpret
+    // with them, or freed the device drawn on: the drawing ends here, and
+    // the passes still to come with it.
+    if (IsBeingFreed() || (drawsOnADevice && !GetDevice())) {
+      SetBreakWork(true);
+      throw EBreakInterpret();
+    }
     timer->Reset();
   }
   if (GetBreakWork()) throw EBreakInterpret();

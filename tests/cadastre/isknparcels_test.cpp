@@ -302,6 +302,42 @@ TEST_F(CadastreVfkTest, AParcelModelFreedWhileReadingEndsTheRun) {
   }
 }
 
+// The same messages may free the run's own tool, from its progress start to
+// the linking after the second file, its damaged rows already counted: the
+// run ends there, its report of them still comes, and the working containers
+// it made go with it.
+TEST_F(CadastreVfkTest, AToolFreedWhileReadingEndsTheRun) {
+  std::string first = "&DOPSUB;800;\"Jm\xE9no;\"X\n" + Registry("Lesy obce");
+  for (int i = 0; i < 4000; ++i) first += "&DSOBR;" + std::to_string(1000 + i) + ";1000;2000;3\n";
+  for (int run = 1; run <= 15; ++run) {
+    SCOPED_TRACE(run);
+    services.ui.Clear();
+    if (!tool) {
+      tool.reset(new TCreateParcelModelFromISKN());
+      Wire(tool.get());
+    }
+    TCreateParcelModelFromISKN* running = tool.get();
+    running->FileName = File(first);
+    running->FileName1 = File("&DPAR;2;3;4\n&DPAR;502;\"PKN\";616567;;2;11;;0;;2;100;\n", "druhy.vfk");
+    bool freed = false;
+    AtMessageRun(services.pump, run, [&] {
+      freed = true;
+      tool.release()->Free();
+    });
+    running->DoIt();
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(tool.get(), nullptr);
+    // From the third run on, the damaged row has been read.
+    if (run >= 3) {
+      ASSERT_FALSE(services.ui.shown.empty());
+      EXPECT_NE(services.ui.Texts().front().find("počet chyb při čtení: 1"), std::string::npos)
+          << services.ui.Texts().front();
+    }
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // The register read a second time into the same model, with one owner's
 // name changed meanwhile: the parcels, their parts, the lines and the
 // owners are found and updated, none is made again; the part whose area

@@ -602,6 +602,62 @@ TEST_F(BlockReadTest, AReaderFreedAsItsReadStartsGivesNoLayer) {
   }
 }
 
+// The messages of a read may free the block's register, which every layer
+// of the block shares and files its features in. Freed as the read starts,
+// before anything is filed, it is made again and the layer is whole; freed
+// at a later step, the read ends there, gives no layer, sets Error and says so.
+TEST_F(BlockReadTest, ARegisterFreedByTheReadsMessagesEndsTheRead) {
+  constexpr int kCount = 120;
+  std::string description = "SYSTEM S-JTSK\nCODEPAGE 1250\nBASE 700000 1100000\n";
+  for (int k = 1; k <= kCount; ++k) {
+    const int x = 20 * k;
+    description += fmt::format("NODE a{0} {1} 0\nNODE b{0} {2} 0\nNODE c{0} {2} 10\nNODE d{0} {1} 10\n", k, x, x + 10);
+    description += fmt::format("LINE {0} 1 5 0 a{0} b{0} c{0} d{0} a{0}\n", k);
+    description += fmt::format("AREA {0} 110 3 {1} 5 +{0}\n", k, x + 5);
+    description += fmt::format("POINT {0} 1 2 1001 {1} 20\n", k, x);
+    description += fmt::format("TEXT 3 6 2.5 {} 30 Porost {}\n", x, k);
+  }
+  const std::string dir = WriteSmall(description);
+  struct Case {
+    const char* name;
+    TElement* (*read)(TMaveLBlokReader*);
+  };
+  const Case cases[] = {{"body", [](TMaveLBlokReader* r) -> TElement* { return r->ReadPoints(); }},
+                        {"linie", [](TMaveLBlokReader* r) -> TElement* { return r->ReadLines(); }},
+                        {"plochy", [](TMaveLBlokReader* r) -> TElement* { return r->ReadAreas(); }},
+                        {"texty", [](TMaveLBlokReader* r) -> TElement* { return r->ReadTexts(); }}};
+  for (const Case& c : cases) {
+    for (int run : {1, 2}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(run));
+      services.ui.Clear();
+      TMaveLBlokReader* r = Reader(dir);
+      bool freed = false;
+      AtMessageRun(services.pump, run, [&] {
+        freed = true;
+        r->GetRegister()->Free();
+      });
+      TElement* layer = c.read(r);
+      EXPECT_TRUE(freed);
+      if (run == 1) {
+        ASSERT_NE(layer, nullptr);
+        Keep(layer);
+        EXPECT_EQ(layer->AsEntity()->GetCount(), kCount);
+        EXPECT_EQ(r->Error, 0);
+        EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
+      } else {
+        EXPECT_EQ(layer, nullptr);
+        if (layer) Keep(layer);
+        EXPECT_EQ(r->Error, 1);
+        ASSERT_EQ(services.ui.Texts().size(), 1u);
+        EXPECT_NE(services.ui.Texts().front().find("registr bloku byl během čtení uvolněn"), std::string::npos)
+            << services.ui.Texts().front();
+      }
+      services.pump.RunAsOutermostLoop();
+      EXPECT_EQ(DeferredObjectCount(), 0u);
+    }
+  }
+}
+
 // Islands nested one in another, each the father of the next: a chain of
 // ten thousand fathers is read on a small stack, every area with the next
 // one's hole.

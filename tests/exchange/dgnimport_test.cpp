@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <filesystem>
@@ -595,33 +596,46 @@ TEST_F(DgnReaderTest, SecondRunAddsToTheLevelsByName) {
   EXPECT_EQ(LevelOf(o, 3)->GetCount(), 2);
 }
 
-// The progress start lets messages in, which may free the levels read into,
-// one of them, or the reader itself: the read ends there, a freed output is
-// said, and nothing is added to what was freed.
-TEST_F(DgnReaderTest, WhatTheProgressStartFreesEndsTheRead) {
+// The progress start lets messages in, and so does the read every 100 ms
+// (here a clock that moves a second at every look, a look every 256
+// elements): they may free the levels read into, one of them, or the reader
+// itself. The read ends there, a freed output is said, and nothing is added
+// to what was freed.
+TEST_F(DgnReaderTest, WhatTheReadsMessagesFreeEndsTheRead) {
   enum class Freed { Output, Level, Reader };
   struct Case {
     const char* name;
     Freed freed;
+    int run;
   };
-  for (const Case& c : {Case{"the output", Freed::Output}, Case{"a level", Freed::Level},
-                        Case{"the reader", Freed::Reader}}) {
+  constexpr int kLines = 1000;
+  for (const Case& c : {Case{"the output at the start", Freed::Output, 1}, Case{"a level at the start", Freed::Level, 1},
+                        Case{"the reader at the start", Freed::Reader, 1},
+                        Case{"the output later", Freed::Output, 3}, Case{"a level later", Freed::Level, 2},
+                        Case{"the reader later", Freed::Reader, 3}}) {
     SCOPED_TRACE(c.name);
     services.ui.Clear();
     DgnWriter w;
-    for (int i = 0; i < 20; ++i) w.Line(Attr{}, i, 0, i, 10);
+    for (int i = 0; i < kLines; ++i) w.Line(Attr{}, i, 0, i, 10);
     w.End();
     reader.reset(new TDGNImport());
     reader->FileName = w.Save(Folder("t.dgn"));
+    auto now = std::chrono::steady_clock::time_point{};
+    reader->SetClock([&now] { return now += std::chrono::seconds(1); });
     TRectEntity* o = reader->GetLevels();
     out.reset(o);
     TDGNImport* running = reader.get();
-    AtMessageRun(services.pump, 1, [&] {
+    int32_t readWhenFreed = -1;
+    AtMessageRun(services.pump, c.run, [&] {
+      readWhenFreed = running->ElementsRead();
       if (c.freed == Freed::Output) out.release()->Free();
       else if (c.freed == Freed::Level) o->GetElement(1)->Free();
       else reader.release()->Free();
     });
     running->DoIt();
+    EXPECT_EQ(running->ElementsRead(), readWhenFreed);
+    EXPECT_LT(readWhenFreed, kLines);
+    if (c.run > 1) EXPECT_GT(readWhenFreed, 0);
     if (c.freed != Freed::Reader) {
       EXPECT_EQ(running->Error, 1);
       EXPECT_FALSE(running->GetBusy());

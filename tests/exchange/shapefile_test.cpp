@@ -368,33 +368,81 @@ TEST_F(ShapeReadTest, RecordNumbersAreBigEndianAndFileTheFeatures) {
   EXPECT_EQ(reg->GetElement('B', 3), Feature(layer, 1));
 }
 
+// Three hundred features of the shape type (1, 3 or 5) written to path,
+// and the read that gives their layer.
+std::string WriteThreeHundred(int32_t type, const std::string& path) {
+  ShapeFileBuilder b;
+  b.Type = type;
+  for (int i = 0; i < 300; ++i) {
+    if (type == 1) b.Add(PointContent(1, i, i));
+    else if (type == 3) b.Add(PolyContent(3, {{{i, 0}, {i, 10}}}));
+    else b.Add(PolyContent(5, {Square(i * 10, 0, 5, true)}));
+  }
+  return b.Write(path);
+}
+TElement* ReadLayerOf(TShapeFileImport* r, int32_t type) {
+  if (type == 1) return r->ReadPoints();
+  if (type == 3) return r->ReadLines();
+  return r->ReadAreas();
+}
+// A read of a file of that type with something freed in its n-th message run.
+struct FreedInRun {
+  const char* name;
+  int32_t type;
+  int run;
+};
+
 // The messages a read lets in (its progress start, then a run every
 // hundredth of the file) may free the reader: the read ends there and gives
 // no layer, and what was freed is given back whole.
 TEST_F(ShapeReadTest, AReaderFreedByItsReadsMessagesGivesNoLayer) {
-  struct Case {
-    const char* name;
-    int32_t type;
-    int run;
-  };
-  for (const Case& c : {Case{"body na začátku", 1, 1}, Case{"body během čtení", 1, 5},
-                        Case{"linie na začátku", 3, 1}, Case{"plochy během čtení", 5, 5}}) {
+  for (const FreedInRun& c : {FreedInRun{"body na začátku", 1, 1}, FreedInRun{"body během čtení", 1, 5},
+                              FreedInRun{"linie na začátku", 3, 1}, FreedInRun{"plochy během čtení", 5, 5}}) {
     SCOPED_TRACE(c.name);
-    ShapeFileBuilder b;
-    b.Type = c.type;
-    for (int i = 0; i < 300; ++i) {
-      if (c.type == 1) b.Add(PointContent(1, i, i));
-      else if (c.type == 3) b.Add(PolyContent(3, {{{i, 0}, {i, 10}}}));
-      else b.Add(PolyContent(5, {Square(i * 10, 0, 5, true)}));
-    }
     auto* r = new TShapeFileImport();
-    r->SetFileName(b.Write(Dir(std::string("volny") + std::to_string(c.type) + "_" + std::to_string(c.run)) + "/vrstva"));
+    r->SetFileName(WriteThreeHundred(
+        c.type, Dir(std::string("volny") + std::to_string(c.type) + "_" + std::to_string(c.run)) + "/vrstva"));
     AtMessageRun(services.pump, c.run, [&] { r->Free(); });
-    TElement* layer = c.type == 1 ? static_cast<TElement*>(r->ReadPoints())
-                      : c.type == 3 ? static_cast<TElement*>(r->ReadLines())
-                                    : static_cast<TElement*>(r->ReadAreas());
+    TElement* layer = ReadLayerOf(r, c.type);
     EXPECT_EQ(layer, nullptr);
     Keep(layer);
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
+// The same messages may free the register the read files its features in
+// (the source's, which other layers of the source share). Freed as the read
+// starts, before anything is filed, it is made again and the layer is whole;
+// freed at a later step, the read ends there, gives no layer, sets Error and
+// says so.
+TEST_F(ShapeReadTest, ARegisterFreedByTheReadsMessagesEndsTheRead) {
+  for (const FreedInRun& c : {FreedInRun{"body na začátku", 1, 1}, FreedInRun{"body během čtení", 1, 5},
+                              FreedInRun{"plochy během čtení", 5, 5}}) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    TShapeFileImport* r = Reader(WriteThreeHundred(
+        c.type, Dir(std::string("registr") + std::to_string(c.type) + "_" + std::to_string(c.run)) + "/vrstva"));
+    bool freed = false;
+    AtMessageRun(services.pump, c.run, [&] {
+      freed = true;
+      r->GetRegister()->Free();
+    });
+    TElement* layer = ReadLayerOf(r, c.type);
+    EXPECT_TRUE(freed);
+    Keep(layer);
+    if (c.run == 1) {
+      ASSERT_NE(layer, nullptr);
+      EXPECT_EQ(layer->AsEntity()->GetCount(), 300);
+      EXPECT_EQ(r->GetRegister()->GetElement(c.type == 1 ? 'B' : 'P', 300), layer->AsEntity()->GetElement(299));
+      EXPECT_EQ(r->Error, 0);
+      EXPECT_EQ(BoxTexts(), "");
+    } else {
+      EXPECT_EQ(layer, nullptr);
+      EXPECT_EQ(r->Error, 1);
+      EXPECT_NE(BoxTexts().find("registr zdroje byl během čtení uvolněn; vrstva se nenačetla"), std::string::npos)
+          << BoxTexts();
+    }
     services.pump.RunAsOutermostLoop();
     EXPECT_EQ(DeferredObjectCount(), 0u);
   }

@@ -520,6 +520,36 @@ TEST_F(ForestUnit, AUnitFreedInsideAMessageRunLetsGoOfItsTablesAtOnce) {
   }
 }
 
+// A unit freed inside a message run has let go of its modules: asked for
+// one by a caller that held it across the run, it makes no new one on the
+// freed unit but stops the caller as a read stopped by the closing does.
+TEST_F(ForestUnit, AUnitFreedInsideAMessageRunMakesNoNewModule) {
+  struct Case {
+    const char* name;
+    void (*ask)(TLesniCelek&);
+  };
+  const Case cases[] = {{"LHC", [](TLesniCelek& u) { u.GetLHC(); }},
+                        {"Kev 97", [](TLesniCelek& u) { u.GetOvr(); }},
+                        {"Kev 98", [](TLesniCelek& u) { u.GetOvr98(); }}};
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* unit = new TLesniCelek();
+    unit->DetectDataKind(false, source.Data(), false);
+    ASSERT_TRUE(unit->Reload());
+    const std::string loadedAs = unit->JakBylNacten;
+    services.pump.Queue([unit] { unit->Free(); });
+    services.pump.ProcessMessages();
+    ASSERT_TRUE(unit->IsBeingFreed());
+    EXPECT_THROW(c.ask(*unit), EUnitClosedWhileReading);
+    EXPECT_EQ(unit->JakBylNacten, loadedAs);
+    EXPECT_TRUE(unit->Children().empty());
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+}
+
 // The unit's folder typed into the choice: the typed folder is the one
 // opened, and a folder joins the recent sources only once it opened.
 TEST_F(ForestUnit, OpeningAUnitByTheFolderTypedIntoTheChoice) {

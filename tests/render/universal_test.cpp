@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/elements/message.h"
@@ -64,11 +65,14 @@ class UniversalTest : public ::testing::Test {
     root->SetName("root");
     universal->SetInput(root);
   }
+  // Also within a test that sets up again: whatever a test freed itself is
+  // nil here.
   void TearDown() override {
-    universal->SetDevice(nullptr);
-    device->Free();
-    root->Free();
-    window->Free();
+    if (universal) universal->SetDevice(nullptr);
+    universal = nullptr;
+    if (device) std::exchange(device, nullptr)->Free();
+    if (root) std::exchange(root, nullptr)->Free();
+    if (window) std::exchange(window, nullptr)->Free();
   }
   static TLogInterpret* Named(const char* name) {
     auto* i = new TLogInterpret();
@@ -246,6 +250,42 @@ TEST_F(UniversalTest, AFailureEndsItsPassAndTheNextPassDraws) {
   EXPECT_TRUE(Logged("second:a"));
   EXPECT_TRUE(Logged("second:b"));
   EXPECT_FALSE(universal->GetBusy());
+}
+
+// The drawing lets messages in every 200 ms; they may close the window,
+// its tools and this interpret with them, or free the device drawn on. The
+// drawing ends there, the passes still to come too, and draws nothing more.
+TEST_F(UniversalTest, TheDrawingEndsWhenItsMessagesFreeWhatItDrawsOn) {
+  for (const bool windowGoes : {true, false}) {
+    SCOPED_TRACE(windowGoes ? "the window" : "the device");
+    if (!root) SetUp();
+    for (const char* name : {"a", "b", "c"}) Leaf(root, name);
+    script->SetPassesCount(2);
+    script->SetPass(1);
+    script->AddClassInterpret(&TOwnerElement::StaticClass(), Named("second"));
+    log->ClockStep = 300;  // every element takes longer than the 200 ms tick
+    services.pump.Queue([&] {
+      if (windowGoes) {
+        std::exchange(window, nullptr)->Free();
+      } else {
+        std::exchange(device, nullptr)->Free();
+      }
+    });
+    TUniversalInterpret* drawing = universal;
+    drawing->DoIt();
+    EXPECT_TRUE(Logged("L:a"));
+    EXPECT_FALSE(Logged("L:b"));
+    EXPECT_FALSE(Logged("second:a"));
+    if (windowGoes) {
+      // The device was the interpret's: it went with it.
+      universal = nullptr;
+      device = nullptr;
+      EXPECT_TRUE(drawing->Children().empty());
+    }
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+    TearDown();
+  }
 }
 
 TEST_F(UniversalTest, ARedrawAskedForWhileDrawingIsDropped) {

@@ -239,8 +239,18 @@ void TLesniCelek::RegisterOpenedFolders() {
   SetOpenedUnitFolders(std::move(folders));
 }
 
+namespace {
+// A caller that held the unit across a message run reaches it freed, its
+// modules let go of: one made now would reopen its tables on a unit that is
+// gone. The caller stops as a read stopped by the closing does.
+void RefuseNewModuleWhenFreed(const TLesniCelek& unit) {
+  if (unit.IsBeingFreed()) throw EUnitClosedWhileReading();
+}
+}  // namespace
+
 TLHC* TLesniCelek::GetLHC() {
   if (TLHC* l = lhc_.get()) return l;
+  RefuseNewModuleWhenFreed(*this);
   auto* l = new TLHC();
   SetNextElement(l);
   lhc_ = l;
@@ -380,6 +390,7 @@ void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderTe
 
 TOvr* TLesniCelek::GetOvr() {
   if (!ovr_) {
+    RefuseNewModuleWhenFreed(*this);
     // The folder the unit was opened from is not asked for again.
     ovr_ = std::make_unique<TOvr>(kev97FolderSettled_);
     JakBylNacten = kKev97;
@@ -389,6 +400,7 @@ TOvr* TLesniCelek::GetOvr() {
 
 TOvr98* TLesniCelek::GetOvr98() {
   if (!ovr98_) {
+    RefuseNewModuleWhenFreed(*this);
     TOvr98::AdresarDatZnam = true;
     ovr98_ = std::make_unique<TOvr98>();
     JakBylNacten = kKev98;
