@@ -785,14 +785,21 @@ void TCommandLine::PutBackCompiled(bool condition, const std::string& text, TOpe
   trees.emplace(text, HandleOf(tree));
 }
 
+TElement* TCommandLine::ActiveToEvaluate(const char* what) const {
+  if (active_.Freed())
+    throw Exception(fmt::format("Aktivní element byl uvolněn, {} nelze vyhodnotit (nastavte ACTIVEELEMENT znovu)", what));
+  return active_.get();
+}
+
 bool TCommandLine::TestCondition(const std::string& text) {
+  TElement* active = ActiveToEvaluate("podmínku");
   uint64_t epoch = 0;
   auto* cond = static_cast<TCondition*>(TakeCompiled(true, text, epoch));
   if (!cond) return false;
   const int32_t self = Handle();
   bool result = false;
   try {
-    cond->SetVariable(0, active_.get());
+    cond->SetVariable(0, active);
     result = cond->Evaluate();
   } catch (...) {
     cond->Free();
@@ -805,12 +812,13 @@ bool TCommandLine::TestCondition(const std::string& text) {
 }
 
 std::string TCommandLine::EvaluateExpression(const std::string& text) {
+  TElement* active = ActiveToEvaluate("výraz");
   uint64_t epoch = 0;
   TOperator* op = TakeCompiled(false, text, epoch);
   if (!op) return "0";
   const int32_t self = Handle();
   std::string value = "0";
-  op->SetVariable(0, active_.get());
+  op->SetVariable(0, active);
   op->DoIt();
   if (TElement* out = op->GetOutput()) {
     if (auto* v = out->As<TTypeElement>()) value = v->GetAsString();
@@ -1050,7 +1058,6 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
       if (current == ElementClasses() || IsCatalogueRecord(current) || IsCatalogueRecord(holder) ||
           HoldsRunningInterpreter(current, false) || HoldsWorld(current))
         throw Exception(where + "nelze uvolnit");
-      if (current == active_.get()) active_ = nullptr;
       // An element that keeps no list of its containers cannot unlink itself
       // from the one it was found in: that one lets it go first.
       if (holder && holder != current && !current->IsOwnedBy(holder))

@@ -152,7 +152,26 @@ class TCommandLine : public TTool {
   std::vector<std::string> results_;
   std::string actualDirectory_;
   std::string fileName_;
-  ElementRef<TElement> active_;
+  // The active element by handle: nil once freed, and then known to have
+  // been freed (a nil set on purpose is not).
+  class ActiveRef {
+   public:
+    ActiveRef& operator=(TElement* e) {
+      handle_ = HandleOf(e);
+      return *this;
+    }
+    TElement* get() const { return ElementByHandle(handle_); }
+    bool Freed() const { return handle_ != 0 && !get(); }
+
+   private:
+    int32_t handle_ = 0;
+  };
+  // The active element for a condition or an expression. Once it has been
+  // freed, every path they read (a variable's and the world's too) starts
+  // from nothing and gives false or "0" unnoticed: Exception instead, until
+  // the script sets ACTIVEELEMENT again.
+  TElement* ActiveToEvaluate(const char* what) const;
+  ActiveRef active_;
   ElementRef<TOwnerEntity> vars_;
   ElementRef<TOwnerEntity> flowInfos_;
   ElementRef<TTypeElement> actualVar_;

@@ -1,6 +1,7 @@
 #include "exchange/export/exportelements.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -64,6 +65,23 @@ std::set<char> RewrittenLetters(const BlockWriter* writer) {
   if (HasKind(kinds, BlockKinds::Points)) letters.insert('B');
   if (HasKind(kinds, BlockKinds::Texts)) letters.insert('T');
   return letters;
+}
+
+// What a run exported, by the type letters of the tables it wrote or
+// removed ("linií a ploch"): the runs of one block export (lines and areas,
+// then points) tell their lines apart at their start, which is all a
+// narrow protocol pane shows of them.
+std::string ExportedKinds(const std::vector<std::string>& tables, const std::vector<std::string>& removed) {
+  std::set<char> letters;
+  for (const auto* list : {&tables, &removed})
+    for (const std::string& name : *list)
+      if (!name.empty()) letters.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+  std::vector<std::string> kinds;
+  for (const auto& [letter, kind] : {std::pair{'L', "linií"}, {'P', "ploch"}, {'B', "bodů"}, {'T', "textů"}})
+    if (letters.count(letter)) kinds.emplace_back(kind);
+  std::string text;
+  for (size_t i = 0; i < kinds.size(); ++i) text += (i == 0 ? "" : i + 1 == kinds.size() ? " a " : ", ") + kinds[i];
+  return text;
 }
 
 // The type letter of an attribute table's file name ("B0005.DBF", any
@@ -349,7 +367,8 @@ bool TExportMavelElements::FinishRun(const std::function<void()>& commitBlock, B
     FollowNewNumbers(rewritten);
     // A run that writes no attribute tables (ExportDBF off) has none to tell.
     if (!tables.empty() || !removed.empty()) {
-      std::string text = "Export do bloku " + blockName_ + ":";
+      const std::string kinds = ExportedKinds(tables, removed);
+      std::string text = "Export " + (kinds.empty() ? std::string() : kinds + " ") + "do bloku " + blockName_ + ":";
       if (!tables.empty()) {
         text += " zapsané tabulky atributů";
         for (size_t i = 0; i < tables.size(); ++i) text += (i ? ", " : " ") + tables[i];

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -132,6 +133,15 @@ TEST_F(BlockExportJourney, TheBlockAndItsDistrictsAreWrittenAndOpened) {
     EXPECT_EQ(Boxes(), "");
     EXPECT_EQ(fs::exists(target), std::string(c.button) == "b_OK");
   }
+  // Each run of the export (lines and areas, then points) names what it
+  // wrote at the start of its protocol line, the part a narrow pane shows.
+  std::vector<std::string> runs;
+  const QString block = QString::fromStdString(" do bloku " + target.string() + ":");
+  for (const QString& line : form_->ProtocolText()->toPlainText().split('\n'))
+    if (const qsizetype at = line.indexOf(block); at >= 0)
+      runs.push_back(line.left(at + block.size()).mid(line.indexOf("Export")).toStdString());
+  EXPECT_EQ(runs, (std::vector<std::string>{"Export linií a ploch" + block.toStdString(),
+                                            "Export bodů" + block.toStdString()}));
   testing::ExpectLikeTheSample(SummaryOfBlock(target), expected);
   const QImage original = Drawn(sample, "0_sample");
   EXPECT_TRUE(Drawn(target, "1_written") == original);

@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 
 #include "ui/qt/elidinglabel.h"
 #include "checks/framework/geometrylist.h"
@@ -43,6 +44,7 @@
 #include "journey_fixture.h"
 #include "shell/textdialog.h"
 #include "shell/confirmdialog.h"
+#include "script/editor/qt/zofeditorwindow.h"
 
 namespace sulka {
 namespace {
@@ -257,6 +259,29 @@ TEST_F(ScreenFitJourney, EveryNamedWindowOpensWholeOnASmallScreen) {
     });
     EXPECT_EQ(looked, 1);
   }
+}
+
+// The script editor's error on a small screen: the result pane shows the
+// compiler's whole message with its line and column, without scrolling.
+TEST_F(ScreenFitJourney, TheScriptEditorShowsItsWholeError) {
+  ASSERT_NE(Start(), nullptr) << Boxes();
+  QAction* action = form_->findChild<QAction*>("a_ZOF");
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  ASSERT_TRUE(RunUntil([] { return TopLevel("TCommandLineDlg") != nullptr; }));
+  auto* editor = qobject_cast<QtZofEditorWindow*>(TopLevel("TCommandLineDlg"));
+  ASSERT_NE(editor, nullptr);
+  editor->Editor().LoadText("PROGRAM chyba;\nBEGIN\n  plocha : FLOAT;\n  plocha := ;\nEND.\n");
+  editor->Logic().Run();
+  QApplication::processEvents();
+  QTextEdit* pane = editor->RMemo();
+  const QString text = pane->toPlainText();
+  ASSERT_TRUE(text.contains("[Error]...")) << text.toStdString();
+  Shot(editor, "scripteditor_error");
+  // Nothing beyond the pane's right edge, nor below its bottom.
+  EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0) << text.toStdString();
+  EXPECT_EQ(pane->verticalScrollBar()->maximum(), 0) << text.toStdString();
+  editor->close();
 }
 
 // A line longer than the pane is wide still shows its time and its start.

@@ -308,6 +308,8 @@ TEST_F(CommandLineTest, ScriptFiles) {
       {"loop_errors", [this] { cl->ByDDE = false; }},
       {"compiled_declared_later", nullptr},
       {"compiled_freed_declared_again", nullptr},
+      {"error_freed_active_in_condition", nullptr},
+      {"error_freed_active_in_expression", nullptr},
   };
   const std::filesystem::path scripts = std::filesystem::path(SULKA_TEST_DATA_DIR) / "scripts";
   for (const auto& c : cases) {

@@ -161,13 +161,18 @@ void QtZofEditorWindow::Build() {
   memo_ = new QTextEdit();
   memo_->setObjectName("RMemo");
   memo_->setReadOnly(true);
-  memo_->setLineWrapMode(QTextEdit::NoWrap);
+  // A compiler's error and its place are read whole: the pane wraps its
+  // lines at its width (a long word or path anywhere), and a window wider
+  // than at first gives it a third of the room it gains.
+  memo_->setLineWrapMode(QTextEdit::WidgetWidth);
+  memo_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* split = new QSplitter();
   split->addWidget(edit_);
   split->addWidget(memo_);
-  split->setStretchFactor(0, 1);
+  split->setStretchFactor(0, 2);
+  split->setStretchFactor(1, 1);
   split->setSizes({400, 131});
   setCentralWidget(split);
 
