@@ -422,15 +422,17 @@ class Builder {
   // once every bin is closed nothing farther needs to be read. Partners in
   // open bins are judged in full when their turn comes.
   // Ten thousand vertices may hold a view at once: a bin keeps one
-  // distance for both partial covers (the farther, which claims no more
-  // than the two would) and their reaches in steps of 1/65535 of the bin.
+  // distance, for both partial covers while it is open (the farther, which
+  // claims no more than the two would) and the one it is closed within
+  // once they meet, and their reaches in steps of 1/65535 of the bin.
   static constexpr int kBins = 128;
-  static constexpr double kReachSteps = 65535;
+  static constexpr uint16_t kReachSteps = 65535;
   struct Bin {
-    float closed = 3e38f;  // closed within this distance
-    float partFar = 0;     // the partial covers below lie within this distance
+    float dist = 0;
     uint16_t leftReach = 0;  // a cover from the bin's start reaches this far into it
-    uint16_t rightFrom = static_cast<uint16_t>(kReachSteps);  // a cover from this far into the bin to its end
+    uint16_t rightFrom = kReachSteps;  // a cover from this far into the bin to its end
+    bool Closed() const { return leftReach >= rightFrom; }
+    float ClosedWithin() const { return Closed() ? dist : 3e38f; }
   };
   struct Occlusion {
     std::array<Bin, kBins> bins;
@@ -466,9 +468,14 @@ class Builder {
   }
 
   void CloseBin(Occlusion& o, Bin& bin, double within) {
-    if (within >= bin.closed) return;
-    if (bin.closed > 1e38f) ++o.closedBins;
-    bin.closed = static_cast<float>(within * (1 + 1e-6) + 1e-6);
+    if (bin.Closed()) {
+      if (within >= bin.dist) return;
+    } else {
+      ++o.closedBins;
+      bin.leftReach = kReachSteps;
+      bin.rightFrom = 0;
+    }
+    bin.dist = static_cast<float>(within * (1 + 1e-6) + 1e-6);
   }
 
   // Files the edge as standing in a's view, once: from the cell that holds
@@ -498,7 +505,7 @@ class Builder {
     // Wholly behind closed bins: it closes nothing more.
     bool behind = true;
     for (int k = first; k <= last && k < first + kBins && behind; ++k)
-      behind = o.bins[static_cast<size_t>(k % kBins)].closed < near;
+      behind = o.bins[static_cast<size_t>(k % kBins)].ClosedWithin() < near;
     if (behind) return;
     const double dp = std::sqrt((p.x - va.x) * (p.x - va.x) + (p.y - va.y) * (p.y - va.y));
     const double dq = std::sqrt((q.x - va.x) * (q.x - va.x) + (q.y - va.y) * (q.y - va.y));
@@ -530,22 +537,26 @@ class Builder {
         CloseBin(o, bin, far);
         continue;
       }
+      if (bin.Closed()) continue;
       // Reaches rounded inwards, so rounding never closes a gap.
       const float partFar = static_cast<float>(far * (1 + 1e-6) + 1e-6);
       if (!fromIn) {
         const double f = std::floor(std::clamp((s1 - lo) / span, 0.0, 1.0) * kReachSteps);
         if (f > bin.leftReach) {
           bin.leftReach = static_cast<uint16_t>(f);
-          bin.partFar = std::max(bin.partFar, partFar);
+          bin.dist = std::max(bin.dist, partFar);
         }
       } else if (!toIn) {
         const double f = std::ceil(std::clamp((s0 - lo) / span, 0.0, 1.0) * kReachSteps);
         if (f < bin.rightFrom) {
           bin.rightFrom = static_cast<uint16_t>(f);
-          bin.partFar = std::max(bin.partFar, partFar);
+          bin.dist = std::max(bin.dist, partFar);
         }
       }
-      if (bin.leftReach >= bin.rightFrom) CloseBin(o, bin, bin.partFar);
+      if (bin.Closed()) {
+        ++o.closedBins;
+        bin.dist = static_cast<float>(bin.dist * (1 + 1e-6) + 1e-6);
+      }
     }
   }
 
@@ -555,7 +566,7 @@ class Builder {
     if (!st.occ) return false;
     const double t = Angle(V(a), V(b));
     const int k = std::min(static_cast<int>(t / (2 * kPi / kBins)), kBins - 1);
-    return d > st.occ->bins[static_cast<size_t>(k)].closed;
+    return d > st.occ->bins[static_cast<size_t>(k)].ClosedWithin();
   }
 
   // Whether the whole cell lies behind closed bins of a's view (a not in it).
@@ -588,7 +599,7 @@ class Builder {
     const int first = static_cast<int>(from / span);
     const int last = static_cast<int>((from + (hi - lo)) / span);
     for (int k = first; k <= last && k < first + kBins; ++k)
-      if (!(st.occ->bins[static_cast<size_t>(k % kBins)].closed < dmin)) return false;
+      if (!(st.occ->bins[static_cast<size_t>(k % kBins)].ClosedWithin() < dmin)) return false;
     return true;
   }
 
@@ -609,7 +620,7 @@ class Builder {
   static double AllClosedWithin(const Occlusion& o) {
     if (o.closedBins < kBins) return 1e300;
     double farthest = 0;
-    for (const Bin& x : o.bins) farthest = std::max(farthest, static_cast<double>(x.closed));
+    for (const Bin& x : o.bins) farthest = std::max(farthest, static_cast<double>(x.ClosedWithin()));
     return farthest;
   }
 
