@@ -60,12 +60,22 @@ void Direction(double angle, double& ux, double& uy) {
   uy = y[q] / n;
 }
 
-// An accepted edge as a cell lists it: the places of its ends, so that the
-// walks over a cell's edges read one array instead of the edge and its two
-// vertices wherever they lie. An edge at a vertex is told by its places:
-// an end at the vertex's place only touches what leaves the vertex.
+// An accepted edge as a cell lists it: its ends by number, the lower
+// first. Its places are read from the vertices: the lists of all cells
+// together are the largest store of the run, and the vertices' places, a
+// fraction of their size, stay in the cache while the walks read them.
 struct CellEdge {
-  double px, py, qx, qy;
+  int32_t p, q;
+};
+
+// A cell's edges are kept in chunks of one size, newest chunk first, cut
+// from slabs that never move: no list is copied as it grows and none
+// stands half empty, and the grid frees its slabs at once.
+struct EdgeChunk {
+  static constexpr int kSize = 7;
+  int32_t next;
+  int32_t count;
+  CellEdge edge[kSize];
 };
 
 // A regular grid over the vertices' box: the vertices by cell, and the
@@ -85,9 +95,10 @@ class Grid {
     y0_ = minY;
     const double w = maxX - minX, h = maxY - minY;
     const double n = static_cast<double>(std::max<size_t>(v.size(), 1));
-    // About two vertices a cell on an even spread; never so fine that the
-    // grid outgrows the vertices.
-    double c = std::sqrt(std::max(w * h, 1e-18) / n) * 1.5;
+    // About one vertex a cell on an even spread (contour vertices lie
+    // along lines, so most cells that hold any hold many); never so fine
+    // that the grid outgrows the vertices.
+    double c = std::sqrt(std::max(w * h, 1e-18) / n);
     c = std::max({c, std::max(w, h) / 4096.0, 1e-9});
     cell_ = c;
     nx_ = static_cast<int>(std::floor(w / c)) + 1;
@@ -117,7 +128,7 @@ class Grid {
       });
     heights_.resize(v.size());
     for (size_t i = 0; i < v.size(); ++i) heights_[i] = v[static_cast<size_t>(items_[i])].z;
-    edgeCells_.resize(static_cast<size_t>(nx_) * ny_);
+    edgeHead_.assign(static_cast<size_t>(nx_) * ny_, -1);
   }
 
   double CellSize() const { return cell_; }
@@ -184,8 +195,30 @@ class Grid {
     return f >= n ? n - 1 : static_cast<int>(f);
   }
 
-  const std::vector<CellEdge>& EdgesIn(int32_t cell) const { return edgeCells_[static_cast<size_t>(cell)]; }
-  std::vector<CellEdge>& EdgesIn(int32_t cell) { return edgeCells_[static_cast<size_t>(cell)]; }
+  bool HasEdges(int32_t cell) const { return edgeHead_[static_cast<size_t>(cell)] >= 0; }
+  // Every edge the cell lists until the visitor says stop (false then).
+  template <class Visit>
+  bool ForEdgesIn(int32_t cell, Visit&& visit) const {
+    for (int32_t c = edgeHead_[static_cast<size_t>(cell)]; c >= 0;) {
+      const EdgeChunk& chunk = Chunk(c);
+      for (int32_t i = 0; i < chunk.count; ++i)
+        if (!visit(chunk.edge[i])) return false;
+      c = chunk.next;
+    }
+    return true;
+  }
+  void AddEdge(int32_t cell, CellEdge e) {
+    int32_t& head = edgeHead_[static_cast<size_t>(cell)];
+    if (head < 0 || Chunk(head).count == EdgeChunk::kSize) {
+      if (chunks_ % kSlabChunks == 0) slabs_.push_back(std::make_unique<EdgeChunk[]>(kSlabChunks));
+      const int32_t c = chunks_++;
+      Chunk(c).next = head;
+      Chunk(c).count = 0;
+      head = c;
+    }
+    EdgeChunk& chunk = Chunk(head);
+    chunk.edge[chunk.count++] = e;
+  }
   // The cell's rectangle.
   void Bounds(int col, int row, double& x0, double& y0, double& x1, double& y1) const {
     x0 = x0_ + col * cell_;
@@ -201,7 +234,12 @@ class Grid {
   std::vector<int32_t> items_;
   std::vector<double> heights_;  // of the items, in their order
   std::vector<int32_t> cellOf_;
-  std::vector<std::vector<CellEdge>> edgeCells_;
+  static constexpr int32_t kSlabChunks = 256;
+  EdgeChunk& Chunk(int32_t c) { return slabs_[static_cast<size_t>(c / kSlabChunks)][c % kSlabChunks]; }
+  const EdgeChunk& Chunk(int32_t c) const { return slabs_[static_cast<size_t>(c / kSlabChunks)][c % kSlabChunks]; }
+  std::vector<int32_t> edgeHead_;  // per cell, its newest chunk (-1: none)
+  std::vector<std::unique_ptr<EdgeChunk[]>> slabs_;
+  int32_t chunks_ = 0;
 };
 
 // A vertex's accepted edges with what its star needs: the neighbours by
@@ -383,13 +421,18 @@ class Builder {
   // nearer than that. A partner behind a closed bin can never be joined;
   // once every bin is closed nothing farther needs to be read. Partners in
   // open bins are judged in full when their turn comes.
+  // Ten thousand vertices may hold a view at once: a bin keeps one
+  // distance, for both partial covers while it is open (the farther, which
+  // claims no more than the two would) and the one it is closed within
+  // once they meet, and their reaches in steps of 1/65535 of the bin.
   static constexpr int kBins = 128;
+  static constexpr uint16_t kReachSteps = 65535;
   struct Bin {
-    float closed = 3e38f;   // closed within this distance
-    float leftReach = 0;    // a cover from the bin's start reaches this far into it
-    float leftFar = 3e38f;
-    float rightFrom = 1;    // a cover from this far into the bin to its end
-    float rightFar = 3e38f;
+    float dist = 0;
+    uint16_t leftReach = 0;  // a cover from the bin's start reaches this far into it
+    uint16_t rightFrom = kReachSteps;  // a cover from this far into the bin to its end
+    bool Closed() const { return leftReach >= rightFrom; }
+    float ClosedWithin() const { return Closed() ? dist : 3e38f; }
   };
   struct Occlusion {
     std::array<Bin, kBins> bins;
@@ -425,16 +468,21 @@ class Builder {
   }
 
   void CloseBin(Occlusion& o, Bin& bin, double within) {
-    if (within >= bin.closed) return;
-    if (bin.closed > 1e38f) ++o.closedBins;
-    bin.closed = static_cast<float>(within * (1 + 1e-6) + 1e-6);
+    if (bin.Closed()) {
+      if (within >= bin.dist) return;
+    } else {
+      ++o.closedBins;
+      bin.leftReach = kReachSteps;
+      bin.rightFrom = 0;
+    }
+    bin.dist = static_cast<float>(within * (1 + 1e-6) + 1e-6);
   }
 
   // Files the edge as standing in a's view, once: from the cell that holds
   // its point nearest to a (any cell given as -1; filing an edge twice
   // changes nothing).
   void SeeEdge(int32_t a, int32_t cell, const CellEdge& x, Stream& st) {
-    const TinVertex &va = V(a), p{x.px, x.py, 0, false}, q{x.qx, x.qy, 0, false};
+    const TinVertex &va = V(a), &p = V(x.p), &q = V(x.q);
     if ((p.x == va.x && p.y == va.y) || (q.x == va.x && q.y == va.y)) return;
     const double dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((va.x - p.x) * dx + (va.y - p.y) * dy) / len2 : 0;
@@ -447,7 +495,7 @@ class Builder {
     const double from = cross > 0 ? tp : tq;
     const double width = Wrap(cross > 0 ? tq - tp : tp - tq);
     if (!(width > 0 && width < kPi)) return;
-    if (!st.occ) st.occ = std::make_unique<Occlusion>();
+    if (!st.occ) st.occ = TakeView();
     Occlusion& o = *st.occ;
     const double span = 2 * kPi / kBins;
     const int first = static_cast<int>(from / span);
@@ -457,7 +505,7 @@ class Builder {
     // Wholly behind closed bins: it closes nothing more.
     bool behind = true;
     for (int k = first; k <= last && k < first + kBins && behind; ++k)
-      behind = o.bins[static_cast<size_t>(k % kBins)].closed < near;
+      behind = o.bins[static_cast<size_t>(k % kBins)].ClosedWithin() < near;
     if (behind) return;
     const double dp = std::sqrt((p.x - va.x) * (p.x - va.x) + (p.y - va.y) * (p.y - va.y));
     const double dq = std::sqrt((q.x - va.x) * (q.x - va.x) + (q.y - va.y) * (q.y - va.y));
@@ -489,21 +537,26 @@ class Builder {
         CloseBin(o, bin, far);
         continue;
       }
+      if (bin.Closed()) continue;
       // Reaches rounded inwards, so rounding never closes a gap.
-      if (!fromIn && (s1 - lo) / span > bin.leftReach) {
-        const double r = (s1 - lo) / span;
-        float f = static_cast<float>(r);
-        if (f > r) f = std::nextafter(f, 0.0f);
-        bin.leftReach = f;
-        bin.leftFar = static_cast<float>(far * (1 + 1e-6) + 1e-6);
-      } else if (!toIn && (s0 - lo) / span < bin.rightFrom) {
-        const double r = (s0 - lo) / span;
-        float f = static_cast<float>(r);
-        if (f < r) f = std::nextafter(f, 2.0f);
-        bin.rightFrom = f;
-        bin.rightFar = static_cast<float>(far * (1 + 1e-6) + 1e-6);
+      const float partFar = static_cast<float>(far * (1 + 1e-6) + 1e-6);
+      if (!fromIn) {
+        const double f = std::floor(std::clamp((s1 - lo) / span, 0.0, 1.0) * kReachSteps);
+        if (f > bin.leftReach) {
+          bin.leftReach = static_cast<uint16_t>(f);
+          bin.dist = std::max(bin.dist, partFar);
+        }
+      } else if (!toIn) {
+        const double f = std::ceil(std::clamp((s0 - lo) / span, 0.0, 1.0) * kReachSteps);
+        if (f < bin.rightFrom) {
+          bin.rightFrom = static_cast<uint16_t>(f);
+          bin.dist = std::max(bin.dist, partFar);
+        }
       }
-      if (bin.leftReach >= bin.rightFrom) CloseBin(o, bin, std::max(bin.leftFar, bin.rightFar));
+      if (bin.Closed()) {
+        ++o.closedBins;
+        bin.dist = static_cast<float>(bin.dist * (1 + 1e-6) + 1e-6);
+      }
     }
   }
 
@@ -513,7 +566,7 @@ class Builder {
     if (!st.occ) return false;
     const double t = Angle(V(a), V(b));
     const int k = std::min(static_cast<int>(t / (2 * kPi / kBins)), kBins - 1);
-    return d > st.occ->bins[static_cast<size_t>(k)].closed;
+    return d > st.occ->bins[static_cast<size_t>(k)].ClosedWithin();
   }
 
   // Whether the whole cell lies behind closed bins of a's view (a not in it).
@@ -546,15 +599,28 @@ class Builder {
     const int first = static_cast<int>(from / span);
     const int last = static_cast<int>((from + (hi - lo)) / span);
     for (int k = first; k <= last && k < first + kBins; ++k)
-      if (!(st.occ->bins[static_cast<size_t>(k % kBins)].closed < dmin)) return false;
+      if (!(st.occ->bins[static_cast<size_t>(k % kBins)].ClosedWithin() < dmin)) return false;
     return true;
+  }
+
+  // Views are taken from those given back: thousands are made and given
+  // back in a pass, each a few kilobytes.
+  std::unique_ptr<Occlusion> TakeView() {
+    if (spareViews_.empty()) return std::make_unique<Occlusion>();
+    std::unique_ptr<Occlusion> o = std::move(spareViews_.back());
+    spareViews_.pop_back();
+    *o = Occlusion{};
+    return o;
+  }
+  void GiveBackView(Stream& st) {
+    if (st.occ) spareViews_.push_back(std::move(st.occ));
   }
 
   // Every bin closed: the distance within which; infinite otherwise.
   static double AllClosedWithin(const Occlusion& o) {
     if (o.closedBins < kBins) return 1e300;
     double farthest = 0;
-    for (const Bin& x : o.bins) farthest = std::max(farthest, static_cast<double>(x.closed));
+    for (const Bin& x : o.bins) farthest = std::max(farthest, static_cast<double>(x.ClosedWithin()));
     return farthest;
   }
 
@@ -619,7 +685,7 @@ class Builder {
       if (st.ring >= ringMax || (st.ring >= 0 && StarRadiusIfClosed(a) <= st.ring * c)) {
         st.scanned = true;
         // The view serves only the reading.
-        st.occ.reset();
+        GiveBackView(st);
         continue;
       }
       // The next ring is read only when the queue reaches the distance its
@@ -677,23 +743,23 @@ class Builder {
           const int32_t* ids = star.Ids();
           for (size_t i = 0; n >= 2 && i < n; ++i) {
             const int32_t p = ids[i], q = ids[(i + 1) % n];
-            if (RimJoined(star, i)) SeeEdge(a, -1, CellEdge{V(p).x, V(p).y, V(q).x, V(q).y}, st);
+            if (RimJoined(star, i)) SeeEdge(a, -1, CellEdge{p, q}, st);
           }
           for (int k = 0; k < r; ++k)
             ForRing(hc, hr, k, [&](int col, int row) {
               const int32_t cell = grid_.Cell(col, row);
-              if (grid_.EdgesIn(cell).empty() || (k > 0 && Shadowed(a, col, row, st))) return;
-              for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
+              if (!grid_.HasEdges(cell) || (k > 0 && Shadowed(a, col, row, st))) return;
+              grid_.ForEdgesIn(cell, [&](const CellEdge& e) { return SeeEdge(a, cell, e, st), true; });
             });
         }
         auto visit = [&](int col, int row) {
           // An empty cell neither hides nor offers anything (most of the
           // cells between hills): not worth the shadow test.
           const int32_t cell = grid_.Cell(col, row);
-          if (grid_.EdgesIn(cell).empty() && grid_.VerticesIn(col, row).empty()) return;
+          if (!grid_.HasEdges(cell) && grid_.VerticesIn(col, row).empty()) return;
           if (Shadowed(a, col, row, st)) return;
           open.push_back({col, row});
-          for (const CellEdge& e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
+          grid_.ForEdgesIn(cell, [&](const CellEdge& e) { return SeeEdge(a, cell, e, st), true; });
         };
         // A side of the ring is read by halves, and a part wholly in the
         // shadow is passed over at once: far out, most of a ring lies
@@ -762,14 +828,14 @@ class Builder {
       // behind the occluders.
       if (!byRim && st.occ && AllClosedWithin(*st.occ) <= st.ring * c) {
         st.scanned = true;
-        st.occ.reset();
+        GiveBackView(st);
       }
     }
     st.done = true;
     // Assigning an empty list would keep its storage: thousands of streams
     // end while the pass goes on, and each gives its storage back here.
     std::vector<Partner>().swap(st.pending);
-    st.occ.reset();
+    GiveBackView(st);
     return false;
   }
 
@@ -851,14 +917,15 @@ class Builder {
     const TinVertex &va = V(a), &vb = V(b);
     bool crossing = false;
     grid_.ForCellsAlong(va.x, va.y, vb.x, vb.y, [&](int32_t cell) {
-      for (const CellEdge& x : grid_.EdgesIn(cell)) {
-        if (Meet(va, vb, x.px, x.py, x.qx, x.qy)) continue;
-        if (Intersect(va.x, va.y, vb.x, vb.y, x.px, x.py, x.qx, x.qy)) {
+      return grid_.ForEdgesIn(cell, [&](const CellEdge& x) {
+        const TinVertex &p = V(x.p), &q = V(x.q);
+        if (Meet(va, vb, p.x, p.y, q.x, q.y)) return true;
+        if (Intersect(va.x, va.y, vb.x, vb.y, p.x, p.y, q.x, q.y)) {
           crossing = true;
           return false;
         }
-      }
-      return true;
+        return true;
+      });
     });
     return crossing;
   }
@@ -927,12 +994,7 @@ class Builder {
     // Filed from its lower-numbered end, as the crossing test reads it.
     const int32_t lo = std::min(a, b), hi = std::max(a, b);
     grid_.ForCellsAlong(V(lo).x, V(lo).y, V(hi).x, V(hi).y, [&](int32_t cell) {
-      // Grown by half rather than doubled: the lists of all cells together
-      // are the largest store of the run, and a doubled list stands up to
-      // half empty.
-      std::vector<CellEdge>& list = grid_.EdgesIn(cell);
-      if (list.size() == list.capacity()) list.reserve(list.size() + list.size() / 2 + 2);
-      list.push_back({V(lo).x, V(lo).y, V(hi).x, V(hi).y});
+      grid_.AddEdge(cell, {lo, hi});
       return true;
     });
     // Stars that see the new edge at their centre or on their rim.
@@ -962,6 +1024,7 @@ class Builder {
   std::vector<TinEdge> result_;
   std::vector<std::pair<int, int>> openCells_;
   std::vector<Partner> offered_;
+  std::vector<std::unique_ptr<Occlusion>> spareViews_;
 };
 
 }  // namespace
