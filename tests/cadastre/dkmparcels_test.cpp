@@ -263,7 +263,7 @@ TEST_F(CadastreVgiTest, AFileCutInsideALineFailsTheRun) {
     int told = 0;
     for (const std::string& t : services.ui.Texts())
       told += t.find("končí uprostřed řádku") != std::string::npos;
-    EXPECT_EQ(told, c.cutLine ? 1 : 0);
+    ASSERT_EQ(told, c.cutLine ? 1 : 0);
     if (c.cutLine) {
       EXPECT_NE(services.ui.Texts().back().find("Soubor " + tool->FileName + " končí uprostřed řádku " +
                                                 std::to_string(c.cutLine) + ": záznam není celý."),
