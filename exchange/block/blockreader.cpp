@@ -333,6 +333,9 @@ void TMaveLBlokReader::ApplyOverrides(TElement* e) const {
 // --- points ---
 
 TPointCollection* TMaveLBlokReader::ReadPoints() {
+  // Error tells of this read alone: a damaged layer read before is no
+  // damage of the next.
+  Error = 0;
   ReaderRun run(diagnostics_, "Blok " + blockName_ + " (body)");
   BlockFileData f;
   f.Load(FileIn(blockName_, "TN.PNT"), kPntRecordSize);
@@ -503,6 +506,7 @@ TMavelLineElement* TMaveLBlokReader::ReadLineAt(int index, bool applyFilters) {
 }
 
 TPolyLineCollection* TMaveLBlokReader::ReadLines() {
+  Error = 0;
   ReaderRun run(diagnostics_, "Blok " + blockName_ + " (linie)");
   if (!LoadLinesAndCoords()) {
     Report("Chybný nebo neexistující soubor Linií -" + blockName_);
@@ -524,6 +528,7 @@ TPolyLineCollection* TMaveLBlokReader::ReadLines() {
 }
 
 TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
+  Error = 0;
   ReaderRun run(diagnostics_, "Blok " + blockName_ + " (liniové symboly)");
   // The symbols come from the line records alone: only TN.LIN must be read.
   LoadLinesAndCoords();
@@ -968,6 +973,7 @@ TMavelAreaElement* TMaveLBlokReader::ReadOneArea(TAreaCollection* c, int index, 
 }
 
 TAreaCollection* TMaveLBlokReader::ReadAreas() {
+  Error = 0;
   ReaderRun run(diagnostics_, "Blok " + blockName_ + " (plochy)");
   // Areas are walked along their lines: those files must be read too.
   const bool linesRead = LoadLinesAndCoords();
@@ -1001,6 +1007,7 @@ TAreaCollection* TMaveLBlokReader::ReadAreas() {
 // --- texts ---
 
 TTextCollection* TMaveLBlokReader::ReadTexts() {
+  Error = 0;
   ReaderRun run(diagnostics_, "Blok " + blockName_ + " (texty)");
   BlockFileData f;
   f.Load(FileIn(blockName_, "TN.TBX"), kTbxRecordSize);

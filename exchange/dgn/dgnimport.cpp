@@ -192,12 +192,17 @@ void TDGNImport::Read() {
   int sinceLook = 0;
 
   size_t off = 0;
+  // A file that ends inside an element was cut: Error says the read is
+  // short (the whole elements before stay read). One that ends at an
+  // element's end without the end mark is taken whole: the seed files GDAL
+  // ships end so, and GDAL reads them so.
   while (off < size) {
     if (off != 0 && size - off >= 2 && dgn::Word(bytes + off) == 0xFFFF) break;
     if (size - off < 4) {
       diagnostics_.Damaged(fmt::format("Chyba importu: {}   {} (neúplný element na konci souboru)",
                                        dgn::ElementName(0), off));
       ++elementsFailed_;
+      Error = 1;
       break;
     }
     dgn::ElementHeader h;
@@ -212,6 +217,7 @@ void TDGNImport::Read() {
       diagnostics_.Damaged(fmt::format("Chyba importu: {}   {} (element přesahuje konec souboru)",
                                        dgn::ElementName(h.Type), off));
       ++elementsFailed_;
+      Error = 1;
       break;
     }
     if (++sinceLook >= 256) {

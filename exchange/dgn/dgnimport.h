@@ -10,8 +10,10 @@
 // coordinate far outside any map, an arc that cannot be stepped: the element
 // is left out and counted, and the run ends with one report listing them
 // ("Chyba importu: ARC_ELM   123456" with the element's offset). A file that
-// cannot be read at all (missing, version 8, no units) throws with a Czech
-// text naming the file.
+// ends inside an element was cut: told with the element's offset, the whole
+// elements before kept, and Error 1 (one that ends at an element's end
+// without the end mark is whole). A file that cannot be read at all
+// (missing, version 8, no units) throws with a Czech text naming the file.
 //
 // Coordinates are master units (the model's metres) less the global origin
 // of the file's header, as other readers and writers of the format take it.

@@ -176,6 +176,14 @@ void TCreateParcelModelFromDGN::LoadFile() {
     if (TElement* partial = reader->GetOutput()) partial->Free();
     return;
   }
+  // A drawing read short (its reader told where it ends) builds no parcels
+  // from its first part.
+  if (reader->Error > 0) {
+    if (TElement* partial = reader->GetOutput()) partial->Free();
+    Error = 1;
+    Report("Výkres " + FileName + " nebyl přečten celý, model parcel se z něj nestaví; operace končí");
+    return;
+  }
   auto* tree = reader->GetOutput() ? reader->GetOutput()->As<TRectEntity>() : nullptr;
   if (TRectEntity* old = levels_.get()) {
     levels_ = nullptr;

@@ -165,6 +165,13 @@ void TCreateParcelModelFromDKM::ReadFile(const std::string& path) {
     if (!ReadProgress(position)) return;
   }
   if (std::ferror(f)) throw std::runtime_error("Soubor " + path + " nelze dočíst");
+  // A last line without its LF, CR or the DOS end mark is where the file was
+  // cut: its last number may be a piece of one. The run fails rather than
+  // build parcels from it (the file has no count that would tell a cut at a
+  // line's end).
+  if (!text.empty() && !tooLong && text.back() != '\r' && text.back() != '\x1a')
+    throw std::runtime_error(
+        fmt::format("Soubor {} končí uprostřed řádku {}: záznam není celý.", path, lineNumber_ + 1));
   if (!text.empty() || tooLong) handle();
   // A line still open at the end of the file ends as at a record.
   if (ElementByHandle(self) == this) CloseLine();

@@ -26,6 +26,20 @@ namespace {
 
 constexpr uint8_t kLanguage1250 = 0xC8;  // Eastern European Windows
 
+// Byte 29 of the header, the language driver, names the code page of the
+// texts for readers without a .cpg: 1250 and the two DOS pages have one.
+// ISO 8859-2 and UTF-8 have none, and 0 names no code page at all, which
+// leaves the .cpg beside the table to name it instead of a wrong one.
+uint8_t LanguageByte(const DbfTextEncoding& e) {
+  if (e.Utf8) return 0;
+  switch (e.Page) {
+    case CodePage::Win1250: return kLanguage1250;
+    case CodePage::Cp852: return 0x64;      // Eastern European MS-DOS
+    case CodePage::Kamenicky: return 0x68;  // Kamenický (Czech) MS-DOS
+    default: return 0;
+  }
+}
+
 uint32_t Get32(const std::string& b, size_t at) {
   return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
          uint32_t(uint8_t(b[at + 3])) << 24;
@@ -404,8 +418,8 @@ void DbfTable::Save(const std::string& path) const {
   Put32(header, 4, uint32_t(RecordCount()));
   Put16(header, 8, uint16_t(header.size()));
   Put16(header, 10, uint16_t(recordLength_));
-  header[29] = char(kLanguage1250);
-  if (level7) std::memcpy(&header[32], kLanguageDriver1250, sizeof kLanguageDriver1250 - 1);
+  header[29] = char(LanguageByte(encoding_));
+  if (level7 && header[29] == char(kLanguage1250)) std::memcpy(&header[32], kLanguageDriver1250, sizeof kLanguageDriver1250 - 1);
   for (size_t i = 0; i < fields_.size(); ++i) {
     const DbfField& f = fields_[i];
     const size_t at = l.TableHeader + l.Descriptor * i;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,39 @@ TEST_F(CadastreDgnTest, FailedReadLeavesEverythingAsItWas) {
   EXPECT_TRUE(arePar->IsEmpty());
   EXPECT_TRUE(model->IsEmpty());
   EXPECT_EQ(tool->GetLevelTree(), nullptr);
+}
+
+// A drawing cut short inside an element, its last one or its end mark,
+// builds no parcels from what was read.
+TEST_F(CadastreDgnTest, ACutDrawingBuildsNothing) {
+  std::string whole;
+  {
+    std::ifstream in(Drawing(), std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The last text (level 30) is 2 + 2 * its words long; the end mark is 2.
+  const struct {
+    const char* what;
+    size_t drop;
+  } cases[] = {{"inside the last element", 2 + 7}, {"inside the end mark", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (tmp / "cut.dgn").string();
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::trunc);
+      f.write(whole.data(), std::streamsize(whole.size() - c.drop));
+    }
+    services.ui.shown.clear();
+    tool->FileName = path;
+    tool->DoIt();
+    EXPECT_EQ(tool->Error, 1);
+    ASSERT_FALSE(services.ui.shown.empty());
+    EXPECT_EQ(services.ui.Texts().back(),
+              "Výkres " + path + " nebyl přečten celý, model parcel se z něj nestaví; operace končí");
+    EXPECT_TRUE(linPar->IsEmpty());
+    EXPECT_TRUE(arePar->IsEmpty());
+    EXPECT_TRUE(model->IsEmpty());
+  }
 }
 
 TEST_F(CadastreDgnTest, UserDialogNamingNoScriptIsReportedNotPosted) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -220,9 +221,61 @@ TEST_F(CadastreVgiTest, HolesBetweenTwoNl) {
 // A line of one point makes nothing; a line left open at the end of the
 // file is closed as at a record.
 TEST_F(CadastreVgiTest, LinesAtTheEdges) {
-  Run("&O KLADPAR\n&L P 0 0\n&L P 5 5\nL 6 6");
+  Run("&O KLADPAR\n&L P 0 0\n&L P 5 5\nL 6 6\n");
   ASSERT_EQ(linPar->GetCount(), 1);
   EXPECT_DOUBLE_EQ(Line(0)->GetCoordX(0), -5);
+}
+
+// The seed map (tests/fuzz/seeds/cadastre) cut short. A file that ends
+// inside a line (no LF, no CR) fails the run naming the file and the line,
+// and the run adds nothing; a cut at a line's end is a shorter file, which
+// the format, without a count or an end record, allows.
+TEST_F(CadastreVgiTest, AFileCutInsideALineFailsTheRun) {
+  std::string seed;
+  {
+    std::ifstream in(std::filesystem::path(SULKA_SOURCE_DIR) / "tests/fuzz/seeds/cadastre/kladpar.vgi",
+                     std::ios::binary);
+    seed.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(seed.size(), 280u);
+  std::string crlf;
+  for (char c : seed) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const struct {
+    const char* what;
+    std::string text;
+    int cutLine;  // 0: read whole
+  } cases[] = {
+      {"whole", seed, 0},
+      {"inside line 8", seed.substr(0, 137 + 12), 8},
+      {"inside the last line", seed.substr(0, 274 + 3), 17},
+      {"just before the last LF", seed.substr(0, 279), 17},
+      {"at the end of line 16", seed.substr(0, 274), 0},
+      {"between the last CR and its LF", crlf.substr(0, crlf.size() - 1), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A fresh model and tool for each file.
+    TearDown();
+    SetUp();
+    services.ui.shown.clear();
+    Run(c.text);
+    EXPECT_EQ(tool->Error, c.cutLine ? 1 : 0);
+    int told = 0;
+    for (const std::string& t : services.ui.Texts())
+      told += t.find("končí uprostřed řádku") != std::string::npos;
+    ASSERT_EQ(told, c.cutLine ? 1 : 0);
+    if (c.cutLine) {
+      EXPECT_NE(services.ui.Texts().back().find("Soubor " + tool->FileName + " končí uprostřed řádku " +
+                                                std::to_string(c.cutLine) + ": záznam není celý."),
+                std::string::npos)
+          << services.ui.Texts().back();
+      EXPECT_EQ(linPar->GetCount(), 0);
+      EXPECT_EQ(arePar->GetCount(), 0);
+      EXPECT_EQ(Parcel(125, 3), nullptr);
+    } else {
+      EXPECT_NE(Parcel(125, 3), nullptr);
+    }
+  }
 }
 
 // The older format: lines of object code 1 (kind 219 a parcel boundary,

@@ -189,6 +189,31 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
   }
 }
 
+// Error tells of the read just made: a sound layer read after a damaged one
+// (or the damaged one read again) is judged alone.
+TEST_F(DamagedBlockTest, ErrorTellsOfTheLastReadAlone) {
+  const std::string dir = Folder("E.BLK");
+  ASSERT_TRUE(WriteDescribedBlock(kBlock, dir).empty());
+  Truncate(dir + "/TN.ARE", 10);
+  Owned<TMaveLBlokReader> r(new TMaveLBlokReader());
+  r->SetBlockName(dir);
+  const struct {
+    const char* layer;
+    int error;
+  } reads[] = {{"ARE", 1}, {"LIN", 0}, {"ARE", 1}, {"PNT", 0}, {"ARE", 1}, {"TXT", 0}, {"ARE", 1}, {"LINSYM", 0}};
+  for (const auto& read : reads) {
+    SCOPED_TRACE(read.layer);
+    const std::string layer = read.layer;
+    Owned<TElement> c(layer == "LIN"    ? static_cast<TElement*>(r->ReadLines())
+                      : layer == "ARE"  ? static_cast<TElement*>(r->ReadAreas())
+                      : layer == "PNT"  ? static_cast<TElement*>(r->ReadPoints())
+                      : layer == "TXT"  ? static_cast<TElement*>(r->ReadTexts())
+                                        : static_cast<TElement*>(r->ReadLineSymbols()));
+    EXPECT_TRUE(c);
+    EXPECT_EQ(r->Error, read.error);
+  }
+}
+
 // A block with many damaged records tells them in one box per read, with
 // their count; every record is still in the protocol.
 TEST_F(DamagedBlockTest, EachReadTellsItsDamageOnceWithTheCount) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -516,6 +518,54 @@ TEST_F(DgnReaderTest, FileWithoutEndMarkerEndsAtItsLastElement) {
   TRectEntity* o = Read(w, false, false);
   EXPECT_EQ(LevelOf(o, 1)->GetCount(), 1);
   EXPECT_TRUE(Damaged().empty());
+}
+
+// GDAL's 2D sample (its elements end at byte 9130 with the end mark, the
+// last element starting at 8730) cut short: a cut inside an element, the
+// end mark included, is told with the element's offset and sets Error (the
+// elements before it are read); a cut at an element's end leaves a file
+// without its end mark, which is whole as GDAL's own 3D seed is.
+TEST_F(DgnReaderTest, ACutDesignFileIsToldWhereItEnds) {
+  std::string seed;
+  {
+    std::ifstream in(std::filesystem::path(SULKA_SOURCE_DIR) / "tests/fuzz/seeds/dgn/gdal-seed_2d.dgn",
+                     std::ios::binary);
+    seed.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(seed.size(), 9216u);
+  const struct {
+    const char* what;
+    size_t size;
+    const char* told;  // nullptr: whole
+  } cases[] = {
+      {"whole", 9216, nullptr},
+      {"the padding after the end mark cut", 9132, nullptr},
+      {"inside the last element", 8730 + 100, "Chyba importu: MICROSTATION_ELM   8730 (element přesahuje konec souboru)"},
+      {"two bytes before the last element's end", 9128,
+       "Chyba importu: MICROSTATION_ELM   8730 (element přesahuje konec souboru)"},
+      {"inside the end mark", 9131, "9130 (neúplný element na konci souboru)"},
+      {"inside an element's header", 8730 + 3, "8730 (neúplný element na konci souboru)"},
+      {"at the last element's end, before the end mark", 9130, nullptr},
+      {"at an earlier element's end", 8730, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Folder("cut.dgn");
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::trunc);
+      f.write(seed.data(), std::streamsize(c.size));
+    }
+    out.reset();
+    reader.reset(new TDGNImport());
+    reader->FileName = path;
+    reader->DoIt();
+    out.reset(reader->GetOutput());
+    EXPECT_EQ(reader->Error, c.told ? 1 : 0);
+    ASSERT_EQ(Damaged().size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_NE(Damaged()[0].find(c.told), std::string::npos) << Damaged()[0];
+    }
+  }
 }
 
 TEST_F(DgnReaderTest, ZeroLengthElementsCannotStallTheWalk) {

@@ -576,6 +576,53 @@ TEST_F(Lhp160, ProposalsSurviveTheConversionIntoKev98) {
   for (size_t i = 0; i < older.size(); ++i) EXPECT_EQ(kev[i], older[i]);
 }
 
+// The shipped sample's first version file (five lines of 159 columns with
+// CR LF: compartment 1 on lines 1 to 4, compartment 2 on line 5) cut short.
+// A cut inside a line (no line end, fewer than 160 columns) fails the
+// compartment of that line, naming the file and the line, and the conversion
+// with it; a cut at a line's end is a file of fewer lines, which this format
+// without a count allows.
+TEST_F(Lhp160, AFileCutInsideALineFailsItsCompartment) {
+  const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "lhp160";
+  const struct {
+    const char* what;
+    size_t size;   // the bytes of 123.01V kept
+    int cutLine;   // 0: read as a whole file
+    int written;   // compartments converted, of those listed
+    int listed;
+  } cases[] = {
+      {"inside the last line", 805 - 40, 5, 1, 3},
+      {"just before the last line's CR", 805 - 2, 5, 1, 3},
+      {"inside the third line", 2 * 161 + 30, 3, 0, 2},
+      {"inside the first line's compartment number", 14, 1, 0, 2},
+      {"between the last CR and its LF", 805 - 1, 0, 3, 3},
+      {"at the end of the fourth line", 4 * 161, 0, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const char* name : {"123.01V", "123.02V", "12301.tlh"}) fs::copy_file(sample / name, File(name));
+    ASSERT_EQ(fs::file_size(File("123.01V")), 805u);
+    fs::resize_file(File("123.01V"), c.size);
+    services.ui.shown.clear();
+    Owned<TConvertLesniCelek> convert = MakeOwned<TConvertLesniCelek>();
+    convert->KEVDirectory = folder;
+    convert->KEVOutputDirectory = source.Data();
+    convert->DoIt();
+    EXPECT_EQ(convert->Error, c.cutLine ? 1 : 0);
+    const std::string told =
+        fmt::format("Soubor LHP160 \"{}\" končí uprostřed řádku {}, záznam není celý", File("123.01V"), c.cutLine);
+    EXPECT_EQ(CountShown(told), c.cutLine ? 1 : 0);
+    EXPECT_EQ(CountShown("končí uprostřed řádku"), c.cutLine ? 1 : 0);
+    // A unit whose first compartment cannot be read is not converted at all.
+    if (c.written > 0 && c.written < c.listed) {
+      EXPECT_EQ(CountShown(fmt::format("Konverze nebyla dokončena: zapsáno {} z {} oddělení", c.written, c.listed)),
+                1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sulka
 

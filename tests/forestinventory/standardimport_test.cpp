@@ -226,6 +226,59 @@ TEST_F(StandardImport, AConversionThatCannotReadACompartmentFails) {
   EXPECT_TRUE(told);
 }
 
+// The shipped sample folder with one file cut short. A file that ends inside
+// a row, before the row's last value, fails the compartment of that row (the
+// unit, for the unit's own file), naming the file and where the row starts;
+// the conversion then says how far it came. A file cut at a row's end is one
+// with fewer rows than its header counts: told, and read as far as it goes.
+// A last row whose line end alone is missing is whole.
+TEST_F(StandardImport, AFileCutInsideARowFailsItsCompartment) {
+  const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "ishul98";
+  const struct {
+    const char* what;
+    const char* file;
+    size_t size;             // the bytes kept
+    const char* told;        // nullptr: no cut is told
+    int written;             // compartments converted of the four; -1: not loaded at all
+  } cases[] = {
+      {"PP.FST inside the last row", "PP.FST", 632 + 10,
+       "Soubor PP.FST končí uprostřed řádku dat, který začíná na bajtu 632: řádek má celých jen 4 z 27 hodnot.", 2},
+      {"PP.FST inside its second row", "PP.FST", 351 + 20, "Soubor PP.FST končí uprostřed řádku dat, který začíná na bajtu 351",
+       -1},
+      {"BZL.FST inside its last row", "BZL.FST", 156 + 6,
+       "Soubor BZL.FST končí uprostřed řádku dat, který začíná na bajtu 156: řádek má celých jen 3 z 9 hodnot.", 1},
+      {"JP.FST inside its last row", "JP.FST", 145 + 15,
+       "Soubor JP.FST končí uprostřed řádku dat, který začíná na bajtu 145: řádek má celých jen 5 z 8 hodnot.", 3},
+      {"LHC.FST inside its row", "LHC.FST", 112 + 20,
+       "Lesní celek nelze načíst. Soubor LHC.FST končí uprostřed řádku dat, který začíná na bajtu 112", -1},
+      {"PP.FST before its last CR LF", "PP.FST", 737 - 2, nullptr, 4},
+      {"PP.FST at the end of its third row", "PP.FST", 539, nullptr, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& e : fs::directory_iterator(sample)) fs::copy_file(e.path(), fs::path(folder) / e.path().filename());
+    fs::resize_file(fs::path(folder) / c.file, c.size);
+    services.ui.shown.clear();
+    Owned<TConvertLesniCelek> convert = MakeOwned<TConvertLesniCelek>();
+    convert->KEVDirectory = folder;
+    convert->KEVOutputDirectory = source.Data();
+    convert->DoIt();
+    EXPECT_EQ(convert->Error, c.told ? 1 : 0);
+    EXPECT_EQ(CountShown("končí uprostřed řádku dat"), c.told ? 1 : 0);
+    if (c.told) {
+      EXPECT_EQ(CountShown(c.told), 1);
+    }
+    if (c.told && c.written >= 0) {
+      EXPECT_EQ(CountShown("Konverze nebyla dokončena: zapsáno " + std::to_string(c.written) + " z 4 oddělení"), 1);
+    }
+    if (c.size == 539) {
+      EXPECT_EQ(CountShown("PP.FST\" je kratší, než uvádí jeho záhlaví: má jen 3 z 5 řádků dat."), 1);
+    }
+  }
+}
+
 TEST_F(StandardImport, BadInputIsTold) {
   struct Case {
     std::string name;

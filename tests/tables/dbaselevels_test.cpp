@@ -209,6 +209,35 @@ TEST(DbaseLevels, NamesAreReadInTheTablesCodePage) {
   }
 }
 
+// The header's language byte names the code page the texts are written in,
+// in both layouts; a code page without such a byte is named by none, and only
+// a table of 1250 names the 1250 language driver.
+TEST(DbaseLevels, TheHeaderNamesTheTablesCodePage) {
+  TempFolder folder;
+  const struct {
+    const char* page;
+    uint8_t language;
+  } cases[] = {{"1250", 0xC8}, {"852", 0x64}, {"895", 0x68}, {"ISO-8859-2", 0}, {"UTF-8", 0}};
+  for (const auto& c : cases) {
+    for (const char* name : {"DRUH", "DRUH_DREVINY_DLOUHY"}) {
+      SCOPED_TRACE(std::string(c.page) + " " + name);
+      DbfTextEncoding enc;
+      ASSERT_TRUE(ParseCodePageName(c.page, enc));
+      const std::string path = folder.File("k.dbf");
+      DbfTable t;
+      t.SetTextEncoding(enc);
+      t.SetFields({{name, 'C', 10, 0}});
+      ASSERT_TRUE(t.SetText(t.AppendRecord(), 0, "Smrčina"));
+      t.Save(path);
+      const std::string bytes = Bytes(path);
+      EXPECT_EQ(uint8_t(bytes[29]), c.language);
+      if (uint8_t(bytes[0]) == 0x04) {
+        EXPECT_EQ(bytes.substr(32, 7) == "anczech", c.language == 0xC8) << bytes.substr(32, 7);
+      }
+    }
+  }
+}
+
 TEST(DbaseLevels, TablesTheHeaderCannotDescribeAreRefused) {
   // The header's lengths are 16-bit: a header or row longer than that would
   // be written cut and never read back.

@@ -124,6 +124,7 @@ void TUnivStareLHP::Open() {
   line_.clear();
   record_.assign(size_t(kTlhRecordSize), '\0');
   lineNumber_ = 0;
+  cutLine_ = 0;
   if (Lhp160Upper(FileName).find(".DBF") != std::string::npos) {
     table_ = std::make_unique<Table>();
     try {
@@ -166,6 +167,7 @@ void TUnivStareLHP::First() {
   }
   lastKey_ = -1;
   lineNumber_ = 0;
+  cutLine_ = 0;
   if (text_.is_open()) text_.close();
   text_.clear();
   if (descriptionUsed_) {
@@ -191,8 +193,15 @@ void TUnivStareLHP::Next() {
       return;
     }
     ++lineNumber_;
+    // Only the last line can lack its LF. Its CR or the DOS end mark is an
+    // end the writer put there; without either, a line short of the 160
+    // columns is where the file was cut, and its last column read is a piece.
+    const bool ended = !text_.eof() || (!raw.empty() && (raw.back() == '\r' || raw.back() == '\x1a'));
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    if (raw.find_first_not_of(" \t\x1a") != std::string::npos) break;
+    if (raw.find_first_not_of(" \t\x1a") != std::string::npos) {
+      if (!ended && raw.size() < size_t(kLhp160LineWidth)) cutLine_ = lineNumber_;
+      break;
+    }
     // An empty line holds no record; said once per file.
     if (!blankTold_)
       Report("Prázdný řádek " + std::to_string(lineNumber_) + " souboru " + FileName + " přeskočen.",

@@ -69,6 +69,9 @@ class TUnivStareLHP : public TOwnerEntity {
   std::string DescriptionText(int i) const;
   // The number of the current line or row (1 for the first).
   int64_t LineNumber() const { return lineNumber_; }
+  // The number of the file's last line when the file ends inside it (no
+  // line end, fewer than 160 columns); 0 for a whole file so far.
+  int64_t CutLine() const { return cutLine_; }
 
   std::string FileName;
 
@@ -94,6 +97,7 @@ class TUnivStareLHP : public TOwnerEntity {
   bool end_ = true;
   int32_t lastKey_ = -1;
   int64_t lineNumber_ = 0;
+  int64_t cutLine_ = 0;
 };
 
 // "<unit>.<version>V": the unit and version numbers. False when either part

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/base/paths.h"
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
@@ -140,6 +142,16 @@ class Lhp160Source : public TPlanDataSource {
       TOddeleni* compartment = nullptr;
       NactiOddeleni_LHP160(compartment, *reader_, unit.StatusControl);
       loaded_.insert(entry);
+      // The file ended inside a line of this compartment (read up to the end
+      // means it took that last line): no compartment of a piece of a line.
+      if (reader_->CutLine() > 0 && reader_->Eof()) {
+        Report(fmt::format("Soubor LHP160 \"{}\" končí uprostřed řádku {}, záznam není celý; oddělení {} nelze "
+                           "načíst.",
+                           reader_->FileName, reader_->CutLine(), odd),
+               MsgKind::Error);
+        if (compartment) compartment->Free();
+        return nullptr;
+      }
       return compartment;
     }
   }

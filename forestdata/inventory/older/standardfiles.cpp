@@ -223,6 +223,7 @@ std::string TPrenasecZeStandarduData::ReadLine() {
 void TPrenasecZeStandarduData::NextRecord() {
   SeekRadku = static_cast<int32_t>(ReadPosition());
   ++CisloNactenehoRadku;
+  cutAfter_ = -1;
   if (GetKonec()) return;
   // A row that would start after the last byte is the end, even when the
   // end is decided by the row count: the character read there moves the
@@ -250,25 +251,35 @@ void TPrenasecZeStandarduData::NextRecord() {
   for (int i = 0; i < n; ++i) {
     raw.clear();
     bool endedByCr = false;
+    bool ended = false;
     // The file's end ends the value too, so that a last row without CR LF
     // is read whole and kept.
     while (static_cast<int>(raw.size()) < kMaxStandardValue && (readIndex_ < bufferLength_ || !AtDataEnd())) {
       const char c = buffer_[readIndex_++];
-      if (c == separator_) break;
+      if (c == separator_) {
+        ended = true;
+        break;
+      }
       if (c == '\r') {
         if (i == n - 1) {
-          endedByCr = true;
+          endedByCr = ended = true;
           break;
         }
         continue;
       }
       // The last value ends at an LF alone too (files with LF line ends).
       if (c == '\n') {
-        if (i == n - 1) break;
+        if (i == n - 1) {
+          ended = true;
+          break;
+        }
         continue;
       }
       raw += c;
     }
+    // A value before the last that the file's end ends: the file was cut
+    // inside the row. (A last value so ended may be whole.)
+    if (!ended && i < n - 1 && cutAfter_ < 0 && static_cast<int>(raw.size()) < kMaxStandardValue) cutAfter_ = i;
     if (static_cast<int>(raw.size()) >= kMaxStandardValue && !reportedLong) {
       reportedLong = true;
       Report("Soubor " + Quoted(FileName) + ", řádek dat " + IntToStr(CisloNactenehoRadku) + ": hodnota pole " +

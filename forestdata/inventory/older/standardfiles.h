@@ -106,6 +106,10 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   // The position of the next byte to read; past the file's size once a
   // character was read after its end.
   int64_t ReadPosition() const { return bufferStart_ + readIndex_; }
+  // The file ends inside the current row, before its last value: how many
+  // values it holds whole then; -1 for a row that is all there. Its values
+  // from the cut on are empty or a piece.
+  int CutAfter() const { return cutAfter_; }
 
   std::string OddelovacMeziNasobnymiHodnotami;
   int32_t SeekRadku = 0;
@@ -136,6 +140,7 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   // Rows missing at the file's end are still to be told: reading from the
   // start, not told yet.
   bool tellShort_ = true;
+  int cutAfter_ = -1;
 };
 
 // The code-list reader.

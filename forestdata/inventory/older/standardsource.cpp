@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
 #include "core/elements/owned.h"
@@ -73,6 +75,14 @@ struct Stream {
              MsgKind::Warning);
     }
   }
+  // A row the file ends inside is not taken: its missing values would
+  // read as empty ones.
+  void RequireWholeRow() const {
+    if (Ended() || Reader->CutAfter() < 0) return;
+    throw EStandardImportError(fmt::format(
+        "Soubor {} končí uprostřed řádku dat, který začíná na bajtu {}: řádek má celých jen {} z {} hodnot.", Name,
+        Reader->SeekRadku, Reader->CutAfter(), Reader->PocetHodnotHlavicky));
+  }
   void Seek(int64_t position) {
     Reader->SeekFile(position);
     Reader->CisloNactenehoRadku = 0;
@@ -105,6 +115,13 @@ class StandardSource : public TPlanDataSource {
     if (failed_) return;
     if (lhcStream_.Reader) {
       lhcStream_.Reader->NextRecord();
+      try {
+        lhcStream_.RequireWholeRow();
+      } catch (const EStandardImportError& e) {
+        Report(std::string("Lesní celek nelze načíst. ") + e.what(), MsgKind::Error);
+        failed_ = true;
+        return;
+      }
       if (!lhcStream_.Ended()) {
         lhcStream_.Tool->Bind(lhcStream_.Reader.get(), unit.GetLHC(), kind_);
         lhcStream_.Tool->Nastavuj = true;
@@ -311,6 +328,7 @@ class StandardSource : public TPlanDataSource {
       status("Z IS HÚL načítám oddělení " + std::to_string(pp_.Odd()));
       int rows = 0;
       do {
+        pp_.RequireWholeRow();
         const std::string shown = "\"" + Texts(pp_, {kStdODD, kDIL, kPOR, kPSK, kETAZ, kDR}) + "\"";
         status("Z IS HÚL nastavuju PP " + shown);
         pp_.Tool->Nastavuj = true;
@@ -328,6 +346,7 @@ class StandardSource : public TPlanDataSource {
       if (!(a.Ended() || s.Odd() < a.Odd())) return;
       if (&s == &bzl_ ? !(b.Ended() || s.Odd() <= b.Odd()) : !(b.Ended() || s.Odd() < b.Odd())) return;
       while (!s.Ended() && s.Odd() == odd.GetODD()) {
+        s.RequireWholeRow();
         const std::string shown =
             "\"" + Texts(s, {kStdODD, kDIL, kPOR}) + std::string(word) + s.Reader->FieldValue(key) + "\"";
         status("Z IS HÚL nastavuju " + std::string(what) + shown);
