@@ -165,8 +165,17 @@ SULKA_DEFINE_CLASS(TCompareStops, kUnit) {}
 
 SULKA_DEFINE_CLASS(TCompareModel, kUnit) {
   using C = TCompareModel;
-  b.Object<TCompareClassModels, &C::GetCompareScript, &C::SetCompareScript>("CompareScript");
-  b.Object<TCompareStops, &C::GetStopClasses, &C::SetStopClasses>("StopClasses");
+  // Both are stored only when the model holds them: read, an empty one is
+  // made as a child, after an object file has listed the children.
+  b.Object<TCompareClassModels, &C::GetCompareScript, &C::SetCompareScript>("CompareScript")
+      .StoredIf([](const TElement& e) {
+        for (const TElement* c : static_cast<const TCompareModel&>(e).Children())
+          if (c && c->Is<TCompareClassModels>()) return true;
+        return false;
+      });
+  b.Object<TCompareStops, &C::GetStopClasses, &C::SetStopClasses>("StopClasses").StoredIf([](const TElement& e) {
+    return static_cast<const TCompareModel&>(e).FindElementByClass<TCompareStops>() != nullptr;
+  });
   b.Enum<&C::CompareType, &C::CompareType>("CompareType", CompareTypeType());
   b.Boolean<&C::CompareThruDifference, &C::CompareThruDifference>("CompareThruDifference");
   b.Integer<&C::Differences, &C::Differences>("Differences");

@@ -311,7 +311,10 @@ SULKA_DEFINE_CLASS(TFenra_CheckListBox, kUnit) {
   using C = TFenra_CheckListBox;
   b.Object<TElement, &C::GetSelectedElement, &C::SetSelectedElement>("SelectedElement");
   b.Object<TOwnerEntity, &C::GetSelectedElements>("SelectedElements");
-  b.Object<TOwnerEntity, &C::GetCheckedElements, &C::SetCheckedElements>("CheckedElements");
+  // Stored only once the list is there: read, it is made as a child, after
+  // an object file has listed the children.
+  b.Object<TOwnerEntity, &C::GetCheckedElements, &C::SetCheckedElements>("CheckedElements")
+      .StoredIf([](const TElement& e) { return static_cast<const C&>(e).checked_ != nullptr; });
   b.Boolean<&C::GetSelectedIsChecked, &C::SetSelectedIsChecked>("SelectedIsChecked");
   b.String<&C::GetCheckedString, &C::SetCheckedString>("CheckedString");
   b.Boolean<&C::GetMultiSelect, &C::SetMultiSelect>("MultiSelect");

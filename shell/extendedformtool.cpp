@@ -55,7 +55,13 @@ SULKA_DEFINE_CLASS(TExtendedFormTool, "t_ExtendedFormTool") {
   b.Object<TTool, nullptr, &TExtendedFormTool::SetToolToSelect>("ToolToSelect");
   b.String<&TExtendedFormTool::GetTextProp, &TExtendedFormTool::SetTextProp>("Text");
   b.String<&TExtendedFormTool::GetText1Prop, &TExtendedFormTool::SetText1Prop>("Text1");
-  b.Object<TTools, &TExtendedFormTool::GetGroups, &TExtendedFormTool::SetGroups>("Groups");
+  // Stored only when there is a group list: read, an empty one is made as a
+  // child, after an object file has listed the children.
+  b.Object<TTools, &TExtendedFormTool::GetGroups, &TExtendedFormTool::SetGroups>("Groups").StoredIf(
+      [](const TElement& e) {
+        const auto& t = static_cast<const TExtendedFormTool&>(e);
+        return t.ToolCount() > 0 || t.FindElementByClass<TTools>() != nullptr;
+      });
   b.String<nullptr, &TExtendedFormTool::SetNewGroupName>("NewGroupName");
   b.Object<TMenuGroup, &TExtendedFormTool::GetMenu, nullptr>("Menu");
   b.Object<TExtendedToolGroup, &TExtendedFormTool::GetTasks, nullptr>("Tasks");

@@ -25,8 +25,12 @@ SULKA_DEFINE_CLASS(TObjectModel, "E_World") {}
 
 SULKA_DEFINE_CLASS(TWorld, "E_World") {
   b.Object<TOwnerEntity, &TWorld::GetObjectClasses, &TWorld::SetObjectClasses>("ObjectClasses");
-  b.Object<TSystemRegister, &TWorld::GetSystemRegister, &TWorld::SetSystemRegister>("SystemRegister");
-  b.Object<TObjectModel, &TWorld::GetObjectModel, &TWorld::SetObjectModel>("ObjectModel");
+  // Both are stored only once the world has them: read, one is made as a
+  // child, after an object file has listed the children.
+  b.Object<TSystemRegister, &TWorld::GetSystemRegister, &TWorld::SetSystemRegister>("SystemRegister")
+      .StoredIf([](const TElement& e) { return static_cast<const TWorld&>(e).systemRegister_.get() != nullptr; });
+  b.Object<TObjectModel, &TWorld::GetObjectModel, &TWorld::SetObjectModel>("ObjectModel")
+      .StoredIf([](const TElement& e) { return static_cast<const TWorld&>(e).objectModel_.get() != nullptr; });
   b.Object<TTechnology, &TWorld::GetMainTool, &TWorld::SetMainTool>("MainTool");
   b.Object<TOwnerElement, nullptr, &TWorld::SetTestElement>("TestElement").Never();
   b.String<&TWorld::GetApplicExeName>("ApplicExeName");

@@ -102,7 +102,11 @@ SULKA_DEFINE_CLASS(TMavelExportAreaElement, kUnit) {
 SULKA_DEFINE_CLASS(TMavelTextElement, kUnit) {
   using C = TMavelTextElement;
   b.Enum<&C::CodePage, &C::CodePage>("CodePage", CodePageType());
-  b.Object<TCoordinate, &C::GetStartPoint, &C::SetStartPoint>("StartPoint");
+  // Stored only when the text has its anchor: read, one is made as a child,
+  // after an object file has listed the children.
+  b.Object<TCoordinate, &C::GetStartPoint, &C::SetStartPoint>("StartPoint").StoredIf([](const TElement& e) {
+    return static_cast<const C&>(e).start_.get() != nullptr;
+  });
   b.Integer<&C::MavelFont, &C::MavelFont>("MavelFont", OrdType::UByte);
   b.Float<&C::Height, &C::Height>("Height");
   b.Float<&C::WidthCoef, &C::WidthCoef>("WidthCoef");

@@ -106,7 +106,11 @@ SULKA_DEFINE_CLASS(TGeneralTextInterpret, kUnit) {
 
 SULKA_DEFINE_CLASS(TGeneralFormatedTextBlockInterpret, kUnit) {
   using C = TGeneralFormatedTextBlockInterpret;
-  b.Object<TFormatedTextBlock, &C::GetTextBlock, &C::SetTextBlock>("TextBlock");
+  // Stored only when it holds a block: read, an empty one is made as a
+  // child, after an object file has listed the children.
+  b.Object<TFormatedTextBlock, &C::GetTextBlock, &C::SetTextBlock>("TextBlock").StoredIf([](const TElement& e) {
+    return static_cast<const C&>(e).block_.get() != nullptr;
+  });
   b.Boolean<&C::AbsSize, &C::AbsSize>("AbsSize");
 }
 

@@ -38,8 +38,13 @@ SULKA_DEFINE_CLASS(TStringReplace, "t_ZofPro1") {
   b.String<&TStringReplace::NewPattern, &TStringReplace::NewPattern>("NewPattern");
 }
 SULKA_DEFINE_CLASS(TStringTranslate, "t_ZofPro1") {
+  // Stored only when the tool has its table: read, an empty one is made as a
+  // child, after an object file has listed the children.
   b.Object<TStringListElement, &TStringTranslate::GetTranslateTable, &TStringTranslate::SetTranslateTable>(
-      "TranslateTable");
+       "TranslateTable")
+      .StoredIf([](const TElement& e) {
+        return static_cast<const TStringTranslate&>(e).FindElementByClass<TStringListElement>() != nullptr;
+      });
 }
 SULKA_DEFINE_CLASS(TConvertCodePage, "t_ZofPro1") {
   b.String<&TConvertCodePage::Text, &TConvertCodePage::Text>("Text");

@@ -22,6 +22,8 @@
 #include "core/elements/owned.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
+#include "core/files/objectstream.h"
+#include "forestdata/records/model/switches.h"
 #include "geometry/mapsheets.h"
 
 namespace sulka {
@@ -38,21 +40,7 @@ const std::map<std::string, std::string> kNotStandalone = {
 // Registered classes whose round is not yet equal for a reason of their own,
 // not children made twice; of these only a second load is compared with the
 // first.
-const std::string kGetterMakesChild =
-    "a getter makes a child while the saver reads it, after the children were written: "
-    "the file names an element it does not hold";
 const std::map<std::string, std::string> kRoundNotYetEqual = {
-    {"TCompareModel", kGetterMakesChild},
-    {"TExtendedFormTool", kGetterMakesChild},
-    {"TFenra_CheckListBox", kGetterMakesChild},
-    {"TGeneralFormatedTextBlockInterpret", kGetterMakesChild},
-    {"TGraphicForm", kGetterMakesChild},
-    {"TMavelTextElement", kGetterMakesChild},
-    {"TObdelniky", kGetterMakesChild},
-    {"TStringTranslate", kGetterMakesChild},
-    {"TWorld", kGetterMakesChild},
-    {"TPorost", "the loaded stand stores PAS_OHR and MAJ_KOD, which the new one leaves empty"},
-    {"TPorostMoje", "the loaded stand stores PAS_OHR and MAJ_KOD, which the new one leaves empty"},
     {"TpolozkaSeznamuCelku", "the colour text \"neznam\" reads back as \"bílá\""},
 };
 
@@ -178,6 +166,65 @@ TEST(CatalogueObjectFile, FilesOfOlderBuildsWithMadeChildrenTwiceLoadWithoutGrow
     const std::string once = Save(loaded.get());
     EXPECT_TRUE(once == old);
   }
+}
+
+// Older builds stored a stand's exchange views beside its fields: an empty
+// PAS_OHR as "D", MAJ_KOD padded into VLASTNIK. Such a file loads with the
+// fields as they were stored under their own names.
+TEST(CatalogueObjectFile, AStandOfAnOlderBuildKeepsItsFieldsAndNotTheirExchangeViews) {
+  std::string bytes;
+  {
+    ValueWriter w(bytes);
+    w.WriteBuffer("FNR0", 4);
+    for (const char* head : {"SULKA", "4.0 BETA", "No comment"}) w.WriteString(head);
+    w.WriteListBegin();
+    w.WriteInteger(-1);  // the class record, by name as the reader matches it
+    w.WriteString("TPorost");
+    w.WriteInteger(0);
+    w.WriteListBegin();
+    for (const char* name : {"MAJ_KOD", "PAS_OHR_XML", "VLASTNIK"}) {
+      w.WriteString(name);
+      w.WriteInteger(tkLString);
+    }
+    w.WriteListEnd();
+    w.WriteInteger(0);  // the stand
+    w.WriteInteger(0);
+    w.WriteListBegin();
+    w.WriteInteger(0);
+    w.WriteString("7");
+    w.WriteInteger(1);
+    w.WriteString("D");
+    w.WriteInteger(2);
+    w.WriteString("100007");
+    w.WriteListEnd();
+    w.WriteInteger(0);
+    w.WriteListEnd();
+    w.Flush();
+  }
+  Owned<TElement> loaded = Load(bytes);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->ClassName(), "TPorost");
+  EXPECT_EQ(loaded->GetPropertyText("PAS_OHR"), "");
+  EXPECT_EQ(loaded->GetPropertyText("MAJ_KOD"), "7");
+  EXPECT_EQ(loaded->GetPropertyText("MAJ_DRUH"), "0");
+}
+
+// A unit saved after a forest-plan export of the session keeps its felling
+// limits and its shares to the hundredth of a per cent and beyond: the
+// exchange's views of them are not what the unit holds.
+TEST(CatalogueObjectFile, AUnitSavedAfterAnExportKeepsWhatItHolds) {
+  struct ExportOnce {
+    ExportOnce() { SetExportDoXML(true); }
+    ~ExportOnce() { SetExportDoXML(false); }
+  } exportRan;
+  Owned<TElement> unit = CreateElementByName("TLHC");
+  ASSERT_NE(unit, nullptr);
+  const std::vector<std::pair<std::string, std::string>> held = {
+      {"ETAT_TO", "100"}, {"ETAT_TV", "40"}, {"LHC_IND", "30"}, {"LHC_IND_TV", "10"}, {"MVYCH_DO40", "12.345"}};
+  for (const auto& [name, text] : held) unit->SetPropertyText(name, text);
+  Owned<TElement> loaded = Load(Save(unit.get()));
+  ASSERT_NE(loaded, nullptr);
+  for (const auto& [name, text] : held) EXPECT_EQ(loaded->GetPropertyText(name), unit->GetPropertyText(name)) << name;
 }
 
 // An older build listed a map-sheet tree's matrix twice; loaded, the tree

@@ -534,8 +534,8 @@ TEST_F(MapTransferTest, EachItemChangesOnlyItsOwnValues) {
       {V::VYMERAdoVymeraJP, {"Vymera", "JP_V", "JP_V_st"}},
       {V::PLOCHAdoPlocha0OST, {"Plocha0", "OST_P0", "OP_P0"}},
       {V::VYMERAdoVymeraOST, {"Vymera", "OST_V", "OST_V_st", "OP_V"}},
-      {V::MAJ_KODdoMAJ_KOD, {"MAJ_KOD", "VLASTNIK"}},
-      {V::MAJ_DRUHdoMAJ_DRUH, {"MAJ_DRUH", "VLASTNIK"}},
+      {V::MAJ_KODdoMAJ_KOD, {"MAJ_KOD"}},
+      {V::MAJ_DRUHdoMAJ_DRUH, {"MAJ_DRUH"}},
       // The area recomputed from the quality, and the area it had.
       {V::KVAL_PdoPSK_KVAL_Vypocet, {"KVAL_P", "Plocha", "StaraPlocha"}},
       {V::KVAL_PdoBZL_KVAL_Vypocet, {"KVAL_P", "KVAL_P_BZL", "Plocha", "StaraPlocha", "BZL_P", "BZL_P_st"}},
@@ -566,8 +566,8 @@ TEST_F(MapTransferTest, EachItemChangesOnlyItsOwnValues) {
       {V::LTdoLTBzlJPOst, {"LT", "LT_BZL"}},
       {V::SLTDoSLTPsk, {"SLT"}},
       {V::SLTDoSLTBzlJPOst, {"SLT", "SLT_BZL", "SLT_XML"}},
-      {V::LES_OBLDoLES_OBL, {"LES_OBL", "LES_OBL_XML"}},
-      {V::LO_CASTDoLES_PODOBL, {"LES_PODOBL", "LES_PODOBL_XML"}},
+      {V::LES_OBLDoLES_OBL, {"LES_OBL"}},
+      {V::LO_CASTDoLES_PODOBL, {"LES_PODOBL"}},
       {V::DalsiLTdoPSK_TEXT, {"PSK_TEXT"}},
       {V::PocetCastiDoPocetCasti, {"PocetCasti"}},
       {V::PocetCastiDoPSK_TEXT, {"PocetCasti", "PSK_TEXT"}},
@@ -578,7 +578,7 @@ TEST_F(MapTransferTest, EachItemChangesOnlyItsOwnValues) {
       {V::LS_KODDoOrgUr, {"ORG_UROVEN"}},
       {V::KULTURAdoDRUH_POZJP, {"DRUH_POZ", "DRUH_POZ_JP"}},
       {V::KULTURAdoDRUH_POZOST, {"DRUH_POZ", "DRUH_POZ_OST"}},
-      {V::PAS_OHRdoPAS_OHR, {"PAS_OHR", "PAS_OHR_XML"}},
+      {V::PAS_OHRdoPAS_OHR, {"PAS_OHR"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(PozadovaneNacteniKey(c.value)));

@@ -157,7 +157,15 @@ void TObdelniky::SetRecEnti(TRectEntity* r) { rect_ = r; }
 SULKA_DEFINE_CLASS(TObdelniky, "E_SezCel") {
   using C = TObdelniky;
   b.String<&C::AdresarMapy1, &C::AdresarMapy1>("AdresarMapy1");
-  b.Object<TRectEntity, &C::GetRecEnti, &C::SetRecEnti>("RecEnti");
+  // Stored only when the record has a rectangle: read, one is made as a
+  // child, after an object file has listed the children.
+  b.Object<TRectEntity, &C::GetRecEnti, &C::SetRecEnti>("RecEnti").StoredIf([](const TElement& e) {
+    const auto& o = static_cast<const C&>(e);
+    if (o.rect_.get()) return true;
+    for (TElement* c : o.ChildElements())
+      if (dynamic_cast<TRectEntity*>(c)) return true;
+    return false;
+  });
 }
 
 SULKA_DEFINE_CLASS(TObdelnikyMN, "E_SezCel") {}

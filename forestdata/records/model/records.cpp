@@ -188,11 +188,15 @@ SULKA_DEFINE_CLASS(TLHC, "E_LesOdd") {
   b.Boolean<&C::VerzeProCesSvyc, &C::VerzeProCesSvyc>("VerzeProCesSvyc");
   b.String<&C::LHO, &C::SetLHO>("LHO");
   b.Boolean<&C::ExportProZAZ, &C::ExportProZAZ>("ExportProZAZ");
-  b.String<&C::GetMVYCH_DO40_XML, &C::SetMVYCH_DO40_XML>("MVYCH_DO40_XML");
-  b.String<&C::GetVYCH_DO40_XML, &C::SetVYCH_DO40_XML>("VYCH_DO40_XML");
-  b.Integer<&C::GetETAT_TO_XML, &C::SetETAT_TO_XML>("ETAT_TO_XML");
-  b.Integer<&C::GetETAT_TV_XML, &C::SetETAT_TV_XML>("ETAT_TV_XML");
-  b.Integer<&C::GetLHC_KOD_XML, &C::SetLHC_KOD_XML>("LHC_KOD_XML");
+  // The exchange's views of fields stored under their own names: read back
+  // from an object file they would replace the field with what the exchange
+  // writes (rounded, less the increments once an export has run, the
+  // state forests' code).
+  b.String<&C::GetMVYCH_DO40_XML, &C::SetMVYCH_DO40_XML>("MVYCH_DO40_XML").Never();
+  b.String<&C::GetVYCH_DO40_XML, &C::SetVYCH_DO40_XML>("VYCH_DO40_XML").Never();
+  b.Integer<&C::GetETAT_TO_XML, &C::SetETAT_TO_XML>("ETAT_TO_XML").Never();
+  b.Integer<&C::GetETAT_TV_XML, &C::SetETAT_TV_XML>("ETAT_TV_XML").Never();
+  b.Integer<&C::GetLHC_KOD_XML, &C::SetLHC_KOD_XML>("LHC_KOD_XML").Never();
 }
 
 TLHC::TLHC() { ZpusobVyplneniPovinnehoMZD = 2; }
@@ -465,12 +469,15 @@ SULKA_DEFINE_CLASS(TPorost, "E_LesOdd") {
   b.Float<&C::GetPOR_P>("POR_P");
   b.Float<&C::GetPOR_V>("POR_V");
   b.Integer<&C::GetPocetKatastruZeSkupin>("PocetKatastruZeSkupin");
-  b.String<&C::GetPAS_OHR_XML, &C::SetPAS_OHR>("PAS_OHR_XML");
-  b.String<&C::GetLES_OBL_XML, &C::SetLES_OBL>("LES_OBL_XML");
-  b.String<&C::GetLES_PODOBL_XML, &C::SetLES_PODOBL>("LES_PODOBL_XML");
-  b.String<&C::GetVLASTNIK, &C::SetVLASTNIK>("VLASTNIK");
-  b.String<&C::GetMAJ_NAZ_xml, &C::SetMAJ_NAZ_xml>("MAJ_NAZ_xml");
-  b.String<&C::OLH_98n, &C::SetOLH_XML>("OLH_XML");
+  // The exchange's views of fields stored under their own names: read back
+  // from an object file they would derive the field again ("D" for an empty
+  // PAS_OHR, a padded MAJ_KOD) or register owners and managers.
+  b.String<&C::GetPAS_OHR_XML, &C::SetPAS_OHR>("PAS_OHR_XML").Never();
+  b.String<&C::GetLES_OBL_XML, &C::SetLES_OBL>("LES_OBL_XML").Never();
+  b.String<&C::GetLES_PODOBL_XML, &C::SetLES_PODOBL>("LES_PODOBL_XML").Never();
+  b.String<&C::GetVLASTNIK, &C::SetVLASTNIK>("VLASTNIK").Never();
+  b.String<&C::GetMAJ_NAZ_xml, &C::SetMAJ_NAZ_xml>("MAJ_NAZ_xml").Never();
+  b.String<&C::OLH_98n, &C::SetOLH_XML>("OLH_XML").Never();
   // The lines themselves are reached through the record, not by name.
   b.Opaque("POR_TEXT", tkClass);
   b.String<&C::GetPOR_TEXT_1Radek>("POR_TEXT_1Radek");
