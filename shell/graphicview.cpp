@@ -143,6 +143,15 @@ class TQuietMeasureFont : public TBGIFont {
 // so that the font file is read once for each group, not once for a text.
 void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity* r, TRectRec box, bool leaveFar) {
   p->FitRectToPage(box, page);
+  // A line on the box's edge would lie on the picture's, its stroke half
+  // outside and its pixels rounded out of the last row or column (an
+  // ellipse's top, an arc's end): the box keeps a few pixels from the edge.
+  constexpr double kStrokePadPixels = 3;
+  if (box.MaxX > box.MinX || box.MaxY > box.MinY) {
+    const double padX = kStrokePadPixels * p->GetPixelX(), padY = kStrokePadPixels * p->GetPixelY();
+    box = {box.MinX - padX, box.MinY - padY, box.MaxX + padX, box.MaxY + padY};
+    p->FitRectToPage(box, page);
+  }
   if (!device || device->GetProjection() != p) return;
   std::vector<MapText> texts;
   CollectMapTexts(r, texts, 3, 0, leaveFar);
