@@ -57,7 +57,24 @@ void TFenraConfirmDialog::CreateForm() {
   }
   if (IControl* ok = f->FindControl("b_OK")) ok->SetCaption("&Ano");
   Place(f->FindControl("b_Storno"), 184, 5, 75, 28);
+  // Widened for its title, the question spans the window and its three
+  // buttons spread over the row.
+  f->OnResize = [this] { Arrange(); };
   SetForm(f);
+}
+
+void TFenraConfirmDialog::Arrange() {
+  IForm* f = GetForm();
+  if (!f || f->Width() <= kConfirmWidth) return;
+  const int32_t width = f->Width();
+  if (IControl* label = f->FindControl("l_Message")) label->SetBounds(8, label->Top(), width - 16, label->Height());
+  constexpr int32_t kButton = 75;
+  const int32_t gap = (width - 3 * kButton) / 4;
+  int32_t left = gap;
+  for (const char* name : {"b_OK", "b_No", "b_Storno"}) {
+    if (IControl* b = f->FindControl(name)) b->SetBounds(left, b->Top(), kButton, b->Height());
+    left += kButton + gap;
+  }
 }
 
 std::string TFenraConfirmDialog::GetText() {

@@ -28,6 +28,10 @@ class TFenraConfirmDialog : public TFenraDialog {
   // The question: the caption of the form's label "l_Message".
   std::string GetText();
   void SetText(const std::string& text);
+
+ private:
+  // Lays the question and the buttons across a form wider than designed.
+  void Arrange();
 };
 
 // Asks the question with the caption "?"; true exactly for "&Ano".

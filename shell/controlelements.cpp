@@ -274,7 +274,7 @@ void TFenraListControl::Destroying() {
 }
 
 SULKA_DEFINE_CLASS(TFenra_ComboBox, kUnit) {
-  b.Object<TElement, &TFenra_ComboBox::GetSelectedElement>("SelectedElement");
+  b.Object<TElement, &TFenra_ComboBox::GetSelectedElement, &TFenra_ComboBox::SetSelectedElement>("SelectedElement");
   b.Integer<&TFenra_ComboBox::DropDownCount, &TFenra_ComboBox::DropDownCount>("DropDownCount");
   b.String<&TFenra_ComboBox::GetText, &TFenra_ComboBox::SetText>("Text");
 }

@@ -141,8 +141,20 @@ class TQuietMeasureFont : public TBGIFont {
 // the view or the rounds run out (a text wider
 // than the window itself). The texts are measured grouped by kind and font,
 // so that the font file is read once for each group, not once for a text.
-void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity* r, TRectRec box, bool leaveFar) {
+void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity* r, TRectRec box, bool leaveFar,
+                  bool strokeMargin) {
   p->FitRectToPage(box, page);
+  // A line on the box's edge would lie on the picture's, its stroke half
+  // outside and its pixels rounded out of the last row or column (an
+  // ellipse's top, an arc's end): the box of an element the view is fitted
+  // to keeps a few pixels from the edge. The envelope's fit stays exact, so
+  // that a raster of the view taken into the data leaves the view as it was.
+  constexpr double kStrokePadPixels = 3;
+  if (strokeMargin && (box.MaxX > box.MinX || box.MaxY > box.MinY)) {
+    const double padX = kStrokePadPixels * p->GetPixelX(), padY = kStrokePadPixels * p->GetPixelY();
+    box = {box.MinX - padX, box.MinY - padY, box.MaxX + padX, box.MaxY + padY};
+    p->FitRectToPage(box, page);
+  }
   if (!device || device->GetProjection() != p) return;
   std::vector<MapText> texts;
   CollectMapTexts(r, texts, 3, 0, leaveFar);
@@ -192,7 +204,7 @@ void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity
 // as drawn) or a coordinate's bounds; false, and the view as it was, for an
 // element without extent (an empty box, an element of no geometry) and on
 // a failure.
-bool FitTo(TPageProjection* p, TDevice* device, TElement* e) {
+bool FitTo(TPageProjection* p, TDevice* device, TElement* e, bool strokeMargin = false) {
   T_Page* page = device ? device->GetPage() : nullptr;
   if (!p || !e) return false;
   try {
@@ -217,7 +229,7 @@ bool FitTo(TPageProjection* p, TDevice* device, TElement* e) {
         found = true;
       }
       if (!found) return false;
-      FitWithTexts(p, page, device, r, box, leaveFar);
+      FitWithTexts(p, page, device, r, box, leaveFar, strokeMargin);
       return true;
     }
     if (auto* c = e->As<TCoordinate>()) {
@@ -371,7 +383,7 @@ void TGraphicView::ShiftView(const std::string& direction) {
 void TGraphicView::ElementForProjection(TElement* e, double minScale) {
   TPageProjection* p = PageProjection();
   if (!tool_.GetInput() || !p) return;
-  if (!FitTo(p, tool_.GetDevice(), e)) {
+  if (!FitTo(p, tool_.GetDevice(), e, true)) {
     if (hooks_.say) hooks_.say(kNoExtent);
     return;
   }

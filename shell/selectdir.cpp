@@ -60,7 +60,12 @@ void TSelectDirDialog::BuildForm() {
   // The status bar first: it takes the whole width of the bottom edge, so
   // a folder's path is not cut at the button panel.
   IControl* status = CreateControlAt(ControlKind::Label, "StatusBar", f, 0, 318, 316, 19);
-  if (status) status->SetAlign(TAlign::alBottom);
+  if (status) {
+    status->SetAlign(TAlign::alBottom);
+    // One line of the bar's height: a long path loses its middle, not
+    // half of a second line.
+    status->SetWordWrap(false);
+  }
   IControl* panel1 = CreateControlAt(ControlKind::Panel, "Panel1", f, 226, 0, 90, 318);
   if (panel1) panel1->SetAlign(TAlign::alRight);
   if (IControl* b = CreateControlAt(ControlKind::Button, "NewDir", panel1, 6, 8, 77, 33)) {

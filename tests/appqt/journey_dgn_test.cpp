@@ -183,8 +183,9 @@ TEST_F(DgnJourney, ImportDgnFarOutsideTheGridIsSaidAndLeftOutOfTheWholeMap) {
             "Celá mapa ho vynechá.");
   auto* levels = DataLayer("sound-2d.dgn")->As<TRectEntity>();
   ASSERT_NE(levels, nullptr);
-  // A fit puts the box's edges on the picture's: a pixel's rounding is allowed.
-  const QRect image = Image()->rect().adjusted(-1, -1, 1, 1);
+  // A fit keeps the box's edges a stroke's width inside the picture's, so
+  // that the ellipse's top and the arc's end are drawn whole.
+  const QRect image = Image()->rect().adjusted(2, 2, -2, -2);
   const auto shown = [&](TRectEntity* r) {
     return image.contains(PixelAt(r->GetMinX(), r->GetMinY())) && image.contains(PixelAt(r->GetMaxX(), r->GetMaxY()));
   };

@@ -82,6 +82,10 @@ TEST_F(TerrainJourney, ThePlannerPicksTheLayersAndSeesTheNetworkWithItsCounts) {
   ASSERT_TRUE(contours && spots && withSpots && build);
   EXPECT_EQ(withSpots->text().toStdString(), "Výškové kóty:");
   EXPECT_EQ(build->text().toStdString(), "Vytvořit síť");
+  // The window opens on the first layer of lines for the contours and the
+  // first layer of points for the spots, whatever layer comes first.
+  EXPECT_EQ(contours->currentText().toStdString(), "Linie (VRANOV.BLK)");
+  EXPECT_EQ(spots->currentText().toStdString(), "Body (VRANOV.BLK)");
   Shot(WidgetOf(Window()->GetForm()), "01_window");
 
   struct Case {

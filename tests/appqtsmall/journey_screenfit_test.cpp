@@ -18,6 +18,7 @@
 #include <QCompleter>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,10 +114,15 @@ void ExpectInReach(QWidget* window, bool wholeTitle) {
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(caption) + 4) << caption.toStdString();
     }
   }
-  // The title beside the window system's buttons.
-  if (wholeTitle)
-    EXPECT_GE(window->width(), QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + 80)
-        << window->windowTitle().toStdString();
+  // The title beside the window system's icon and buttons, in the bold
+  // and somewhat larger letters window managers write titles in.
+  if (wholeTitle) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    if (bold.pointSizeF() > 0) bold.setPointSizeF(bold.pointSizeF() * 1.1);
+    EXPECT_GE(window->width(), QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 120)
+        << window->width() << " " << window->windowTitle().toStdString();
+  }
 }
 
 TEST_F(ScreenFitJourney, EveryNamedWindowOpensWholeOnASmallScreen) {
@@ -218,7 +224,15 @@ TEST_F(ScreenFitJourney, EveryNamedWindowOpensWholeOnASmallScreen) {
          dialog->SetCaption("Výkres mimo S-JTSK: klad");
          dialog->SetText("Výkres neleží v S-JTSK, ale ve starém kladu mapových listů. Ano: klad Gusterberg. "
                          "Ne: klad Svatý Štěpán. Storno: výkres zůstane v souřadnicích souboru.");
-         DuringRun("FenraConfirmDialog_Form", look);
+         DuringRun("FenraConfirmDialog_Form", [&](QWidget* w) {
+           look(w);
+           // Every line of the question in sight, across the widened window.
+           auto* message = qobject_cast<QLabel*>(WidgetOf(dialog->GetForm()->FindControl("l_Message")));
+           ASSERT_NE(message, nullptr);
+           EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+           EXPECT_TRUE(w->rect().contains(QRect(message->mapTo(w, QPoint(0, 0)), message->size())));
+           EXPECT_GE(message->width(), w->width() - 20);
+         });
          dialog->DoIt();
        }},
       {"Vrstvy → Pseudohranice", false,

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -116,6 +118,50 @@ TEST_F(SourceSearchForm, ADoubleClickOnARowChoosesItsSource) {
   EXPECT_EQ(logic.Result(), root + "/lhc2");
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_FALSE(form.isVisible());
+}
+
+// A click on a row chooses it where the grid was scrolled to: a cell wider
+// than the grid's room, or half in sight, does not pull the grid sideways,
+// neither at once nor when the view's delayed scroll to the pressed cell
+// comes, a double-click's time after the press.
+TEST_F(SourceSearchForm, AClickOnARowLeavesTheGridWhereItWasScrolled) {
+  SourceSearchDialog logic(file);
+  logic.OpenAt(root + "/kev/zdroj");
+  TS_VyhlSoub1Form form(logic);
+  form.resize(420, form.height());
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTableWidget* grid = form.StGrmZdroje();
+  QScrollBar* across = grid->horizontalScrollBar();
+  ASSERT_GT(across->maximum(), 0);
+  // Scrolled to the start, the middle or the end, a click at the grid's
+  // left or right edge, on a cell that reaches beyond it.
+  struct Case {
+    const char* name;
+    int scrolledTo;
+    bool rightEdge;
+  };
+  const int middle = across->maximum() / 2, end = across->maximum();
+  const Case cases[] = {
+      {"at the start, on the right", 0, true},
+      {"in the middle, on the left", middle, false},
+      {"in the middle, on the right", middle, true},
+      {"at the end, on the left", end, false},
+  };
+  const int y = grid->visualRect(grid->model()->index(1, 0)).center().y();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    across->setValue(c.scrolledTo);
+    QApplication::processEvents();
+    const int x = c.rightEdge ? grid->viewport()->width() - 3 : 2;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+    EXPECT_EQ(across->value(), c.scrolledTo);
+    EXPECT_EQ(form.Edit1()->text().toStdString(), root + "/lhc2");
+    // The view's own scroll to the pressed cell, which it runs a
+    // double-click's time after the press.
+    grid->scrollTo(grid->currentIndex());
+    EXPECT_EQ(across->value(), c.scrolledTo);
+  }
 }
 
 TEST_F(SourceSearchForm, ThePlainLayoutAndItsButtons) {

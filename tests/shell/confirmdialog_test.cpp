@@ -1,6 +1,7 @@
 // The confirmation dialog with its one-call questions, and the project
 // intro dialog: through the driver, and under Qt as the user sees them.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -233,7 +234,8 @@ TEST_F(QtShellDialogTest, ProjectIntroAsTheUserSeesIt) {
   EXPECT_TRUE(dialog->GetAutoLastProject());
   ASSERT_TRUE(grabbed);
   QImage img(QString::fromStdString(png));
-  EXPECT_EQ(img.width(), 261);
+  // As designed, widened only as far as its title needs.
+  EXPECT_EQ(img.width(), std::max(261, WidthForTitle(QString::fromUtf8("Úvodní dialog projektů"))));
   EXPECT_EQ(img.height(), 261);
 }
 

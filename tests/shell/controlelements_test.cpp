@@ -118,6 +118,10 @@ TEST_P(ControlElementsTest, ListsFillFromTheInputsChildren) {
     EXPECT_EQ(c->ItemIndex(), k.selectedAfterFill);
     auto* list = static_cast<TFenraListControl*>(tool);
     if (k.selectedAfterFill == 0) EXPECT_EQ(list->GetSelectedElement(), three->GetElement(0));
+    // Written as a script writes it: the item of that element is selected.
+    Set(tool, "SelectedElement", std::to_string(HandleOf(three->GetElement(2))));
+    EXPECT_EQ(c->ItemIndex(), 2);
+    EXPECT_EQ(list->GetSelectedElement(), three->GetElement(2));
     // No input, a plain element and a childless entity leave it empty.
     auto* plain = new TEditTarget();
     world->GetObjectModel()->SetNextElement(plain);

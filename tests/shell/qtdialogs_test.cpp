@@ -31,6 +31,7 @@
 #include "shell/windowing.h"
 #include "shell_fixture.h"
 #include "support/qt/rununtil.h"
+#include "ui/qt/elidinglabel.h"
 #include "ui/qt/qtwidgets.h"
 
 namespace sulka::testing {
@@ -141,10 +142,14 @@ TEST_F(QtShellDialogsTest, CaptionsAndTheFolderPathFitTheirControls) {
     // A button's frame takes a few pixels on either side of its text.
     EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 8, b->width()) << name;
   }
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sulka_qtdialogs_path" / "kev98";
+  // A path longer than the window is wide: one line, its middle cut.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sulka_qtdialogs_path" /
+                                       "lesni_hospodarsky_celek_Vranov_nad_Dyji" / "obnova_planu_2026" / "kev98";
   std::filesystem::create_directories(folder / "ZDROJ");
   int formWidth = 0, labelWidth = 0;
   std::string shown, hint;
+  QString drawn;
+  bool oneLine = false;
   driver->Queue()
       .Do([&](IForm& f) {
         QWidget* label = WidgetOf(f.FindControl("StatusBar"));
@@ -152,6 +157,11 @@ TEST_F(QtShellDialogsTest, CaptionsAndTheFolderPathFitTheirControls) {
         labelWidth = label->width();
         shown = qobject_cast<QLabel*>(label)->text().toStdString();
         hint = label->toolTip().toStdString();
+        auto* eliding = dynamic_cast<ElidingLabel*>(label);
+        ASSERT_NE(eliding, nullptr);
+        drawn = eliding->ShownText();
+        oneLine = !eliding->wordWrap() && eliding->fontMetrics().height() <= eliding->contentsRect().height() &&
+                  eliding->fontMetrics().horizontalAdvance(drawn) <= eliding->contentsRect().width();
       })
       .Result(2);
   Owned<TSelectDirDialog> d = MakeOwned<TSelectDirDialog>();
@@ -160,6 +170,9 @@ TEST_F(QtShellDialogsTest, CaptionsAndTheFolderPathFitTheirControls) {
   EXPECT_EQ(labelWidth, formWidth);
   EXPECT_EQ(shown, (folder / "ZDROJ").string());
   EXPECT_EQ(hint, shown);
+  EXPECT_TRUE(oneLine) << drawn.toStdString();
+  EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
+  EXPECT_TRUE(drawn.startsWith("/") && drawn.endsWith("/ZDROJ")) << drawn.toStdString();
   std::filesystem::remove_all(folder.parent_path());
 }
 

@@ -3,6 +3,7 @@
 
 #include "shell/vartextdialog.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -160,7 +161,8 @@ TEST_F(QtVarTextDialogTest, AsTheUserSeesIt) {
   AskVariableTexts(texts.get());
   ASSERT_TRUE(grabbed);
   QImage img(QString::fromStdString(png));
-  EXPECT_EQ(img.width(), 270);
+  // As designed, widened only as far as its title needs.
+  EXPECT_EQ(img.width(), std::max(270, WidthForTitle(QString::fromUtf8("Nastavení proměnných textů"))));
   EXPECT_EQ(img.height(), 290);
   EXPECT_EQ(TextOf("Nazev"), "Polesí Hradiště");
 }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QCheckBox>
@@ -367,6 +368,15 @@ QSize ClientRoom(const QWidget* window) {
   const QRect area = window ? AvailableArea(window) : QRect();
   if (area.isEmpty()) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   return area.size().shrunkBy(FrameMargins(window));
+}
+
+int WidthForTitle(const QString& title) {
+  constexpr int kTitleIconAndButtons = 130;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  if (bold.pointSizeF() > 0) bold.setPointSizeF(bold.pointSizeF() * 1.1);
+  else if (bold.pixelSize() > 0) bold.setPixelSize(bold.pixelSize() * 11 / 10);
+  return QFontMetrics(bold).horizontalAdvance(title) + kTitleIconAndButtons;
 }
 
 void PlaceOnScreen(QWidget* window) {
@@ -1816,13 +1826,11 @@ class QtForm final : public QtControlImpl<IForm> {
   }
   // A window narrower than its title, which often is the question it
   // asks, is widened (as far as the screen holds) until the title shows
-  // whole beside the window system's buttons.
+  // whole beside the window system's icon and buttons.
   void WidenForTitle() {
-    constexpr int kTitleButtons = 90;
     const QString title = window_->windowTitle();
     if (title.isEmpty() || qobject_cast<QScrollArea*>(window_->centralWidget())) return;
-    const int wanted = std::min(QFontMetrics(QApplication::font()).horizontalAdvance(title) + kTitleButtons,
-                                ClientRoom(window_).width());
+    const int wanted = std::min(WidthForTitle(title), ClientRoom(window_).width());
     if (wanted <= window_->width()) return;
     ResizeWindow(wanted, window_->height());
   }

@@ -48,6 +48,10 @@ void PlaceOnScreen(QWidget* window);
 QMargins FrameMargins(const QWidget* window);
 // The largest client area the window's screen holds, without its frame.
 QSize ClientRoom(const QWidget* window);
+// The width a window needs to show its title whole as window managers draw
+// titles: bold and a tenth larger than the program's text, beside an icon
+// and three buttons of about 30 pixels.
+int WidthForTitle(const QString& title);
 
 // The widget a control of the Qt factory wraps (nil for other controls and
 // for menu items).

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -32,6 +33,20 @@ namespace {
 using inventoryqt::Interactive;
 using inventoryqt::Q;
 using inventoryqt::S;
+
+// The recent sources: a row is chosen whole, so the row of a clicked cell
+// comes into sight but the grid stays where it was scrolled across; the
+// item views would pull the clicked cell, whose folder is often wider than
+// the grid, into sight sideways.
+class RowsGrid : public QTableWidget {
+ public:
+  using QTableWidget::QTableWidget;
+  void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+    const int across = horizontalScrollBar()->value();
+    QTableWidget::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(across);
+  }
+};
 
 }  // namespace
 
@@ -84,7 +99,7 @@ TS_VyhlSoub1Form::TS_VyhlSoub1Form(SourceSearchDialog& logic, QWidget* parent) :
   panel_->setFrameShape(QFrame::StyledPanel);
   auto* panelLayout = new QVBoxLayout(panel_);
   panelLayout->setContentsMargins(0, 0, 0, 0);
-  grid_ = new QTableWidget(panel_);
+  grid_ = new RowsGrid(panel_);
   grid_->setObjectName("StGrmZdroje");
   grid_->setColumnCount(static_cast<int>(std::size(kRecentSourcesColumns)));
   grid_->verticalHeader()->hide();
