@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
@@ -850,7 +851,7 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
       // Segments ending on cell edges and just short of them, reaching far
       // past the root, a line of one vertex, one with a vertex that is no
       // number, and one of many vertices: the leaves a line meets are those
-      // its segments' boxes meet, whatever their coordinates.
+      // its segments cross, whatever their coordinates.
       {"lines on and near cell edges, far out, degenerate", 2, 16, -8,
        [](TEntity* layer, TEntity*) {
          const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -1594,6 +1595,36 @@ TEST(QTreeTest, AWindowMeetsALineBySegmentsNotTheirBoxes) {
         EXPECT_EQ(std::count(found.begin(), found.end(), indexed), c.meets ? 1 : 0);
       }
     }
+}
+
+// A hatch of long straight lines: a hundred parallel lines of one segment,
+// 150 m long at 45 degrees and 1 m apart. Each line's box covers nearly the
+// whole hatch; a line sits only in the leaves its segment crosses, so the
+// tree stays small whichever way it was built, and windows still find
+// exactly the lines that cross them.
+TEST(QTreeTest, AHatchOfLongLinesKeepsTheTreeSmall) {
+  ScopedHeadlessServices services;
+  Owned<TEntity> layer(new TOwnerEntity());
+  const double along = 150 / std::sqrt(2.0), apart = std::sqrt(2.0);
+  for (int i = 0; i < 100; ++i)
+    layer->SetNextElement(testing::MakeFrom<TPolyLineElement>({{i * apart, 0}, {i * apart + along, along}}));
+  Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
+  Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+  for (TRectEntityQTree* tree : {filled.get(), oneByOne.get()}) {
+    // Some ten leaves a line: boxes would put it in thousands.
+    EXPECT_LE(tree->GetElementsCount(), 100 * 25);
+    EXPECT_LE(tree->GetLeavesCount(), 200);
+    for (double x = -4; x < 250; x += 7.5)
+      for (double y = -4; y < 110; y += 5.5) {
+        std::vector<TElement*> expected, found;
+        for (TElement* e : layer->Children())
+          if (MeetsClosedWindow(e, x, y, x + 3, y + 2)) expected.push_back(e);
+        tree->ElementsInWindow(x, y, x + 3, y + 2, 0, found);
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, expected) << x << ", " << y;
+      }
+  }
 }
 
 // What an editor does to a layer's index after the layer was filled: an
