@@ -823,6 +823,13 @@ struct BulkPlan {
   // whose boxes meet the cell are asked.
   const TPointRec* const* points = nullptr;
   double rootX = 0, rootY = 0;
+  // Whether a segment's box, by the whole-numbered edges it reaches, lies
+  // inside the cell, the segment with it: its low edges past the cell's
+  // low ones put its minimum above them, its high edges short of the
+  // cell's high ones its maximum below them. Its vertices need not be read.
+  static bool Within(int64_t lowX, int64_t lowY, int64_t highX, int64_t highY, int64_t x, int64_t y, int64_t side) {
+    return lowX > x && highX < x + side && lowY > y && highY < y + side;
+  }
   // Whether a segment of the line (its vertices pts, its segments' edges
   // as the entry gives them) meets the cell.
   static bool SegmentsMeet(const Near* all, const TPointRec* pts, const Entry& e, double rootX, double rootY,
@@ -840,14 +847,14 @@ struct BulkPlan {
         std::memcpy(&f, s, sizeof f);
         if (f.lowX == INT32_MIN) return false;
         if (f.highX >= x && f.lowX <= x + side && f.highY >= y && f.lowY <= y + side &&
-            crosses(static_cast<size_t>(s - from) / 2))
+            (Within(f.lowX, f.lowY, f.highX, f.highY, x, y, side) || crosses(static_cast<size_t>(s - from) / 2)))
           return true;
       }
     }
     const int64_t x0 = x - (e.lowX - 1), y0 = y - (e.lowY - 1);
     for (; s->lowX != kNearEnd; ++s)
       if (s->highX >= x0 && s->lowX <= x0 + side && s->highY >= y0 && s->lowY <= y0 + side &&
-          crosses(static_cast<size_t>(s - from)))
+          (Within(s->lowX, s->lowY, s->highX, s->highY, x0, y0, side) || crosses(static_cast<size_t>(s - from))))
         return true;
     return false;
   }
