@@ -18,6 +18,10 @@
 //                envelope, each then tested segment by segment
 //   free         freeing a filled tree, as a layer's rebuild or closing
 //                does (the elements stay with the layer)
+//   hatch        the layer fill of a hatch: a hundred parallel lines of
+//                one segment, 150 m long at 45 degrees and 1 m apart,
+//                each line's box over nearly all the others (the tree's
+//                entries and leaves printed before the rounds)
 //
 // GEOS takes each line's envelope, as the layer index takes each line's
 // box, and builds its tree (build() called, not left to the first query).
@@ -50,6 +54,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -167,16 +172,17 @@ TRectEntityQTree* OneByOne(World& w) {
   return tree;
 }
 
-TRectEntityQTree* LayerFill(World& w) {
+TRectEntityQTree* LayerFill(TEntity* layer) {
   auto* tree = new TRectEntityQTree();
   auto* tool = new TAddEntityToQTree();
-  tool->SetInput(w.layer);
+  tool->SetInput(layer);
   tool->SetOutput(tree);
   tool->DoIt();
   tool->SetOutput(nullptr);
   tool->Free();
   return tree;
 }
+TRectEntityQTree* LayerFill(World& w) { return LayerFill(w.layer); }
 
 TRectEntityQTree* Bulk(World& w) {
   auto* tree = new TRectEntityQTree();
@@ -200,11 +206,36 @@ size_t Query(TRectEntityQTree* tree, const fx::Box& b, std::vector<TElement*>& f
 
 // --- GEOS's side ---
 
-std::unique_ptr<GeosTree> GeosBuild(World& w) {
+std::unique_ptr<GeosTree> GeosBuild(const std::vector<std::unique_ptr<LineString>>& lines) {
   auto tree = std::make_unique<GeosTree>();
-  for (const auto& l : w.geosLines) tree->insert(*l->getEnvelopeInternal(), l.get());
+  for (const auto& l : lines) tree->insert(*l->getEnvelopeInternal(), l.get());
   tree->build();
   return tree;
+}
+std::unique_ptr<GeosTree> GeosBuild(World& w) { return GeosBuild(w.geosLines); }
+
+// --- the hatch, both sides ---
+
+struct Hatch {
+  TOwnerEntity* layer = nullptr;
+  std::vector<std::unique_ptr<LineString>> geosLines;
+};
+
+void MakeHatch(World& w, Hatch& h) {
+  h.layer = new TOwnerEntity();
+  const double along = 150 / std::sqrt(2.0), apart = std::sqrt(2.0);
+  for (int i = 0; i < 100; ++i) {
+    const double x = fx::kOriginX + i * apart, y = fx::kOriginY;
+    auto* line = new TPolyLineElement();
+    line->AddXY(x, y);
+    line->AddXY(x + along, y + along);
+    line->RecalculateBoundsFromCoords();
+    h.layer->SetNextElement(line);
+    auto seq = std::make_unique<geos::geom::CoordinateArraySequence>(
+        std::vector<geos::geom::Coordinate>{{x, y}, {x + along, y + along}}, 2);
+    h.geosLines.push_back(w.factory->createLineString(std::move(seq)));
+    h.geosLines.back()->getEnvelopeInternal();
+  }
 }
 
 size_t Query(GeosTree& tree, const fx::Box& b, std::vector<const LineString*>& found) {
@@ -407,6 +438,23 @@ int main(int argc, char** argv) {
                   [&] {
                     std::unique_ptr<GeosTree> built = GeosBuild(w);
                     return Measure([&built] { built.reset(); }, [] {});
+                  }});
+
+  Hatch hatch;
+  MakeHatch(w, hatch);
+  {
+    TRectEntityQTree* t = LayerFill(hatch.layer);
+    std::printf("hatch of 100 lines: %d entries in %d leaves\n", t->GetElementsCount(), t->GetLeavesCount());
+    t->Free();
+  }
+  rows.push_back({"hatch of 100 lines, fill (ms)",
+                  [&] {
+                    TRectEntityQTree* t = nullptr;
+                    return Measure([&] { t = LayerFill(hatch.layer); }, [&t] { t->Free(); });
+                  },
+                  [&] {
+                    std::unique_ptr<GeosTree> built;
+                    return Measure([&] { built = GeosBuild(hatch.geosLines); }, [&built] { built.reset(); });
                   }});
 
   RunInTurns(rows, rounds, only, "geos");

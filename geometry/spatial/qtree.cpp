@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -202,8 +203,8 @@ struct TQTreeLayout {
   // Whether a child of the leaf whose box meets the window meets the
   // window itself, as far as its record tells: only where the boxes
   // decide. Any other must be asked: a line's segments may pass the window
-  // by, and the leaf holding it says only that a segment's box meets the
-  // leaf, not the segment.
+  // by, and the leaf holding it says only that a segment meets the leaf,
+  // not the window.
   static bool RecordTells(const Node& n) { return n.boxesDecide; }
 
   // Each element the window finds, once, for an exact layout. Every leaf
@@ -653,6 +654,65 @@ void TQTree::InsertIntoLeaves(TElement* e) {
 }
 
 namespace {
+// Whether the segment meets the closed rectangle: their boxes meet and the
+// rectangle's corners do not all lie strictly on one side of the segment's
+// line (a point, with no sides, meets it by its box). A segment with a
+// coordinate that is no number meets nothing, as it meets no cell.
+bool SegmentMeetsRect(const TPointRec& a, const TPointRec& b, const TRectRec& w) {
+  if (std::isnan(a.X) || std::isnan(a.Y) || std::isnan(b.X) || std::isnan(b.Y)) return false;
+  if (std::max(a.X, b.X) < w.MinX || std::min(a.X, b.X) > w.MaxX || std::max(a.Y, b.Y) < w.MinY ||
+      std::min(a.Y, b.Y) > w.MaxY)
+    return false;
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const auto side = [&](double x, double y) {
+    const double c = dx * (y - a.Y) - dy * (x - a.X);
+    return (c > 0) - (c < 0);
+  };
+  const int s = side(w.MinX, w.MinY);
+  return s == 0 || side(w.MaxX, w.MinY) != s || side(w.MinX, w.MaxY) != s || side(w.MaxX, w.MaxY) != s;
+}
+
+// The plain line the rectangle-entity tree places by its segments: the
+// element itself or a feature's geometry.
+const TPolyLineElement* PlainLineOf(const TElement* e) {
+  if (&e->ClassType() == &TPolyLineElement::StaticClass()) return static_cast<const TPolyLineElement*>(e);
+  if (const auto* feature = e->As<TGeometryElement>())
+    if (const TGeometry* g = feature->GetGeometry(); g && &g->ClassType() == &TPolyLineElement::StaticClass())
+      return static_cast<const TPolyLineElement*>(g);
+  return nullptr;
+}
+
+// The vertices of a line: its own store, or its vertex elements' places
+// gathered into chain.
+std::span<const TPointRec> LineVertices(const TPolyLineElement* line, std::vector<TPointRec>& chain) {
+  std::span<const TPointRec> pts = line->Points();
+  if (pts.empty()) {
+    line->GetPoints(chain);
+    pts = chain;
+  }
+  return pts;
+}
+bool ChainMeetsRect(std::span<const TPointRec> pts, const TRectRec& r) {
+  for (size_t i = 1; i < pts.size(); ++i)
+    if (SegmentMeetsRect(pts[i - 1], pts[i], r)) return true;
+  return false;
+}
+
+// Whether the rectangle-entity tree puts the element into the closed cell:
+// a plain line when a segment of it crosses the cell, not only a segment's
+// box (a long diagonal line would otherwise sit in every cell its box
+// covers, and divide them down to the smallest), anything else by its
+// MeetsRect.
+bool CellTakes(TRectEntity* re, const TRectRec& cell) {
+  if (const TPolyLineElement* line = PlainLineOf(re)) {
+    thread_local std::vector<TPointRec> chain;
+    return ChainMeetsRect(LineVertices(line, chain), cell);
+  }
+  return re->MeetsRect(cell.MinX, cell.MinY, cell.MaxX, cell.MaxY);
+}
+}  // namespace
+
+namespace {
 
 // The quarters of a cell a box meets, by the bits of the tests it fails:
 // west by 0 and 2, south by 1 and 3, east by 4 and 6, north by 5 and 7.
@@ -701,8 +761,8 @@ struct BulkPlan {
     int32_t lowX, lowY, highX, highY;
     // Its place among the elements indexed.
     uint32_t id;
-    // A plain line, which the plan tests itself by the boxes of its
-    // segments: those from segs[seg] up to the next end mark, in the near
+    // A plain line, which the plan tests itself by its segments, those
+    // whose boxes meet the cell: from segs[seg] up to the next end mark, in the near
     // or the far form (see Near). (Bits, so that an entry stays at six
     // words: the plan moves each one down through every level.)
     uint32_t seg : kSegBits;
@@ -758,20 +818,44 @@ struct BulkPlan {
   static constexpr uint16_t kNearEnd = UINT16_MAX;
   static constexpr Edges kEndMark{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
   const Near* segs = nullptr;
-  // The segments as the line's entry gives them.
-  static bool SegmentsMeet(const Near* all, const Entry& e, int64_t x, int64_t y, int64_t side) {
-    const Near* s = all + e.seg;
+  // Each plain line's vertices, by its id, and the root's corner: a line
+  // meets a cell when one of its segments does, which only the segments
+  // whose boxes meet the cell are asked.
+  const TPointRec* const* points = nullptr;
+  double rootX = 0, rootY = 0;
+  // Whether a segment's box, by the whole-numbered edges it reaches, lies
+  // inside the cell, the segment with it: its low edges past the cell's
+  // low ones put its minimum above them, its high edges short of the
+  // cell's high ones its maximum below them. Its vertices need not be read.
+  static bool Within(int64_t lowX, int64_t lowY, int64_t highX, int64_t highY, int64_t x, int64_t y, int64_t side) {
+    return lowX > x && highX < x + side && lowY > y && highY < y + side;
+  }
+  // Whether a segment of the line (its vertices pts, its segments' edges
+  // as the entry gives them) meets the cell.
+  static bool SegmentsMeet(const Near* all, const TPointRec* pts, const Entry& e, double rootX, double rootY,
+                           int64_t x, int64_t y, int64_t side) {
+    const Near* const from = all + e.seg;
+    const Near* s = from;
+    const auto crosses = [&](size_t k) {
+      const double cx = rootX + static_cast<double>(x), cy = rootY + static_cast<double>(y);
+      const double q = static_cast<double>(side);
+      return SegmentMeetsRect(pts[k], pts[k + 1], {cx, cy, cx + q, cy + q});
+    };
     if (e.far) {
       for (;; s += 2) {
         Edges f;
         std::memcpy(&f, s, sizeof f);
         if (f.lowX == INT32_MIN) return false;
-        if (f.highX >= x && f.lowX <= x + side && f.highY >= y && f.lowY <= y + side) return true;
+        if (f.highX >= x && f.lowX <= x + side && f.highY >= y && f.lowY <= y + side &&
+            (Within(f.lowX, f.lowY, f.highX, f.highY, x, y, side) || crosses(static_cast<size_t>(s - from) / 2)))
+          return true;
       }
     }
     const int64_t x0 = x - (e.lowX - 1), y0 = y - (e.lowY - 1);
     for (; s->lowX != kNearEnd; ++s)
-      if (s->highX >= x0 && s->lowX <= x0 + side && s->highY >= y0 && s->lowY <= y0 + side) return true;
+      if (s->highX >= x0 && s->lowX <= x0 + side && s->highY >= y0 && s->lowY <= y0 + side &&
+          (Within(s->lowX, s->lowY, s->highX, s->highY, x0, y0, side) || crosses(static_cast<size_t>(s - from))))
+        return true;
     return false;
   }
   // Appends a line's segments (their edges as SegmentEdges gives them) and
@@ -815,7 +899,7 @@ struct BulkPlan {
     }
   }
   bool Takes(const Entry& e, int64_t x, int64_t y, int64_t side) const {
-    return e.line ? SegmentsMeet(segs, e, x, y, side) : takes(e.id, x, y, side);
+    return e.line ? SegmentsMeet(segs, points[e.id], e, rootX, rootY, x, y, side) : takes(e.id, x, y, side);
   }
   // The cells that refused an element while they were leaves.
   std::vector<int32_t> mixed;
@@ -1190,6 +1274,10 @@ struct TQTreeStaging {
   std::vector<uint8_t> kinds;
   std::vector<uint32_t> segAt;
   std::vector<BulkPlan::Near> segs;
+  // A staged line's vertices: its own store, or a copy in chains of its
+  // vertex elements' places.
+  std::vector<const TPointRec*> points;
+  std::deque<std::vector<TPointRec>> chains;
   // Set once the segments would pass what an entry can point at: the
   // lines after it are left to the build.
   bool full = false;
@@ -1216,16 +1304,6 @@ bool NearEdge(int64_t edge, int64_t boxLow, uint16_t& out) {
   if (!(v >= 0 && v < BulkPlan::kNearEnd)) return false;
   out = static_cast<uint16_t>(v);
   return true;
-}
-// The vertices of a line: its own store, or its vertex elements' places
-// gathered into chain.
-std::span<const TPointRec> LineVertices(const TPolyLineElement* line, std::vector<TPointRec>& chain) {
-  std::span<const TPointRec> pts = line->Points();
-  if (pts.empty()) {
-    line->GetPoints(chain);
-    pts = chain;
-  }
-  return pts;
 }
 // Whether every vertex lies within the box, and whether, lying within it,
 // they reach each of its edges (a line of two vertices at least).
@@ -1254,11 +1332,13 @@ class Stager {
   void Reserve(size_t count) {
     staged_.kinds.reserve(count);
     staged_.segAt.reserve(count);
+    staged_.points.reserve(count);
   }
   // An element that is not read: the build reads it, if at all, itself.
   void Skip() {
     staged_.kinds.push_back(TQTreeStaging::kUnread);
     staged_.segAt.push_back(0);
+    staged_.points.push_back(nullptr);
   }
   // The element and its box; left counts the elements from this one on.
   void Add(TElement* e, const TRectRec& b, size_t left) {
@@ -1277,6 +1357,7 @@ class Stager {
     }
     uint8_t read = TQTreeStaging::kUnread;
     uint32_t segAt = 0;
+    const TPointRec* points = nullptr;
     if (&kind == rectClass || (ownTest && &kind == areaClass)) {
       read = TQTreeStaging::kByBox;
     } else if (!(ownTest && lastIsRect_)) {
@@ -1314,6 +1395,8 @@ class Stager {
             segs.push_back({BulkPlan::kNearEnd, BulkPlan::kNearEnd, BulkPlan::kNearEnd, BulkPlan::kNearEnd});
             segAt = static_cast<uint32_t>(from);
             read = spans ? TQTreeStaging::kLineSpans : TQTreeStaging::kLine;
+            points = pts.data();
+            if (points == chain_.data()) points = staged.chains.emplace_back(pts.begin(), pts.end()).data();
           } else {
             segs.resize(from);
           }
@@ -1322,6 +1405,7 @@ class Stager {
     }
     staged.kinds.push_back(read);
     staged.segAt.push_back(segAt);
+    staged.points.push_back(points);
   }
 
  private:
@@ -1440,7 +1524,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   std::vector<TRectRec> boxes;
   boxes.swap(staged.boxes);
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
-  // the root, 3 a plain line, tested by its segments' boxes below.
+  // the root, 3 a plain line, tested by its segments below.
   std::vector<uint8_t> test;
   // The plan's entries, written as the elements are met: those meeting
   // the root and those refused by it.
@@ -1448,20 +1532,24 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   std::vector<BulkPlan::Entry> refused;
   // The boxes of the plain lines' segments as the whole-numbered cell edges
   // they reach (as the plan's entries), line after line (BulkPlan::Near).
-  // A plain line meets a cell when the box of one of its segments does;
-  // the plan asks that of the cells a line's box meets, again and again,
-  // and reads these few packed integers instead of each line's own store.
+  // A plain line meets a cell when one of its segments does; the plan asks
+  // that of the cells a line's box meets, again and again, and reads these
+  // few packed integers first, each line's own store only for the
+  // segments whose boxes meet the cell.
   std::vector<BulkPlan::Near> segs;
   segs.swap(staged.segs);
   std::vector<BulkPlan::Edges> lineSegs;
   std::vector<TPointRec> chain;
+  // The plain lines' vertices by their places among the elements taken.
+  std::vector<const TPointRec*> linePoints;
   const auto meets = [&](size_t i, double x, double y, int64_t side) {
     const double maxX = x + static_cast<double>(side), maxY = y + static_cast<double>(side);
-    return elems[i]->As<TRectEntity>()->MeetsRect(x, y, maxX, maxY);
+    return CellTakes(elems[i]->As<TRectEntity>(), {x, y, maxX, maxY});
   };
   bool anyOwn = false;
   elems.reserve(elements.size());
   test.reserve(elements.size());
+  linePoints.reserve(elements.size());
   for (size_t at = 0; at < elements.size(); ++at) {
     TElement* e = elements[at];
     if (at + 8 < elements.size() && elements[at + 8]) placed.Prefetch(elements[at + 8]);
@@ -1489,12 +1577,14 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     boxes[i] = b;
     elems.push_back(e);
     test.push_back(byBox ? 0 : 1);
+    linePoints.push_back(nullptr);
     if (how == TQTreeStaging::kLine || how == TQTreeStaging::kLineSpans) {
       test.back() = 3;
       entry.line = true;
       entry.withinBox = true;
       entry.spans = how == TQTreeStaging::kLineSpans;
       entry.seg = staged.segAt[at];
+      linePoints.back() = staged.points[at];
     } else if (!byBox && kind == &TPolyLineElement::StaticClass()) {
       const std::span<const TPointRec> pts = LineVertices(static_cast<const TPolyLineElement*>(e), chain);
       test.back() = 3;
@@ -1511,10 +1601,13 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       for (size_t k = 1; k < pts.size(); ++k)
         lineSegs.push_back(BulkPlan::SegmentEdges(pts[k - 1], pts[k], qx_, qy_, side_));
       BulkPlan::AppendSegments(segs, lineSegs, entry);
+      linePoints.back() = pts.data() == chain.data() ? staged.chains.emplace_back(pts.begin(), pts.end()).data()
+                                                     : pts.data();
     }
     if (!byBox) {
       anyOwn = true;
-      if (entry.line ? !BulkPlan::SegmentsMeet(segs.data(), entry, 0, 0, side_) : !meets(i, qx_, qy_, side_)) {
+      if (entry.line ? !BulkPlan::SegmentsMeet(segs.data(), linePoints.back(), entry, qx_, qy_, 0, 0, side_)
+                     : !meets(i, qx_, qy_, side_)) {
         test.back() = 2;
         refused.push_back(entry);
         continue;
@@ -1526,6 +1619,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
   placed.Release();
   std::vector<uint8_t>().swap(staged.kinds);
   std::vector<uint32_t>().swap(staged.segAt);
+  std::vector<const TPointRec*>().swap(staged.points);
   boxes.resize(elems.size());
   if (elems.empty()) return true;
 
@@ -1535,6 +1629,9 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
       return test[id] == 0 || meets(id, qx_ + static_cast<double>(x), qy_ + static_cast<double>(y), side);
     };
     if (!segs.empty()) plan.segs = segs.data();
+    plan.points = linePoints.data();
+    plan.rootX = qx_;
+    plan.rootY = qy_;
   }
   std::vector<TQTree*> made;
   try {
@@ -1546,9 +1643,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements, TQTreeStagi
     // What only the plan reads goes before the cells and their lists are
     // made, which can then take its memory instead of fresh pages.
     plan.segs = nullptr;
+    plan.points = nullptr;
     plan.takes = nullptr;
     plan.Release();
     std::vector<BulkPlan::Near>().swap(segs);
+    std::vector<const TPointRec*>().swap(linePoints);
+    std::deque<std::vector<TPointRec>>().swap(staged.chains);
     // The plan's lists stay while the leaves take their elements, the
     // build's largest moment: the room they were given to grow in goes.
     plan.cells.shrink_to_fit();
@@ -2401,26 +2501,6 @@ void TQTree::InWindow(double minX, double minY, double maxX, double maxY, double
     if (q.answered.Insert(e) && (!ownTests || AppendsByBox(e) || MeetsWindow(e, w))) out.push_back(e);
 }
 
-namespace {
-// Whether the segment meets the closed rectangle: their boxes meet and the
-// rectangle's corners do not all lie strictly on one side of the segment's
-// line (a point, with no sides, meets it by its box). A segment with a
-// coordinate that is no number meets nothing, as it meets no cell.
-bool SegmentMeetsRect(const TPointRec& a, const TPointRec& b, const TRectRec& w) {
-  if (std::isnan(a.X) || std::isnan(a.Y) || std::isnan(b.X) || std::isnan(b.Y)) return false;
-  if (std::max(a.X, b.X) < w.MinX || std::min(a.X, b.X) > w.MaxX || std::max(a.Y, b.Y) < w.MinY ||
-      std::min(a.Y, b.Y) > w.MaxY)
-    return false;
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const auto side = [&](double x, double y) {
-    const double c = dx * (y - a.Y) - dy * (x - a.X);
-    return (c > 0) - (c < 0);
-  };
-  const int s = side(w.MinX, w.MinY);
-  return s == 0 || side(w.MaxX, w.MinY) != s || side(w.MinX, w.MaxY) != s || side(w.MaxX, w.MaxY) != s;
-}
-}  // namespace
-
 bool TQTree::MeetsWindow(TElement* e, const TRectRec& w) {
   auto* r = e ? e->As<TRectEntity>() : nullptr;
   if (!r) return false;
@@ -2429,15 +2509,8 @@ bool TQTree::MeetsWindow(TElement* e, const TRectRec& w) {
     if (TGeometry* g = feature->GetGeometry()) shape = g;
   const auto* line = shape->As<TPolyLineElement>();
   if (!line) return r->MeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY);
-  std::span<const TPointRec> pts = line->Points();
   thread_local std::vector<TPointRec> chain;
-  if (pts.empty() && line->GetCoordsCount() > 0) {
-    line->GetPoints(chain);
-    pts = chain;
-  }
-  for (size_t i = 1; i < pts.size(); ++i)
-    if (SegmentMeetsRect(pts[i - 1], pts[i], w)) return true;
-  return false;
+  return ChainMeetsRect(LineVertices(line, chain), w);
 }
 
 TElement* TQTree::PickAt(double x, double y, double tolerance) {
@@ -2543,9 +2616,8 @@ TElement* TQTree::PickAt(double x, double y, double tolerance) {
 
 void TRectEntityQTree::AddToLeaf(TElement* e) {
   auto* re = e ? e->As<TRectEntity>() : nullptr;
-  if (re && re->MeetsRect(GetQXMin(), GetQYMin(), GetQXMin() + static_cast<double>(Side()),
-                          GetQYMin() + static_cast<double>(Side())))
-    SetNextElement(e);
+  const double q = static_cast<double>(Side());
+  if (re && CellTakes(re, {GetQXMin(), GetQYMin(), GetQXMin() + q, GetQYMin() + q})) SetNextElement(e);
 }
 
 bool TRectEntityQTree::GetElementBox(TElement* e, TRectRec& box) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
@@ -850,7 +851,7 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
       // Segments ending on cell edges and just short of them, reaching far
       // past the root, a line of one vertex, one with a vertex that is no
       // number, and one of many vertices: the leaves a line meets are those
-      // its segments' boxes meet, whatever their coordinates.
+      // its segments cross, whatever their coordinates.
       {"lines on and near cell edges, far out, degenerate", 2, 16, -8,
        [](TEntity* layer, TEntity*) {
          const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -1594,6 +1595,49 @@ TEST(QTreeTest, AWindowMeetsALineBySegmentsNotTheirBoxes) {
         EXPECT_EQ(std::count(found.begin(), found.end(), indexed), c.meets ? 1 : 0);
       }
     }
+}
+
+// A hundred parallel lines of one segment, 150 m long at 45 degrees: a
+// hatch 1 m apart, lines a centimetre apart and one line a hundred times.
+// Each line's box covers nearly all the others; a line sits only in the
+// leaves its segment crosses, so the tree stays small whichever way it was
+// built (lines lying together divide the cells they cross, and only
+// those, down to the smallest), and windows still find exactly the lines
+// that cross them.
+TEST(QTreeTest, LongLinesAlongOneAnotherKeepTheTreeSmall) {
+  ScopedHeadlessServices services;
+  const double along = 150 / std::sqrt(2.0);
+  const struct {
+    double apart;
+    int entriesPerLine;
+    int leaves;
+  } rows[] = {{1.0, 20, 100}, {0.01, 500, 1500}, {0.0, 500, 1500}};
+  for (const auto& [apart, entriesPerLine, leaves] : rows) {
+    SCOPED_TRACE(apart);
+    Owned<TEntity> layer(new TOwnerEntity());
+    for (int i = 0; i < 100; ++i) {
+      const double x = i * apart * std::sqrt(2.0);
+      layer->SetNextElement(testing::MakeFrom<TPolyLineElement>({{x, 0}, {x + along, along}}));
+    }
+    Owned<TRectEntityQTree> filled(FillByTool(layer.get()));
+    Owned<TRectEntityQTree> oneByOne(FillOneByOne(layer.get()));
+    for (TRectEntityQTree* tree : {filled.get(), oneByOne.get()}) {
+      // Some ten leaves a line of the hatch, a few hundred a line lying
+      // with others: by their boxes, thousands.
+      EXPECT_LE(tree->GetElementsCount(), 100 * entriesPerLine);
+      EXPECT_LE(tree->GetLeavesCount(), leaves);
+      for (double x = -4; x < 250; x += 7.5)
+        for (double y = -4; y < 110; y += 5.5) {
+          std::vector<TElement*> expected, found;
+          for (TElement* e : layer->Children())
+            if (MeetsClosedWindow(e, x, y, x + 3, y + 2)) expected.push_back(e);
+          tree->ElementsInWindow(x, y, x + 3, y + 2, 0, found);
+          std::sort(expected.begin(), expected.end());
+          std::sort(found.begin(), found.end());
+          ASSERT_EQ(found, expected) << x << ", " << y;
+        }
+    }
+  }
 }
 
 // What an editor does to a layer's index after the layer was filled: an
