@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -23,12 +24,14 @@ namespace {
 TEST_F(LineDialogTest, ShowsThePlainFormAtItsSizeUnderQt) {
   Services().Install(ServiceSet().With(QtShellServices()).With(QtForestUiServices()));
   auto* dialog = NewDialog<TLineDialog>();
-  int width = 0, height = 0;
+  int width = 0, height = 0, titleWidth = 0;
   Run(dialog, BlockLine(), DialogAnswer().Do([&](IForm& form) {
     width = WidgetOf(&form)->width();
     height = WidgetOf(&form)->height();
+    titleWidth = WidthForTitle(WidgetOf(&form)->windowTitle());
   }).Click("b_Storno"));
-  EXPECT_EQ(width, 118);
+  // Its designed width, or what its title needs.
+  EXPECT_EQ(width, std::max(118, titleWidth));
   EXPECT_EQ(height, 327);
 }
 
@@ -42,13 +45,14 @@ TEST_F(LineDialogTest, ShowsTheBlockLineFormUnderQt) {
   dialog->DynamicProps = "MAJITEL,POZN";
   const std::string png = (std::filesystem::temp_directory_path() / "sulka_mavellinedialog.png").string();
   bool grabbed = false;
-  int width = 0;
+  int width = 0, titleWidth = 0;
   Run(dialog, BlockLine(7), DialogAnswer().Do([&](IForm& form) {
     grabbed = form.GrabToFile(png);
     width = WidgetOf(&form)->width();
+    titleWidth = WidthForTitle(WidgetOf(&form)->windowTitle());
   }).Click("b_Storno"));
   ASSERT_TRUE(grabbed);
-  EXPECT_EQ(width, 118);
+  EXPECT_EQ(width, std::max(118, titleWidth));
   EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
   EXPECT_EQ(dialog->Result, kResultStorno);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -83,15 +84,17 @@ TEST_F(AreaDialogQtTest, ShowsEachDialogAtItsDefaultSize) {
     TFenraDialog* dialog = row.dialog();
     auto* feature = row.feature()->As<TGeometryElement>();
     bool grabbed = false;
-    int width = 0, height = 0;
+    int width = 0, height = 0, titleWidth = 0;
     Run(dialog, feature->GetGeometry(), feature, DialogAnswer().Do([&](IForm& form) {
       grabbed = form.GrabToFile(Png(row.name));
       QWidget* w = WidgetOf(&form);
       width = w->width();
       height = w->height();
+      titleWidth = WidthForTitle(w->windowTitle());
     }).Click("b_Storno"));
     ASSERT_TRUE(grabbed);
-    EXPECT_EQ(width, row.width);
+    // Its designed width, or what its title needs.
+    EXPECT_EQ(width, std::max(row.width, titleWidth));
     EXPECT_EQ(height, row.height);
     EXPECT_FALSE(QImage(QString::fromStdString(Png(row.name))).isNull());
     EXPECT_EQ(dialog->Result, kResultStorno);

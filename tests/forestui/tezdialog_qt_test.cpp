@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -63,14 +64,17 @@ TEST_F(TezDialogQtTest, ShowsTheDialogsWithTheHatchPictures) {
   EXPECT_EQ(tez->Result, kResultStorno);
 
   auto* point = NewDialog<TSimplePointDialog>();
+  int titleWidth = 0;
   RunTez(point, Loose(new TTEZBod()), DialogAnswer().Do([&](IForm& form) {
     grabbed = form.GrabToFile(Png("simplepointdialog"));
     QWidget* w = WidgetOf(&form);
     width = w->width();
     height = w->height();
+    titleWidth = WidthForTitle(w->windowTitle());
   }).Click("b_Storno"));
   ASSERT_TRUE(grabbed);
-  EXPECT_EQ(width, 118);
+  // Its designed width, or what its title needs.
+  EXPECT_EQ(width, std::max(118, titleWidth));
   EXPECT_EQ(height, 175);
 }
 
