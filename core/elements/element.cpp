@@ -261,7 +261,7 @@ void TElement::Release() {
     if (tFrames[i].container == this) tFrames[i].container = nullptr;
   // Freed inside a nested message run: whoever ran it may still hold the
   // element, so its memory waits for the outermost loop.
-  if (InNestedMessageRun()) {
+  if (InNestedMessageRun() && WaitsForOutermostLoop()) {
     ReleaseAfterMessageRuns(&TElement::DeleteReleased, this);
     return;
   }

@@ -119,6 +119,10 @@ class TElement {
   // running on it and releases the memory, or, inside a nested message run,
   // leaves that to the outermost loop.
   void Release();
+  // Whether the memory of the element, freed inside a nested message run,
+  // waits for the outermost loop; an element nobody can hold a pointer to
+  // once it is freed answers no.
+  virtual bool WaitsForOutermostLoop() const { return true; }
   static void DeleteReleased(void* e);
 
  private:

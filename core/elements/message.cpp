@@ -93,6 +93,16 @@ class MessageTask : public PumpTask {
 
 void TFenraMessage::Post() { MessagePump().Post(std::make_unique<MessageTask>(this)); }
 
+void TFenraMessage::PostUnheld() {
+  unheld_ = true;
+  Post();
+}
+
+void TFenraMessage::FreeDelivered() {
+  if (!IsBeingFreed()) releaseAtOnce_ = unheld_;
+  Free();
+}
+
 void TFenraMessage::Send() { RouteMessage(this); }
 
 void TFenraMessage::Destroying() {
@@ -116,7 +126,7 @@ void TFenraMessage::Destroying() {
 void RouteMessage(TFenraMessage* msg) {
   if (!msg) return;
   if (MessageRouter router = Services().Get<MessageRouterService>(); router && router(msg)) return;
-  msg->Free();
+  msg->FreeDelivered();
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +173,7 @@ void SendMessageTo(TElement* from, int32_t code, TElement* receiver, TElement* d
 }
 
 void PostMessageTo(TElement* from, int32_t code, TElement* receiver, TElement* data, bool killData) {
-  (new TFenraMessage(code, from, receiver, data, killData))->Post();
+  (new TFenraMessage(code, from, receiver, data, killData))->PostUnheld();
 }
 
 void SendToOwners(TElement* from, int32_t code, TElement* data) {
@@ -183,11 +193,12 @@ void SendToOwners(TElement* from, int32_t code, TElement* data) {
 }
 
 void PostToOwners(TElement* from, int32_t code, TElement* data) {
-  for (int i = 0; i < from->GetOwnersCount(); ++i) (new TFenraMessage(code, from, from->GetOwner(i), data))->Post();
+  for (int i = 0; i < from->GetOwnersCount(); ++i)
+    (new TFenraMessage(code, from, from->GetOwner(i), data))->PostUnheld();
 }
 
 void PostText(TElement* from, int32_t code, std::string_view text, TElement* receiver) {
-  (new TFenraTextMessage(code, from, receiver, std::string(text)))->Post();
+  (new TFenraTextMessage(code, from, receiver, std::string(text)))->PostUnheld();
 }
 
 bool RunStepScript(TElement& from, const std::string& script) {
@@ -201,7 +212,7 @@ bool RunStepScript(TElement& from, const std::string& script) {
 
 void PostTextToOwners(TElement* from, int32_t code, std::string_view text) {
   for (int i = 0; i < from->GetOwnersCount(); ++i)
-    (new TFenraTextMessage(code, from, from->GetOwner(i), std::string(text)))->Post();
+    (new TFenraTextMessage(code, from, from->GetOwner(i), std::string(text)))->PostUnheld();
 }
 
 

@@ -47,14 +47,25 @@ class TFenraMessage : public TElement {
   // Hands the message to the application's queue; it belongs to the
   // delivery from then on.
   void Post();
+  // Posts a message its poster keeps no pointer to: once its delivery frees
+  // it nothing can reach it, so its memory goes back at once, also inside a
+  // nested message run (a long run that lets messages through would keep
+  // every one until the outermost loop has control again).
+  void PostUnheld();
+  // The routing's free after the delivery (a second Free when a handler
+  // freed the message itself, which does nothing).
+  void FreeDelivered();
   // Routes the message now, as a posted one would be; it is freed by the
   // routing.
   void Send();
 
  protected:
   void Destroying() override;
+  bool WaitsForOutermostLoop() const override { return !releaseAtOnce_; }
 
  private:
+  bool unheld_ = false;
+  bool releaseAtOnce_ = false;
   int32_t sender_ = 0;
   int32_t receiver_ = 0;
   int32_t data_ = 0;

@@ -160,7 +160,7 @@ void TWorld::ApplicationMessage(TFenraMessage* msg, bool& handled) {
   }
   if (var) {
     try {
-      var->Free();
+      var->FreeDelivered();
     } catch (...) {
       // The message was delivered; a failure while freeing it must not stop the loop.
     }

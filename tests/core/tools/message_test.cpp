@@ -232,6 +232,57 @@ TEST_F(MessageTest, PostedMessageFreedBeforeItsTurnIsDropped) {
   EXPECT_EQ(MainCodes(), (std::vector<int32_t>{6}));
 }
 
+// Frees the messages it is given itself, leaving the routing a second Free.
+class TFreer : public TTool {
+  SULKA_CLASS(TFreer, TTool)
+ public:
+  TFreer() = default;
+  int got = 0;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    ++got;
+    msg->Free();
+    handled = true;
+  }
+};
+SULKA_DEFINE_CLASS(TFreer, "T_Tests") {}
+
+// A tool's long run lets messages through again and again while the
+// program's loop waits for it: a message nobody can hold once it is
+// delivered goes back at once, one its poster still knows waits for the
+// loop, and a handler that freed its message itself costs nothing twice.
+TEST_F(MessageTest, InsideARunOnlyMessagesSomeoneMayHoldWaitForTheLoop) {
+  auto* probe = new TProbe();
+  auto* owner = new TRecorder();
+  main->AddTool(owner);
+  owner->SetNextElement(probe);
+  auto* freer = new TFreer();
+  main->AddTool(freer);
+  const size_t before = DeferredObjectCount();
+  TFenraMessage* known = nullptr;
+  {
+    NestedMessageRun run;
+    for (int i = 0; i < 100; ++i) {
+      PostToOwners(probe, 20, nullptr);
+      PostTextToOwners(probe, 8, "Chyba");
+      PostText(probe, 8, "Hotovo", owner);
+      PostMessageTo(probe, 21, owner, nullptr);
+    }
+    Deliver();
+    EXPECT_EQ(owner->seen.size(), 400u);
+    EXPECT_EQ(DeferredObjectCount(), before);
+
+    known = new TFenraMessage(22, nullptr, owner, nullptr);
+    known->Post();
+    PostMessageTo(nullptr, 23, freer, nullptr);
+    Deliver();
+    EXPECT_EQ(freer->got, 1);
+    EXPECT_EQ(DeferredObjectCount(), before + 2);
+    EXPECT_TRUE(known->IsBeingFreed());  // still readable: its memory waits
+  }
+  services.pump.RunAsOutermostLoop();
+  EXPECT_EQ(DeferredObjectCount(), 0u);
+}
+
 TEST_F(MessageTest, ASecondWorldDoesNotReplaceTheRunningOne) {
   auto* other = new TWorld();  // as a file or a script could make one
   EXPECT_EQ(World(), world);
