@@ -233,15 +233,26 @@ void TCreate_TIN::DoIt() {
   TinProgress progress;
   TinPhase shown = TinPhase::Edges;
   bool any = false;
+  // Thrown from a step whose messages freed the layers or the tool: the
+  // search stops there instead of running to its end for nothing.
+  struct Freed {};
   progress.step = [&](TinPhase phase, int64_t count) {
     if (!any || phase != shown) {
       ProgressText(phase == TinPhase::Edges ? "Edges processing" : "S.O.Edges processing");
       shown = phase;
       any = true;
     }
-    if (pump.Pump()) SetProgress(static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)));
+    if (!pump.Pump()) return;
+    SetProgress(static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)));
+    if (IsBeingFreed() || lines->IsBeingFreed() || (points && points->IsBeingFreed())) throw Freed{};
   };
-  const std::vector<TinEdge> network = BuildTinNetwork(recs, fixed, {Tolerance, EdgeTolerance}, stats, progress);
+  std::vector<TinEdge> network;
+  try {
+    network = BuildTinNetwork(recs, fixed, {Tolerance, EdgeTolerance}, stats, progress);
+  } catch (const Freed&) {
+    gone();
+    return;
+  }
   VertexesTime = static_cast<uint32_t>(std::lround(stats.searchMs));
   NEdges = static_cast<int32_t>(std::min<int64_t>(stats.edges, INT32_MAX));
   NSOEdges = static_cast<int32_t>(std::min<int64_t>(stats.sameOrigin, INT32_MAX));

@@ -4,8 +4,15 @@
 
 namespace sulka {
 
+namespace {
+ThrottledPump::Clock g_clock = nullptr;
+std::chrono::steady_clock::time_point Now() { return g_clock ? g_clock() : std::chrono::steady_clock::now(); }
+}  // namespace
+
+void ThrottledPump::SetClock(Clock clock) { g_clock = clock; }
+
 bool ThrottledPump::Due() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   if (!started_) {
     started_ = true;
     last_ = now;
@@ -17,14 +24,14 @@ bool ThrottledPump::Due() {
 bool ThrottledPump::Look() {
   if (!Due()) return false;
   MessagePump().ProcessMessages();
-  last_ = std::chrono::steady_clock::now();
+  last_ = Now();
   return true;
 }
 
 void ThrottledPump::PumpNow() {
   MessagePump().ProcessMessages();
   started_ = true;
-  last_ = std::chrono::steady_clock::now();
+  last_ = Now();
 }
 
 }  // namespace sulka

@@ -39,6 +39,10 @@ class ThrottledPump {
 
   static constexpr std::chrono::milliseconds kInterval{50};
   static constexpr int kCallsPerLook = 16;
+  using Clock = std::chrono::steady_clock::time_point (*)();
+  // The time every throttle reads; nil for the steady clock. Tests give a
+  // clock of their own, so that a run lets messages in without waiting.
+  static void SetClock(Clock clock);
 
  private:
   bool Look();

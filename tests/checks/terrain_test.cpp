@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -20,6 +21,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/owned.h"
 #include "geometry/geomath.h"
+#include "geometry/spatial/pump.h"
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
 #include "support/platform/headlessservices.h"
@@ -463,6 +465,55 @@ TEST(CreateTin, WhatTheRunsMessagesFreeStopsTheRun) {
     services.pump.RunAsOutermostLoop();
     EXPECT_EQ(DeferredObjectCount(), 0u);
   }
+}
+
+// Freed while the network is being built (the messages a step of the search
+// lets in), the run stops at that step: it does not search on to the end and
+// then give up what it found.
+TEST(CreateTin, AToolFreedDuringTheSearchStopsThere) {
+  // Every look at the clock finds the interval passed.
+  ThrottledPump::SetClock([] {
+    static std::chrono::steady_clock::time_point t{};
+    return t += std::chrono::seconds(1);
+  });
+  auto fill = [](Layers& w) {
+    const ContourSet rings = RandomRings(7, 20, 500, 0);
+    for (int k = 0; k < 20; ++k) {
+      std::vector<std::pair<double, double>> pts;
+      for (int i = 0; i < 500; ++i) pts.push_back({rings.vertices[k * 500 + i].x, rings.vertices[k * 500 + i].y});
+      pts.push_back(pts.front());
+      AddContour(w.lines.get(), std::to_string(100 + 10 * (k + 1)), pts);
+    }
+  };
+  int runs = 0;
+  {
+    ScopedHeadlessServices services;
+    Layers w;
+    fill(w);
+    w.tin->DoIt();
+    ASSERT_GT(w.tin->NEdges, 0);
+    runs = services.pump.calls;
+  }
+  // Freed in any run, the tool either stopped with nothing searched or had
+  // finished its search.
+  int stopped = 0;
+  for (int k = 3; k <= runs; ++k) {
+    SCOPED_TRACE(k);
+    ScopedHeadlessServices services;
+    Layers w;
+    fill(w);
+    TCreate_TIN* tin = w.tin.get();
+    AtMessageRun(services.pump, k, [&] { w.tin.release()->Free(); });
+    tin->DoIt();
+    if (tin->Error == 1) {
+      ++stopped;
+      EXPECT_EQ(tin->NEdges, 0);
+    }
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
+  EXPECT_GT(stopped, 0);
+  ThrottledPump::SetClock(nullptr);
 }
 
 TEST(SortEdges3D, ComparesByLength) {
