@@ -109,6 +109,14 @@ void TCreateParcelModelFromDGN::DoIt() {
   auto alive = [&] { return ElementByHandle(self) == this; };
   SetBusy(true);
   RunProgressEnd progressEnd(this);
+  // Every way out of a run whose tool was freed meanwhile passes here; the
+  // tool's memory waits for the outermost loop, so it can still be asked.
+  struct FreedRunEnd {
+    TCreateParcelModelFromDGN* tool;
+    ~FreedRunEnd() {
+      if (tool->IsBeingFreed() && !tool->finished_) tool->EndFreedRun();
+    }
+  } freedRunEnd{this};
   TXErr = 0;
   Error = 0;
   finished_ = false;

@@ -91,6 +91,9 @@ class TCreateParcelModelFromDGN : public TTool {
   // The messages a run lets in may free the parcel model: the run is then
   // an error and says so. True when it was.
   virtual bool EndIfParcelModelFreed();
+  // The messages a run lets in may free the tool itself: called on the
+  // freed tool, marked and still readable, as its unfinished run ends.
+  virtual void EndFreedRun() {}
 
   // Working objects (children of the tool).
   TRectEntity* GetLevelTree() const { return levels_.get(); }

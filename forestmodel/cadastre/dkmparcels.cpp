@@ -80,7 +80,8 @@ void TCreateParcelModelFromDKM::Destroying() {
   line_.reset();
   area_ = nullptr;
   hole_ = nullptr;
-  undo_ = RunUndo();
+  // A run still going takes back what it made when it ends (EndFreedRun).
+  if (!GetBusy()) undo_ = RunUndo();
   TCreateParcelModelFromDGN::Destroying();
 }
 
@@ -108,6 +109,13 @@ bool TCreateParcelModelFromDKM::EndIfParcelModelFreed() {
   if (GetParcelModel()) return false;
   UndoRun();
   return TCreateParcelModelFromDGN::EndIfParcelModelFreed();
+}
+
+void TCreateParcelModelFromDKM::EndFreedRun() {
+  UndoRun();
+  Error = 1;
+  Report(fmt::format("Nástroj importu parcel ze souboru {} byl uvolněn, import byl zastaven a nic z něj nezůstalo",
+                     FileName));
 }
 
 void TCreateParcelModelFromDKM::ReadFile(const std::string& path) {

@@ -72,6 +72,8 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   bool ReadProgress(uint64_t position);
   // What the run added goes back first.
   bool EndIfParcelModelFreed() override;
+  // So does a run whose tool was freed, which says so.
+  void EndFreedRun() override;
 
   // --- the line machinery ---
   void StartLine();

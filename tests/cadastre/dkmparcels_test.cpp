@@ -139,8 +139,9 @@ TEST_F(CadastreVgiTest, AParcelModelFreedWhileReadingEndsTheRun) {
   }
 }
 
-// The same messages may free the run's own tool: it ends there, and what it
-// made is given back whole with it.
+// The same messages may free the run's own tool: it ends there, what it
+// made is given back whole with it, and the parcel model and its layers hold
+// what they held before the run.
 TEST_F(CadastreVgiTest, AToolFreedWhileReadingEndsTheRun) {
   std::string text = "&V KU654321 0 0\n";
   for (int i = 0; i < 1500; ++i) text += "&O KLADPAR\n&A PARCIS=" + std::to_string(i + 1) + "\n" + Ring(i * 200, 0);
@@ -155,8 +156,16 @@ TEST_F(CadastreVgiTest, AToolFreedWhileReadingEndsTheRun) {
     TCreateParcelModelFromDKM* running = tool.get();
     running->FileName = File(text);
     AtMessageRun(services.pump, run, [&] { tool.release()->Free(); });
+    services.ui.Clear();
+    const int lines = linPar->GetCount(), parts = arePar->GetCount(), areas = model->GetCount();
     running->DoIt();
     EXPECT_EQ(tool.get(), nullptr);
+    EXPECT_EQ(linPar->GetCount(), lines);
+    EXPECT_EQ(arePar->GetCount(), parts);
+    EXPECT_EQ(model->GetCount(), areas);
+    EXPECT_EQ(Parcel(1, 0), nullptr);
+    ASSERT_FALSE(services.ui.shown.empty());
+    EXPECT_NE(services.ui.Texts().back().find("import byl zastaven"), std::string::npos) << services.ui.Texts().back();
     services.pump.RunAsOutermostLoop();
     EXPECT_EQ(DeferredObjectCount(), 0u);
   }

@@ -304,8 +304,10 @@ TEST_F(CadastreVfkTest, AParcelModelFreedWhileReadingEndsTheRun) {
 
 // The same messages may free the run's own tool, from its progress start to
 // the linking after the second file, its damaged rows already counted: the
-// run ends there, its report of them still comes, and the working containers
-// it made go with it.
+// run ends there, its report of them still comes, the working containers it
+// made go with it, and the parcel model holds what it held before the run.
+// The last message run is the progress end of a finished import, which the
+// model keeps.
 TEST_F(CadastreVfkTest, AToolFreedWhileReadingEndsTheRun) {
   std::string first = "&DOPSUB;800;\"Jm\xE9no;\"X\n" + Registry("Lesy obce");
   for (int i = 0; i < 4000; ++i) first += "&DSOBR;" + std::to_string(1000 + i) + ";1000;2000;3\n";
@@ -324,9 +326,23 @@ TEST_F(CadastreVfkTest, AToolFreedWhileReadingEndsTheRun) {
       freed = true;
       tool.release()->Free();
     });
+    const int parcels = ParcelCount(), lines = linPar->GetCount(), parts = arePar->GetCount(),
+              areas = model->GetCount();
     running->DoIt();
     EXPECT_TRUE(freed);
     EXPECT_EQ(tool.get(), nullptr);
+    ASSERT_FALSE(services.ui.shown.empty());
+    if (run < 15) {
+      EXPECT_EQ(ParcelCount(), parcels);
+      EXPECT_EQ(linPar->GetCount(), lines);
+      EXPECT_EQ(arePar->GetCount(), parts);
+      EXPECT_EQ(model->GetCount(), areas);
+      EXPECT_NE(services.ui.Texts().back().find("import byl zastaven"), std::string::npos)
+          << services.ui.Texts().back();
+    } else {
+      EXPECT_GT(ParcelCount(), parcels);
+      EXPECT_EQ(services.ui.Texts().back().find("import byl zastaven"), std::string::npos);
+    }
     // From the third run on, the damaged row has been read.
     if (run >= 3) {
       ASSERT_FALSE(services.ui.shown.empty());
