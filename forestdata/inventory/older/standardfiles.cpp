@@ -233,6 +233,7 @@ void TPrenasecZeStandarduData::NextRecord() {
   if (AtDataEnd()) {
     if (tellShort_ && PocetDatovychRadku >= CisloNactenehoRadku) {
       tellShort_ = false;
+      readShort_ = true;
       Report("Soubor " + Quoted(FileName) + " je kratší, než uvádí jeho záhlaví: má jen " +
              IntToStr(CisloNactenehoRadku - 1) + " z " + IntToStr(PocetDatovychRadku) + " řádků dat.");
     }
