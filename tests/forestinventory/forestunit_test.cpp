@@ -520,9 +520,9 @@ TEST_F(ForestUnit, AUnitFreedInsideAMessageRunLetsGoOfItsTablesAtOnce) {
   }
 }
 
-// A unit freed inside a message run has let go of its modules: asked for
-// one by a caller that held it across the run, it makes no new one on the
-// freed unit but stops the caller as a read stopped by the closing does.
+// A unit freed inside a message run has let go of its modules and children:
+// asked for one by a caller that held it across the run, it makes no new one
+// on the freed unit but stops the caller as a read stopped by the closing does.
 TEST_F(ForestUnit, AUnitFreedInsideAMessageRunMakesNoNewModule) {
   struct Case {
     const char* name;
@@ -530,7 +530,12 @@ TEST_F(ForestUnit, AUnitFreedInsideAMessageRunMakesNoNewModule) {
   };
   const Case cases[] = {{"LHC", [](TLesniCelek& u) { u.GetLHC(); }},
                         {"Kev 97", [](TLesniCelek& u) { u.GetOvr(); }},
-                        {"Kev 98", [](TLesniCelek& u) { u.GetOvr98(); }}};
+                        {"Kev 98", [](TLesniCelek& u) { u.GetOvr98(); }},
+                        {"code lists", [](TLesniCelek& u) { u.GetCiselnik(); }},
+                        {"plan settings", [](TLesniCelek& u) { u.GetCiselFenra(); }},
+                        {"owner transfer", [](TLesniCelek& u) { u.GetTransforDleMajiteleMN(); }},
+                        {"map compartments", [](TLesniCelek& u) { u.GetOddeleniABlokMapy(); }},
+                        {"map stand groups", [](TLesniCelek& u) { u.GetOddDilPorSkABlokMapy(); }}};
   KevSourceFixture source;
   source.AddSmallUnit();
   for (const Case& c : cases) {

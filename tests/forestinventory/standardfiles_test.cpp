@@ -568,6 +568,35 @@ TEST_F(StandardFiles, OwnersFromTheirDataFile) {
   EXPECT_TRUE(services_.ui.Texts().empty());
 }
 
+// An owner file cut inside its last row: that owner is not loaded (its
+// missing values would read as empty ones), and the file and the byte where
+// the row starts are told.
+TEST_F(StandardFiles, AnOwnerFileCutInsideARowLoadsNoBrokenOwner) {
+  const std::string whole = Utf8ToCodePage(
+      DataText({"MAJ_KOD", "MAJ_NAZ", "MAJ_DRUH", "KU_KOD"}, 2, {"12;Obec Žďár;3;600016", "99999;Česká republika;1;"}),
+      CodePage::Cp852);
+  const size_t lastRow = whole.find("99999");
+  const struct {
+    const char* what;
+    size_t keep;  // bytes of the last row kept
+    int whole;    // its values kept whole
+  } cases[] = {{"inside its first value", 3, 0}, {"after its second value", 22, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    services_.ui.shown.clear();
+    const std::string path = WriteBytes("Maj.FST", whole.substr(0, lastRow + c.keep));
+    auto owners = MakeOwned<TmajetkyMN>();
+    LoadOwnersFST(path, *owners);
+    ASSERT_EQ(owners->GetCount(), 1);
+    EXPECT_EQ(owners->GetElement(0)->As<Tmajetky>()->MAJ_KOD_C, "12");
+    const auto texts = services_.ui.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Soubor \"" + path + "\" končí uprostřed řádku dat, který začíná na bajtu " +
+                            std::to_string(lastRow) + ": řádek má celých jen " + std::to_string(c.whole) +
+                            " z 4 hodnot; majitel z něj se nenačítá.");
+  }
+}
+
 TEST_F(StandardFiles, RefusedOwnerValueIsReportedAndTheRestKept) {
   // TEZB_VYP_C is a number: the refusal names the row and the field, and
   // the row's other values are kept.

@@ -230,7 +230,8 @@ TEST_F(StandardImport, AConversionThatCannotReadACompartmentFails) {
 // a row, before the row's last value, fails the compartment of that row (the
 // unit, for the unit's own file), naming the file and where the row starts;
 // the conversion then says how far it came. A file cut at a row's end is one
-// with fewer rows than its header counts: told, and read as far as it goes.
+// with fewer rows than its header counts: told, read as far as it goes, and
+// the conversion fails saying so.
 // A last row whose line end alone is missing is whole.
 TEST_F(StandardImport, AFileCutInsideARowFailsItsCompartment) {
   const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "ishul98";
@@ -254,6 +255,9 @@ TEST_F(StandardImport, AFileCutInsideARowFailsItsCompartment) {
       {"PP.FST before its last CR LF", "PP.FST", 737 - 2, nullptr, 4},
       {"PP.FST at the end of its third row", "PP.FST", 539, nullptr, 4},
   };
+  // A file cut at a row's end converts what it holds and says the unit is
+  // not whole.
+  const std::string shortSummary = "Konverze není úplná: soubor PP.FST je kratší, než uvádí jeho záhlaví";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(folder);
@@ -265,7 +269,9 @@ TEST_F(StandardImport, AFileCutInsideARowFailsItsCompartment) {
     convert->KEVDirectory = folder;
     convert->KEVOutputDirectory = source.Data();
     convert->DoIt();
-    EXPECT_EQ(convert->Error, c.told ? 1 : 0);
+    const bool shortRows = c.size == 539;
+    EXPECT_EQ(convert->Error, c.told || shortRows ? 1 : 0);
+    EXPECT_EQ(CountShown(shortSummary), shortRows ? 1 : 0);
     EXPECT_EQ(CountShown("končí uprostřed řádku dat"), c.told ? 1 : 0);
     if (c.told) {
       EXPECT_EQ(CountShown(c.told), 1);
@@ -275,6 +281,7 @@ TEST_F(StandardImport, AFileCutInsideARowFailsItsCompartment) {
     }
     if (c.size == 539) {
       EXPECT_EQ(CountShown("PP.FST\" je kratší, než uvádí jeho záhlaví: má jen 3 z 5 řádků dat."), 1);
+      EXPECT_EQ(CountShown(shortSummary + ", převedeno je jen to, co obsahuje. Zapsáno 4 oddělení do "), 1);
     }
   }
 }

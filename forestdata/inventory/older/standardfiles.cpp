@@ -233,6 +233,7 @@ void TPrenasecZeStandarduData::NextRecord() {
   if (AtDataEnd()) {
     if (tellShort_ && PocetDatovychRadku >= CisloNactenehoRadku) {
       tellShort_ = false;
+      readShort_ = true;
       Report("Soubor " + Quoted(FileName) + " je kratší, než uvádí jeho záhlaví: má jen " +
              IntToStr(CisloNactenehoRadku - 1) + " z " + IntToStr(PocetDatovychRadku) + " řádků dat.");
     }
@@ -491,6 +492,14 @@ void LoadOwnersFST(std::string_view fileName, TmajetkyMN& owners) {
   while (!reader->GetKonec()) {
     reader->NextRecord();
     if (reader->GetKonec()) break;
+    // The file ends inside this row: its missing values would load as
+    // empty ones, so the owner is left out.
+    if (reader->CutAfter() >= 0) {
+      Report("Soubor " + Quoted(fileName) + " končí uprostřed řádku dat, který začíná na bajtu " +
+             IntToStr(reader->SeekRadku) + ": řádek má celých jen " + IntToStr(reader->CutAfter()) + " z " +
+             IntToStr(reader->PocetHodnotHlavicky) + " hodnot; majitel z něj se nenačítá.");
+      break;
+    }
     owners.SetNovyPrvekVzdy(IntToStr(reader->CisloNactenehoRadku));
     TElement* e = owners.GetAktualniPrvek();
     if (!e) continue;

@@ -110,6 +110,9 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   // values it holds whole then; -1 for a row that is all there. Its values
   // from the cut on are empty or a piece.
   int CutAfter() const { return cutAfter_; }
+  // Reading from the start found fewer rows than the header counts (and
+  // said so).
+  bool ReadShort() const { return readShort_; }
 
   std::string OddelovacMeziNasobnymiHodnotami;
   int32_t SeekRadku = 0;
@@ -140,6 +143,7 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   // Rows missing at the file's end are still to be told: reading from the
   // start, not told yet.
   bool tellShort_ = true;
+  bool readShort_ = false;
   int cutAfter_ = -1;
 };
 

@@ -115,6 +115,7 @@ class StandardSource : public TPlanDataSource {
     if (failed_) return;
     if (lhcStream_.Reader) {
       lhcStream_.Reader->NextRecord();
+      NoteShort(lhcStream_);
       try {
         lhcStream_.RequireWholeRow();
       } catch (const EStandardImportError& e) {
@@ -194,6 +195,7 @@ class StandardSource : public TPlanDataSource {
   }
 
   std::string LoadedText() const override { return "Z IS HÚL načteno oddělení "; }
+  std::vector<std::string> ShortFiles() const override { return {shortFiles_.begin(), shortFiles_.end()}; }
 
  private:
   bool Edition98() const { return kind_ != kTypDatStandard1; }
@@ -227,7 +229,10 @@ class StandardSource : public TPlanDataSource {
       Report("Adresář ISHÚL \"" + unit.AdresarStandardu + "\" neexistuje.", MsgKind::Warning);
       return false;
     }
-    if (folder != folder_) indexed_ = false;
+    if (folder != folder_) {
+      indexed_ = false;
+      shortFiles_.clear();
+    }
     folder_ = folder;
     if (Edition98()) LoadCodeLists(unit);
     const std::string puvod = Edition98() ? "IS 98" : "IS 97";
@@ -306,6 +311,7 @@ class StandardSource : public TPlanDataSource {
     for (Stream* s : Streams()) {
       s->Reader->cistJenPoODD = false;
       s->Reader->konecJenDleRadku = false;
+      NoteShort(*s);
     }
     indexed_ = true;
   }
@@ -362,6 +368,11 @@ class StandardSource : public TPlanDataSource {
     land(jp_, pp_, bzl_, kJP, "JINY POZ ", ",JINY ");
   }
 
+  // Kept with the index: a later Reload reads the files no more from the start.
+  void NoteShort(const Stream& s) {
+    if (s.Reader && s.Reader->ReadShort()) shortFiles_.insert(s.Name);
+  }
+
   static int Field(std::string_view name) {
     for (int k = 0; k < kStandardFieldCount; ++k)
       if (kStandardFields[k] == name) return k;
@@ -373,6 +384,7 @@ class StandardSource : public TPlanDataSource {
   bool indexed_ = false;
   std::string folder_;
   Stream pp_, bzl_, jp_, lhcStream_;
+  std::set<std::string> shortFiles_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/base/paths.h"
 #include "core/elements/catalogue.h"
@@ -13,6 +14,7 @@
 #include "forestdata/inventory/kev98/writer.h"
 #include "forestdata/inventory/tools/kevutils.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/records/model/records.h"
 #include "platform/ui.h"
 #include "tables/table.h"
@@ -131,6 +133,19 @@ void TConvertLesniCelek::DoIt() {
   if (written < count) {
     Report(fmt::format("Konverze nebyla dokončena: zapsáno {} z {} oddělení do {}.", written, count,
                        KEVOutputDirectory),
+           MsgKind::Error);
+    return;
+  }
+  // A file with fewer rows than its header counts is read as far as it
+  // goes: the output holds what it held, and the run says it is not whole.
+  const TPlanDataSource* read = unit->Source(unit->GetTypDat());
+  if (const std::vector<std::string> cut = read ? read->ShortFiles() : std::vector<std::string>(); !cut.empty()) {
+    const std::string files = fmt::format("{}", fmt::join(cut, ", "));
+    const std::string what =
+        cut.size() == 1
+            ? "soubor " + files + " je kratší, než uvádí jeho záhlaví, převedeno je jen to, co obsahuje"
+            : "soubory " + files + " jsou kratší, než uvádí jejich záhlaví, převedeno je jen to, co obsahují";
+    Report(fmt::format("Konverze není úplná: {}. Zapsáno {} oddělení do {}.", what, written, KEVOutputDirectory),
            MsgKind::Error);
     return;
   }

@@ -241,8 +241,8 @@ void TLesniCelek::RegisterOpenedFolders() {
 
 namespace {
 // A caller that held the unit across a message run reaches it freed, its
-// modules let go of: one made now would reopen its tables on a unit that is
-// gone. The caller stops as a read stopped by the closing does.
+// modules and children let go of: one made now would reopen its tables, or
+// hang a new child, on a unit that is gone. The caller stops as a read stopped by the closing does.
 void RefuseNewModuleWhenFreed(const TLesniCelek& unit) {
   if (unit.IsBeingFreed()) throw EUnitClosedWhileReading();
 }
@@ -259,6 +259,7 @@ TLHC* TLesniCelek::GetLHC() {
 
 TOwnerEntity* TLesniCelek::GetCiselnik() {
   if (TOwnerEntity* c = ciselnik_.get()) return c;
+  RefuseNewModuleWhenFreed(*this);
   auto* c = new tciselnik();
   SetNextElement(c);
   ciselnik_ = c;
@@ -267,6 +268,7 @@ TOwnerEntity* TLesniCelek::GetCiselnik() {
 
 TCiselFenra* TLesniCelek::GetCiselFenra() {
   if (TCiselFenra* f = ciselFenra_.get()) return f;
+  RefuseNewModuleWhenFreed(*this);
   auto* f = new TCiselFenra();
   f->SetName("CiselFenra");
   SetNextElement(f);
@@ -286,6 +288,7 @@ namespace {
 // The unit's child in the slot, made and adopted on first use.
 template <class T> T* OwnChild(TLesniCelek& unit, ElementRef<T>& ref) {
   if (T* t = ref.get()) return t;
+  RefuseNewModuleWhenFreed(unit);
   auto* t = new T();
   unit.SetNextElement(t);
   ref = t;

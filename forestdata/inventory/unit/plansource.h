@@ -53,6 +53,9 @@ class TPlanDataSource {
   // The status text after a compartment was loaded ("Z kevu 97 načteno
   // oddělení "); the unit appends the compartment's number.
   virtual std::string LoadedText() const = 0;
+  // The files read so far that hold fewer rows than they say (told when
+  // found): read as far as they go, so the unit lacks what the rest held.
+  virtual std::vector<std::string> ShortFiles() const { return {}; }
 };
 
 using PlanDataSourceFactory = std::function<std::unique_ptr<TPlanDataSource>(TLesniCelek&)>;
