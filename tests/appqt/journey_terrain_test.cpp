@@ -58,6 +58,25 @@ class TerrainJourney : public ChecksJourney {
     Data()->SetNextElement(layer);
     return features;
   }
+  // The window opened on two contours of a layer imported from a file, the
+  // contours chosen, the spot heights left out: the button that builds.
+  void OpenOnTwoContours(QPushButton*& build) {
+    ASSERT_NE(Open(), nullptr) << Boxes();
+    TRectEntity* lines = ImportedLayer("VRSTEVNICE.shp", "LIN");
+    AddContour(lines, "400", {{-720500, -1050200}, {-720400, -1050200}, {-720300, -1050200}});
+    AddContour(lines, "410", {{-720500, -1050100}, {-720400, -1050100}, {-720300, -1050100}});
+    ASSERT_NE(Press("Vrstvy", "Terénní síť"), nullptr) << Boxes();
+    ASSERT_TRUE(RunUntil([] { return Window() && Window()->GetVisible() && Control<QPushButton>("VytvoritSit"); }))
+        << Boxes();
+    auto* contours = Control<QComboBox>("VrstvaVrstevnic");
+    auto* withSpots = Control<QCheckBox>("PouzitKoty");
+    build = Control<QPushButton>("VytvoritSit");
+    ASSERT_TRUE(contours && withSpots && build);
+    contours->setCurrentIndex(contours->findText("Linie (VRSTEVNICE.shp)"));
+    withSpots->setChecked(false);
+    Settle();
+    Map()->SetText("");
+  }
   static int EdgesDrawn() {
     TElement* e = Data()->FindElementByName("TEREN_HRANY");
     return e && e->AsEntity() ? e->AsEntity()->GetCount() : -1;
@@ -121,21 +140,8 @@ TEST_F(TerrainJourney, ThePlannerPicksTheLayersAndSeesTheNetworkWithItsCounts) {
 // second run under the first: the button waits disabled, and the network is
 // made and drawn once, with its counts in the status line.
 TEST_F(TerrainJourney, ASecondPressDuringTheRunStartsNothing) {
-  ASSERT_NE(Open(), nullptr) << Boxes();
-  TRectEntity* lines = ImportedLayer("VRSTEVNICE.shp", "LIN");
-  AddContour(lines, "400", {{-720500, -1050200}, {-720400, -1050200}, {-720300, -1050200}});
-  AddContour(lines, "410", {{-720500, -1050100}, {-720400, -1050100}, {-720300, -1050100}});
-  ASSERT_NE(Press("Vrstvy", "Terénní síť"), nullptr) << Boxes();
-  ASSERT_TRUE(RunUntil([] { return Window() && Window()->GetVisible() && Control<QPushButton>("VytvoritSit"); }))
-      << Boxes();
-  auto* contours = Control<QComboBox>("VrstvaVrstevnic");
-  auto* withSpots = Control<QCheckBox>("PouzitKoty");
-  auto* build = Control<QPushButton>("VytvoritSit");
-  ASSERT_TRUE(contours && withSpots && build);
-  contours->setCurrentIndex(contours->findText("Linie (VRSTEVNICE.shp)"));
-  withSpots->setChecked(false);
-  Settle();
-  Map()->SetText("");
+  QPushButton* build = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenOnTwoContours(build));
   struct Moment {
     const char* name;
     bool (*now)(TEntity* data);
@@ -180,21 +186,8 @@ TEST_F(TerrainJourney, ASecondPressDuringTheRunStartsNothing) {
 // While the network is made, the progress window names the work; it goes
 // when the work is done.
 TEST_F(TerrainJourney, TheRunShowsItsProgressUntilItEnds) {
-  ASSERT_NE(Open(), nullptr) << Boxes();
-  TRectEntity* lines = ImportedLayer("VRSTEVNICE.shp", "LIN");
-  AddContour(lines, "400", {{-720500, -1050200}, {-720400, -1050200}, {-720300, -1050200}});
-  AddContour(lines, "410", {{-720500, -1050100}, {-720400, -1050100}, {-720300, -1050100}});
-  ASSERT_NE(Press("Vrstvy", "Terénní síť"), nullptr) << Boxes();
-  ASSERT_TRUE(RunUntil([] { return Window() && Window()->GetVisible() && Control<QPushButton>("VytvoritSit"); }))
-      << Boxes();
-  auto* contours = Control<QComboBox>("VrstvaVrstevnic");
-  auto* withSpots = Control<QCheckBox>("PouzitKoty");
-  auto* build = Control<QPushButton>("VytvoritSit");
-  ASSERT_TRUE(contours && withSpots && build);
-  contours->setCurrentIndex(contours->findText("Linie (VRSTEVNICE.shp)"));
-  withSpots->setChecked(false);
-  Settle();
-  Map()->SetText("");
+  QPushButton* build = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenOnTwoContours(build));
   // The processes the progress window shows, by the names they give.
   auto shownProcesses = [] {
     std::vector<std::string> names;

@@ -569,6 +569,17 @@ class ImageWindowTest : public ::testing::Test {
       services.pump.ProcessMessages();
     }
   }
+  // The PDF printer on A4 at 150 dpi, as a print without a print server takes.
+  static void UsePdfPrinter() {
+    RegisterPrintModule();
+    Services().Install(QtPrinterServices());
+    TDeviceMode mode;
+    mode.Fields = TDeviceMode::fmOrientation | TDeviceMode::fmPaperSize | TDeviceMode::fmResolution;
+    mode.PaperWidth = 210;
+    mode.PaperHeight = 297;
+    mode.Resolution = 150;
+    Printer().SetPrinter(kPdfPrinterDevice, "", "", mode);
+  }
   TElement* SampleMap() {
     Owned<TRectEntity> root = MakeOwned<TRectEntity>();
     root->SetName("DATA");
@@ -705,14 +716,7 @@ TEST_F(ImageWindowTest, ShowsTheSampleMapWithItsScale) {
 }
 
 TEST_F(ImageWindowTest, CloseAfterPrintingPrintsTheFirstDrawingThenCloses) {
-  RegisterPrintModule();
-  Services().Install(QtPrinterServices());
-  TDeviceMode mode;
-  mode.Fields = TDeviceMode::fmOrientation | TDeviceMode::fmPaperSize | TDeviceMode::fmResolution;
-  mode.PaperWidth = 210;
-  mode.PaperHeight = 297;
-  mode.Resolution = 150;
-  Printer().SetPrinter(kPdfPrinterDevice, "", "", mode);
+  UsePdfPrinter();
   const auto pdf =
       std::filesystem::temp_directory_path() / ("sulka_imagewindow_" + std::to_string(::getpid()) + ".pdf");
   std::filesystem::remove(pdf);
@@ -743,14 +747,7 @@ TEST_F(ImageWindowTest, CloseAfterPrintingPrintsTheFirstDrawingThenCloses) {
 // found the interpret busy and put a blank page in the file: the print now
 // waits for the drawing to end, then prints the map.
 TEST_F(ImageWindowTest, APrintAskedForWhileTheDrawingRunsWaitsForIt) {
-  RegisterPrintModule();
-  Services().Install(QtPrinterServices());
-  TDeviceMode mode;
-  mode.Fields = TDeviceMode::fmOrientation | TDeviceMode::fmPaperSize | TDeviceMode::fmResolution;
-  mode.PaperWidth = 210;
-  mode.PaperHeight = 297;
-  mode.Resolution = 150;
-  Printer().SetPrinter(kPdfPrinterDevice, "", "", mode);
+  UsePdfPrinter();
   const auto pdf =
       std::filesystem::temp_directory_path() / ("sulka_busyprint_" + std::to_string(::getpid()) + ".pdf");
   std::filesystem::remove(pdf);
