@@ -83,6 +83,8 @@ SULKA_DEFINE_CLASS(TInterpretContainer, kUnit) {}
 // ---------------------------------------------------------------------------
 // TISInstance
 
+TInterpret* TISInstance::GetInterpret() const { return interpret_.get(); }
+
 void TISInstance::SetInterpret(TInterpret* interpret) {
   TInterpret* old = interpret_.get();
   if (old == interpret) {
@@ -564,6 +566,8 @@ void TInterpretLayer::SetUseSymbol(bool v) {
   useSymbol_ = v;
   Push("USESYMBOL", v ? "TRUE" : "FALSE");
 }
+
+TInterpret* TInterpretLayer::GetInterpret() const { return interpret_.get(); }
 
 void TInterpretLayer::SetInterpret(TInterpret* interpret) {
   TInterpret* old = interpret_.get();

@@ -26,7 +26,8 @@ class TISInstance : public TOwnerEntity {
  public:
   TISInstance() = default;
 
-  virtual TInterpret* GetInterpret() const { return interpret_.get(); }
+  // Out of line: TInterpret is only declared here.
+  virtual TInterpret* GetInterpret() const;
   // Frees the previous interpret; the new one is held as a child.
   virtual void SetInterpret(TInterpret* interpret);
   virtual bool IsItsElement(TElement* e) const { return e && e == element_.get(); }
@@ -162,7 +163,7 @@ class TInterpretLayer : public TRectEntity {
   bool GetUseSymbol() const { return useSymbol_; }
   void SetUseSymbol(bool v);
   bool SwitchedOff = false;
-  TInterpret* GetInterpret() const { return interpret_.get(); }
+  TInterpret* GetInterpret() const;
   // Owned, not a child; the layer's settings are pushed into it.
   virtual void SetInterpret(TInterpret* interpret);
   std::string GetInterpretName() const;

@@ -19,6 +19,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 #include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "core/tools/world.h"
 #include "geometry/rectentity.h"
 #include "maintool_fixture.h"
