@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -72,6 +73,7 @@ SULKA_DEFINE_CLASS(TCreateParcelModelFromDKM, kUnit) {
   b.Boolean<&C::VGI, &C::VGI>("VGI");
   b.String<&C::FileName1, &C::FileName1>("FileName1");
   b.Boolean<&C::RCoord, &C::RCoord>("RCoord");
+  b.Integer<&C::TXAgain, &C::TXAgain>("TXAgain");
 }
 
 TCreateParcelModelFromDKM::TCreateParcelModelFromDKM() : diagnostics_(nullptr) {}
@@ -191,6 +193,7 @@ void TCreateParcelModelFromDKM::LoadFile() {
   runLines_.clear();
   undo_ = RunUndo();
   linesBefore_.clear();
+  TXAgain = 0;
   area_ = nullptr;
   hole_ = nullptr;
   collecting_ = false;
@@ -229,6 +232,7 @@ void TCreateParcelModelFromDKM::LoadFile() {
   RunUserDialog();
   if (!alive()) return;
   TransformBySheets();
+  if (VGI) MergeWithEarlierReads();
   if (VGI && TrafoRequired) FitRunPartsToTheirLines();
   if (auto* lin = GetLIN_PAR() ? GetLIN_PAR()->As<TRectEntity>() : nullptr) lin->ExtendByChildren();
 }
@@ -405,6 +409,164 @@ TElement* TCreateParcelModelFromDKM::EqualLineBefore(TEntity* target, const TPol
   TElement* e = found->second.get();
   // Still there and still in the target (a message run may have taken it).
   return e && e->IsOwnedBy(target) ? e : nullptr;
+}
+
+std::vector<std::pair<double, double>> AreaVertices(TAreaElement* area) {
+  std::vector<std::pair<double, double>> points;
+  auto add = [&](TAreaElement* ring) {
+    for (int i = 0; i < ring->GetCoordsCount(); ++i) points.emplace_back(ring->GetCoordX(i), ring->GetCoordY(i));
+  };
+  add(area);
+  if (THolesEntity* holes = area->GetHoles())
+    for (TElement* e : holes->Children())
+      if (auto* hole = e ? e->As<TAreaElement>() : nullptr) add(hole);
+  std::sort(points.begin(), points.end());
+  return points;
+}
+
+namespace {
+// Whether two coordinates are one point's, read and transformed in two
+// runs. The sheet transformation evaluates its fit in long double (64-bit
+// mantissa) and rounds the result to double once; the same point through
+// the same sheet's fit differs at most in the last bits of the long double,
+// which can round to the neighbouring double but never further. So the two
+// doubles lie at most one unit in the last place apart: 2^-33 m below
+// 2^20 m, 2^-32 m up to 2^21 m, wherever S-JTSK puts a map. Without a
+// transformation they are equal.
+bool SameCoordinate(double a, double b) {
+  const double larger = std::max(std::fabs(a), std::fabs(b));
+  return std::fabs(a - b) <= std::nextafter(larger, HUGE_VAL) - larger;
+}
+
+bool SameVertices(const TPolyElement& a, const TPolyElement& b, bool forward) {
+  const int n = a.GetCoordsCount();
+  if (b.GetCoordsCount() != n) return false;
+  for (int i = 0; i < n; ++i) {
+    const int j = forward ? i : n - 1 - i;
+    if (!SameCoordinate(a.GetCoordX(i), b.GetCoordX(j)) || !SameCoordinate(a.GetCoordY(i), b.GetCoordY(j)))
+      return false;
+  }
+  return true;
+}
+
+bool SameArea(TAreaElement* a, TAreaElement* b) {
+  const auto va = AreaVertices(a), vb = AreaVertices(b);
+  if (va.size() != vb.size()) return false;
+  for (size_t i = 0; i < va.size(); ++i)
+    if (!SameCoordinate(va[i].first, vb[i].first) || !SameCoordinate(va[i].second, vb[i].second)) return false;
+  return true;
+}
+
+// The ends' lesser X: the same for a line and its reverse, and within the
+// tolerance of SameCoordinate for a line read again.
+double EndKey(const TPolyElement& line) {
+  return std::min(line.GetCoordX(0), line.GetCoordX(line.GetCoordsCount() - 1));
+}
+
+TPolyLineElement* LineOfFeature(TElement* e) {
+  auto* f = e ? e->As<TMaveLElement>() : nullptr;
+  auto* line = f && f->GetGeometry() ? f->GetGeometry()->As<TPolyLineElement>() : nullptr;
+  return line && line->GetCoordsCount() >= 2 ? line : nullptr;
+}
+}  // namespace
+
+void TCreateParcelModelFromDKM::MergeWithEarlierReads() {
+  TEntity* lin = GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr;
+  if (!lin) return;
+  std::unordered_set<const TElement*> ofRun;
+  for (const ElementRef<TElement>& ref : runLines_)
+    if (ref.get()) ofRun.insert(ref.get());
+  struct Before {
+    double key;
+    TMaveLElement* feature;
+    TPolyLineElement* line;
+    bool taken;
+  };
+  std::vector<Before> before;
+  for (TElement* e : lin->Children())
+    if (TPolyLineElement* line = e && !ofRun.contains(e) ? LineOfFeature(e) : nullptr)
+      before.push_back({EndKey(*line), e->As<TMaveLElement>(), line, false});
+  if (before.empty()) return;
+  std::sort(before.begin(), before.end(), [](const Before& a, const Before& b) { return a.key < b.key; });
+  // Each line there stands for one line of the run: a boundary two parcels
+  // of the file list twice is there twice.
+  struct Kept {
+    TPolyLineElement* line;
+    bool reversed;
+  };
+  std::unordered_map<const TElement*, Kept> keptFor;
+  std::vector<TElement*> gone;
+  for (const ElementRef<TElement>& ref : runLines_) {
+    TPolyLineElement* line = LineOfFeature(ref.get());
+    if (!line) continue;
+    const double key = EndKey(*line), slack = std::nextafter(std::fabs(key), HUGE_VAL) - std::fabs(key);
+    auto it = std::lower_bound(before.begin(), before.end(), key - slack,
+                               [](const Before& b, double k) { return b.key < k; });
+    for (; it != before.end() && it->key <= key + slack; ++it) {
+      if (it->taken) continue;
+      const bool forward = SameVertices(*line, *it->line, true);
+      if (!forward && !SameVertices(*line, *it->line, false)) continue;
+      it->taken = true;
+      auto* run = ref->As<TMaveLElement>();
+      TMaveLElement* kept = it->feature;
+      undo_.lineStates.push_back({ElementRef<TElement>(kept), kept->Druh, kept->Barva, kept->Znacka, kept->Presnost});
+      kept->Druh = run->Druh;
+      kept->Barva = run->Barva;
+      kept->Znacka = run->Znacka;
+      kept->Presnost = run->Presnost;
+      keptFor.emplace(line, Kept{it->line, !forward});
+      gone.push_back(run);
+      break;
+    }
+  }
+  if (gone.empty()) return;
+  // The run's rings and holes go along the lines there instead.
+  auto relink = [&](TPolyLineAreaElement* ring) {
+    for (int i = 0; i < ring->GetCount(); ++i) {
+      const auto found = keptFor.find(ring->GetElement(i));
+      if (found == keptFor.end()) continue;
+      const bool origin = ring->GetLineOrigin(i) != found->second.reversed;
+      ring->DeleteElement(i);
+      ring->InsertLine(i, found->second.line, origin);
+    }
+  };
+  std::vector<Tgis_ParcelaCast*> runParts;
+  std::unordered_set<const TElement*> madeByRun;
+  for (const ElementRef<TElement>& ref : undo_.parts) {
+    auto* part = ref.get() ? ref->As<Tgis_ParcelaCast>() : nullptr;
+    if (!part) continue;
+    runParts.push_back(part);
+    madeByRun.insert(part);
+    auto* area = part->GetGeometry() ? part->GetGeometry()->As<TPolyLineAreaElement>() : nullptr;
+    if (!area) continue;
+    relink(area);
+    if (THolesEntity* holes = area->GetHoles())
+      for (TElement* h : holes->Children())
+        if (auto* hole = h ? h->As<TPolyLineAreaElement>() : nullptr) relink(hole);
+  }
+  for (TElement* e : gone) e->Free();
+  // A part of the run whose parcel had a part of the same area before is
+  // that part read again: the one there stays, takes the run's colour and
+  // stands for it in the model.
+  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
+  std::unordered_set<const TElement*> foundAgain;
+  for (Tgis_ParcelaCast* part : runParts) {
+    Tgis_Parcela* parcel = part->GetParcela();
+    auto* area = part->GetGeometry() ? part->GetGeometry()->As<TAreaElement>() : nullptr;
+    if (!parcel || !area) continue;
+    for (TElement* e : parcel->Children()) {
+      auto* there = e ? e->As<Tgis_ParcelaCast>() : nullptr;
+      auto* old = there && there->GetGeometry() ? there->GetGeometry()->As<TAreaElement>() : nullptr;
+      if (!old || madeByRun.contains(there) || foundAgain.contains(there) || !SameArea(area, old)) continue;
+      foundAgain.insert(there);
+      there->Barva = part->Barva;
+      there->Znacka = part->Znacka;
+      if (model && model->GetActualParCast() == part) model->SetActualParCast(there);
+      part->Free();
+      ++TXAgain;
+      break;
+    }
+  }
 }
 
 TElement* TCreateParcelModelFromDKM::CloseLineInto(TEntity* target, int32_t group, int32_t colour, int32_t symbol) {

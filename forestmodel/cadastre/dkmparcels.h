@@ -32,6 +32,7 @@ class Tgis_Katastr;
 class Tgis_Parcela;
 class Tgis_ParcelaCast;
 class Tgis_SkupinaParcel;
+class TAreaElement;
 
 class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   SULKA_CLASS(TCreateParcelModelFromDKM, TCreateParcelModelFromDGN)
@@ -44,6 +45,9 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   std::string FileName1;
   // Points are relative to the offsets of the header record.
   bool RCoord = false;
+  // VGI: the parcel parts the model held before the run that the run read
+  // again (set during the run).
+  int32_t TXAgain = 0;
 
   // --- the steps ---
   // After the file or files have been read.
@@ -165,6 +169,10 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   bool HoldsBoundaryLines() const;
   // The line the target held before the run with the vertices of this one.
   TElement* EqualLineBefore(TEntity* target, const TPolyLineElement& line);
+  // A VGI map read again: the run's lines and parts that the model held
+  // before, where they lie after the sheet transformation, give way to the
+  // ones there, which take the run's attributes.
+  void MergeWithEarlierReads();
   // Per target, its lines before the run by their vertices.
   std::unordered_map<const TEntity*, std::unordered_map<std::string, ElementRef<TElement>>> linesBefore_;
 
@@ -179,6 +187,11 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   ElementRef<TPolyLineAreaElement> hole_;
   std::vector<std::string_view> tokens_;
 };
+
+// The vertices of an area's ring and of its holes, in one order, so that
+// the same area built again from the same lines compares equal whichever
+// vertex its rings start at.
+std::vector<std::pair<double, double>> AreaVertices(TAreaElement* area);
 
 // The tokens of a line: separated by blanks, tabs and NUL characters.
 void SplitVgiTokens(std::string_view line, std::vector<std::string_view>& tokens);

@@ -906,24 +906,6 @@ void TCreateParcelModelFromISKN::AddParcelPart(const std::string& text, int32_t 
   GiveArea(part, area);
 }
 
-namespace {
-// The vertices of an area's ring and of its holes, in one order, so that
-// the same area built again from the same lines compares equal whichever
-// vertex its rings start at.
-std::vector<std::pair<double, double>> AreaVertices(TAreaElement* area) {
-  std::vector<std::pair<double, double>> points;
-  auto add = [&](TAreaElement* ring) {
-    for (int i = 0; i < ring->GetCoordsCount(); ++i) points.emplace_back(ring->GetCoordX(i), ring->GetCoordY(i));
-  };
-  add(area);
-  if (THolesEntity* holes = area->GetHoles())
-    for (TElement* e : holes->Children())
-      if (auto* hole = e ? e->As<TAreaElement>() : nullptr) add(hole);
-  std::sort(points.begin(), points.end());
-  return points;
-}
-}  // namespace
-
 void TCreateParcelModelFromISKN::GiveArea(Tgis_ParcelaCast* part, TAreaElement* area) {
   // The area an earlier read gave the part goes, the lines it was built
   // from being the ones read now; one of the same vertices stays as it is.

@@ -3,6 +3,7 @@
 // the parcels built while reading, the holes, and one file of the older
 // format through areas and texts.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/elements/owned.h"
+#include "core/files/objectfile.h"
 #include "core/tools/world.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/tmptext.h"
@@ -35,6 +37,39 @@ std::string Ring(double x, double y, double side = 100) {
          pt(x, y + side) + "\nL " + pt(x, y) + "\n";
 }
 
+// A VGI map in an old sheet grid: the grid of one sheet that moves its
+// points by (kDx, kDy) into model coordinates, and a file with parcels 7 and
+// 8 (8 with a hole) in that sheet, parcel 7 from (x, y) of the grid.
+constexpr double kDx = -700000, kDy = -1300000;
+struct SheetMap {
+  Owned<TMaps_SK> grid;
+  double x = 0, y = 0;
+  std::string text;
+};
+SheetMap MapInOneSheet() {
+  SheetMap map;
+  map.grid.reset(new TMaps_SK());
+  map.grid->Klad_Code = 1;
+  auto* sheet = new TMap_SK();
+  sheet->SetFullName("VS-I-1");
+  map.grid->AddMap(sheet);
+  map.grid->Sort();
+  sheet->X1 = sheet->X4 = sheet->GetMinX_SK() + kDx;
+  sheet->X2 = sheet->X3 = sheet->GetMaxX_SK() + kDx;
+  sheet->Y1 = sheet->Y2 = sheet->GetMaxY_SK() + kDy;
+  sheet->Y3 = sheet->Y4 = sheet->GetMinY_SK() + kDy;
+  map.grid->UpdateAll();
+  // Model coordinates are the file's negated: the ring lies in the sheet
+  // when the file holds the negated grid coordinates.
+  const double x = map.x = sheet->GetMinX_SK() + 1000, y = map.y = sheet->GetMinY_SK() + 1000;
+  map.text = "&V KU1 0 0\n&D S=2\n&O KLADPAR\n&A PARCIS=7\n" + Ring(-x - 100, -y - 100) +
+             "&O KLADPAR\n&A PARCIS=8\n" + Ring(-x - 300, -y - 100) + "NL " + std::to_string(-x - 250) + " " +
+             std::to_string(-y - 50) + "\nL " + std::to_string(-x - 220) + " " + std::to_string(-y - 50) + "\nL " +
+             std::to_string(-x - 220) + " " + std::to_string(-y - 20) + "\nL " + std::to_string(-x - 250) + " " +
+             std::to_string(-y - 50) + "\n";
+  return map;
+}
+
 class CadastreVgiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,6 +81,9 @@ class CadastreVgiTest : public ::testing::Test {
     linPar.reset(new TRectEntity());
     arePar.reset(new TRectEntity());
     tool.reset(new TCreateParcelModelFromDKM());
+    Wire();
+  }
+  void Wire() {
     tool->SetParcelModel(model.get());
     tool->SetLIN_PAR(linPar.get());
     tool->SetARE_PAR(arePar.get());
@@ -71,6 +109,58 @@ class CadastreVgiTest : public ::testing::Test {
   void Run(const std::string& text, const char* name = "parcely.vgi") {
     tool->FileName = File(text, name);
     tool->DoIt();
+  }
+  // The lines, the parcels with their parts' rings and holes and the parts
+  // of ARE_PAR, every coordinate to the last bit.
+  std::string Picture() {
+    std::string out;
+    auto points = [&](const TPolyElement& poly) {
+      for (int i = 0; i < poly.GetCoordsCount(); ++i)
+        out += fmt::format(" {:a} {:a}", poly.GetCoordX(i), poly.GetCoordY(i));
+      out += "\n";
+    };
+    for (TElement* e : linPar->Children()) {
+      auto* f = e->As<TMavelLineElement>();
+      out += fmt::format("line {} {} {} {}:", f->Druh, f->Barva, f->Znacka, f->Presnost);
+      points(*f->GetGeometry()->As<TPolyElement>());
+    }
+    auto part = [&](TElement* e) {
+      auto* p = e->As<Tgis_ParcelaCast>();
+      auto* area = p->GetGeometry()->As<TAreaElement>();
+      out += fmt::format("part {} of {}/{}:", p->Barva, p->GetParcela()->GetCislo(), p->GetParcela()->GetPARPOD());
+      points(*area);
+      if (area->GetHoles())
+        for (TElement* h : area->GetHoles()->Children()) {
+          out += " hole:";
+          points(*h->As<TPolyElement>());
+        }
+    };
+    for (TElement* k : model->Children())
+      if (auto* ku = k->As<Tgis_Katastr>(); ku && ku->GetParcely())
+        for (TElement* e : ku->GetParcely()->Children()) {
+          out += fmt::format("parcel {}/{} {}\n", e->As<Tgis_Parcela>()->GetCislo(),
+                             e->As<Tgis_Parcela>()->GetPARPOD(), e->As<Tgis_Parcela>()->Barva);
+          for (TElement* p : e->AsEntity()->Children())
+            if (p->Is<Tgis_ParcelaCast>()) part(p);
+        }
+    out += "ARE_PAR\n";
+    for (TElement* e : arePar->Children()) part(e);
+    return out;
+  }
+  // The model and its two layers as an object file holds them.
+  std::string SavedData() {
+    Owned<TQuickEntity> data(new TQuickEntity());
+    for (TElement* e : {static_cast<TElement*>(model.get()), static_cast<TElement*>(linPar.get()),
+                        static_cast<TElement*>(arePar.get())})
+      data->SetNextElement(e);
+    const std::string path = (tmp / "data.fnr").string();
+    Owned<TSave> save(new TSave());
+    save->SetPropertyText("FileName", path);
+    save->SetInput(data.get());
+    save->DoIt();
+    data->SetClearIt(true);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   Tgis_Parcela* Parcel(int32_t parcis, int32_t parpod) { return FindParcel(model.get(), parcis, parpod); }
   static Tgis_ParcelaCast* PartOf(Tgis_Parcela* parcel) { return FirstPart(parcel); }
@@ -328,26 +418,10 @@ TEST_F(CadastreVgiTest, SheetGridAndSecondFile) {
 // boxes, the parcel's and the layer's must follow, or the map culls the
 // parts and the whole-map view looks for them where the file had them.
 TEST_F(CadastreVgiTest, SheetTransformationMovesThePartsBoxesWithTheirLines) {
-  constexpr double kDx = -700000, kDy = -1300000;
-  Owned<TMaps_SK> grid(new TMaps_SK());
-  grid->Klad_Code = 1;
-  auto* sheet = new TMap_SK();
-  sheet->SetFullName("VS-I-1");
-  grid->AddMap(sheet);
-  grid->Sort();
-  sheet->X1 = sheet->X4 = sheet->GetMinX_SK() + kDx;
-  sheet->X2 = sheet->X3 = sheet->GetMaxX_SK() + kDx;
-  sheet->Y1 = sheet->Y2 = sheet->GetMaxY_SK() + kDy;
-  sheet->Y3 = sheet->Y4 = sheet->GetMinY_SK() + kDy;
-  grid->UpdateAll();
-  tool->SetGusterberg(grid.get());
-  // Model coordinates are the file's negated: the ring lies in the sheet
-  // when the file holds the negated grid coordinates.
-  const double x = sheet->GetMinX_SK() + 1000, y = sheet->GetMinY_SK() + 1000;
-  Run("&V KU1 0 0\n&D S=2\n&O KLADPAR\n&A PARCIS=7\n" + Ring(-x - 100, -y - 100) + "&O KLADPAR\n&A PARCIS=8\n" +
-      Ring(-x - 300, -y - 100) + "NL " + std::to_string(-x - 250) + " " + std::to_string(-y - 50) + "\nL " +
-      std::to_string(-x - 220) + " " + std::to_string(-y - 50) + "\nL " + std::to_string(-x - 220) + " " +
-      std::to_string(-y - 20) + "\nL " + std::to_string(-x - 250) + " " + std::to_string(-y - 50) + "\n");
+  SheetMap map = MapInOneSheet();
+  const double x = map.x, y = map.y;
+  tool->SetGusterberg(map.grid.get());
+  Run(map.text);
   ASSERT_EQ(tool->Error, 0);
   ASSERT_TRUE(tool->TrafoFinished);
   EXPECT_NEAR(Line(0)->GetMinX(), x + kDx, 1e-3);
@@ -366,6 +440,48 @@ TEST_F(CadastreVgiTest, SheetTransformationMovesThePartsBoxesWithTheirLines) {
   }
   EXPECT_NEAR(arePar->GetMinX(), x + kDx, 1e-3);
   EXPECT_NEAR(arePar->GetMaxY(), y + 100 + kDy, 1e-3);
+}
+
+// The same map read a second time into the project, in an old sheet grid
+// and in the national grid: the lines and parts of the first read are found
+// again where the first read put them (after the sheet transformation) and
+// updated, nothing is stored twice, and a parcel of another map read before
+// stays. The model, its layers and the object file holding them are as
+// after one read.
+TEST_F(CadastreVgiTest, AMapReadAgainUpdatesWhatIsThere) {
+  for (const bool sheetGrid : {true, false}) {
+    SCOPED_TRACE(sheetGrid ? "old sheet grid" : "national grid");
+    TearDown();
+    SetUp();
+    SheetMap map = MapInOneSheet();
+    if (!sheetGrid) map.text.replace(map.text.find("&D S=2\n"), 7, "");
+    auto read = [&](const std::string& text, const char* name) {
+      tool.reset(new TCreateParcelModelFromDKM());
+      Wire();
+      tool->SetGusterberg(map.grid.get());
+      tool->UserDialog.clear();
+      Run(text, name);
+      ASSERT_EQ(tool->Error, 0);
+      if (sheetGrid) ASSERT_TRUE(tool->TrafoFinished);
+    };
+    // Another map of the same cadastral area, read before.
+    read("&V KU1 0 0\n" + std::string(sheetGrid ? "&D S=2\n" : "") + "&O KLADPAR\n&A PARCIS=9\n" +
+             Ring(-map.x - 100, -map.y - 400),
+         "jina.vgi");
+    read(map.text, "parcely.vgi");
+    EXPECT_EQ(tool->TXAgain, 0);
+    const std::string once = Picture(), savedOnce = SavedData();
+    ASSERT_EQ(arePar->GetCount(), 3);
+    ASSERT_EQ(linPar->GetCount(), 4);
+    read(map.text, "parcely.vgi");
+    EXPECT_EQ(Picture(), once);
+    EXPECT_EQ(SavedData(), savedOnce);
+    EXPECT_EQ(arePar->GetCount(), 3);
+    EXPECT_EQ(linPar->GetCount(), 4);
+    EXPECT_EQ(ParcelCount(model.get()), 3);
+    // The parts found again are counted, by parcel.
+    EXPECT_EQ(tool->TXAgain, 2);
+  }
 }
 
 }  // namespace
