@@ -120,6 +120,12 @@ ReadResult ReaderRegistry::Open(const ReadRequest& request) const {
   return format->Open(request);
 }
 
+std::string ReaderRegistry::HeldKind(std::string_view kind, std::string_view path) const {
+  const ReaderFormat* format = Identify(kind, path);
+  if (!format || !format->HeldKind || format->Form != SourceForm::File) return {};
+  return format->HeldKind(FileHead(ResolvePath(path), kSniffBytes));
+}
+
 std::string ReaderRegistry::KindOfExtension(std::string_view upperExtension) const {
   for (const ReaderFormat& f : formats_)
     if (const ReaderExtension* e = f.FindExtension(upperExtension); e && !e->Kind.empty()) return e->Kind;

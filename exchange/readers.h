@@ -82,6 +82,10 @@ struct ReaderFormat {
   // kSniffBytes, fewer for a shorter file.
   std::function<bool(std::span<const uint8_t> head)> Sniff;
   std::function<ReadResult(const ReadRequest&)> Open;
+  // The layer kind a file of the format holds by what its first bytes say
+  // (a shapefile's header names its shapes); empty when they do not say. May
+  // be empty (the format does not tell).
+  std::function<std::string(std::span<const uint8_t> head)> HeldKind;
 
   bool ReadsKind(std::string_view kind) const;
   const ReaderExtension* FindExtension(std::string_view upperExtension) const;
@@ -102,6 +106,10 @@ class ReaderRegistry {
   // Identifies and opens; a path no format reads gives the problem
   // "cestu ... nečte žádný čtecí modul (vrstva ...)".
   ReadResult Open(const ReadRequest& request) const;
+  // The layer kind the file at the path holds by what it says of itself,
+  // asked of the format that reads it as a layer of that kind; empty when
+  // that format does not tell or the path is no file.
+  std::string HeldKind(std::string_view kind, std::string_view path) const;
 
   // The layer kind of a picked file by its extension (upper case, with its
   // point, compared exactly); kAnyFileKind when no format claims it.

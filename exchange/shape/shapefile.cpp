@@ -658,18 +658,29 @@ bool TShapeFileImport::TableReadable() {
   return false;
 }
 
+std::string ShapeTypeKind(int32_t type) {
+  using namespace shptype;
+  switch (type) {
+    case Polygon:
+    case PolygonZ:
+    case PolygonM: return "ARE";
+    case PolyLine:
+    case PolyLineZ:
+    case PolyLineM: return "LIN";
+    case Point:
+    case PointZ:
+    case PointM:
+    case MultiPoint:
+    case MultiPointZ:
+    case MultiPointM: return "PNT";
+    default: return {};
+  }
+}
+
 namespace {
 bool Takes(int32_t type, int kind) {
-  using namespace shptype;
-  switch (kind) {
-    case 0:
-      return type == Polygon || type == PolygonZ || type == PolygonM;
-    case 1:
-      return type == PolyLine || type == PolyLineZ || type == PolyLineM;
-    default:
-      return type == Point || type == PointZ || type == PointM || type == MultiPoint || type == MultiPointZ ||
-             type == MultiPointM;
-  }
+  static const char* const kKinds[] = {"ARE", "LIN", "PNT"};
+  return ShapeTypeKind(type) == kKinds[kind];
 }
 }  // namespace
 

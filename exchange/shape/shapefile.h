@@ -268,6 +268,11 @@ class TShapeFileImport : public TSourceReader {
   uint64_t holderTests_ = 0;
 };
 
+// The layer kind whose reader takes records of the shape type: "ARE" for
+// polygons, "LIN" for polylines, "PNT" for points and multipoints (with Z or
+// M too); empty for any other type.
+std::string ShapeTypeKind(int32_t type);
+
 // The coordinate system that the .prj file beside a layer file names (the
 // file's name with the extension .prj); nil when there is no such file or
 // it cannot be read.

@@ -30,6 +30,14 @@ bool IsShapefileHead(std::span<const uint8_t> head) {
   return first == 0 || first == h.GetShapeType();
 }
 
+// The header's shape type names what the file holds.
+std::string ShapefileHeldKind(std::span<const uint8_t> head) {
+  if (!IsShapefileHead(head)) return {};
+  TShpFileHeader h;
+  std::copy_n(head.begin(), kShpHeaderSize, h.Bytes.begin());
+  return ShapeTypeKind(h.GetShapeType());
+}
+
 ReadResult OpenShapefile(const ReadRequest& request) {
   Owned<TShapeFileImport> reader(new TShapeFileImport());
   reader->SetFileName(ResolvePath(request.Path));
@@ -69,6 +77,7 @@ void RegisterShapeFormat() {
   f.Extensions = {{".SHP", "ARE", false}};
   f.Sniff = IsShapefileHead;
   f.Open = OpenShapefile;
+  f.HeldKind = ShapefileHeldKind;
   Readers().Add(std::move(f));
 }
 

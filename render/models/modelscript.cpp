@@ -404,15 +404,35 @@ LayerLinesCheck CheckLayerLines(const TStringListElement& lines) {
   return out;
 }
 
+namespace {
+// What a layer of the kind holds, in the user's words.
+std::string KindWords(std::string_view kind) {
+  if (kind == "ARE") return "plochy";
+  if (kind == "LIN") return "linie";
+  if (kind == "PNT") return "body";
+  return std::string(kind);
+}
+}  // namespace
+
 std::string MissingLayerSource(const TLayerScript& layer) {
-  if (layer.GetKind() == "ELEMENT") return {};
+  const std::string kind = layer.GetKind();
+  if (kind == "ELEMENT") return {};
   const std::vector<std::string> paths = layer.PathList();
   if (paths.empty()) return "souboru ani složce „" + layer.Description + "“ nic neodpovídá.";
   for (const std::string& path : paths) {
     std::error_code ec;
     if (!HasWildcard(path) && !fs::exists(ResolvePath(path), ec)) return "soubor ani složka „" + path + "“ neexistuje.";
   }
-  return {};
+  // A reader takes only the records of its layer's kind: a layer whose every
+  // file holds another kind stays empty.
+  std::string held;
+  for (const std::string& path : paths) {
+    const std::string k = HasWildcard(path) ? std::string() : Readers().HeldKind(kind, path);
+    if (k.empty() || k == kind) return {};
+    if (held.empty()) held = k;
+  }
+  return "soubor „" + fs::path(paths.front()).filename().string() + "“ obsahuje " + KindWords(held) + ", řádek " +
+         kind + "= žádá " + KindWords(kind) + "; změňte začátek řádku na " + held + "=.";
 }
 
 void RegisterModelScriptModule() {

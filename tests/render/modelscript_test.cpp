@@ -35,6 +35,18 @@ class ModelScriptFolder : public ::testing::Test {
     std::ofstream(root_ / rel) << "x";
   }
   std::string Root() const { return root_.string() + "/"; }
+  // A shapefile of no records whose header names the shape type.
+  void ShapeHeader(const std::string& rel, uint8_t type) {
+    fs::create_directories((root_ / rel).parent_path());
+    std::string head(100, '\0');
+    head[2] = '\x27';  // file code 9994, big-endian
+    head[3] = '\x0a';
+    head[27] = 50;  // 100 bytes in 16-bit words, big-endian
+    head[28] = '\xe8';  // version 1000, little-endian
+    head[29] = '\x03';
+    head[32] = static_cast<char>(type);
+    std::ofstream(root_ / rel, std::ios::binary) << head;
+  }
 
   // Runs the creator over the lines and takes its model script.
   Owned<TModelScript> Create(const std::vector<std::string>& lines, const std::string& dataDir) {
@@ -79,9 +91,13 @@ TEST_F(ModelScriptFolder, PatternsExpandAgainstTheDataFolder) {
   }
 }
 
-// A layer brings nothing when its pattern matches nothing or a path it names
-// is not there; a block folder, a wildcard list and a class are there.
+// A layer brings nothing when its pattern matches nothing, a path it names
+// is not there or a shapefile it names holds another kind of shapes; a block
+// folder, a wildcard list and a class are there.
 TEST_F(ModelScriptFolder, MissingSourcesAreNamed) {
+  ShapeHeader("kinds/linie.shp", 3);
+  ShapeHeader("kinds/body.shp", 1);
+  ShapeHeader("kinds/plochy.shp", 15);
   struct Row {
     std::string line;
     std::string says;  // "" when the layer has its sources
@@ -93,6 +109,13 @@ TEST_F(ModelScriptFolder, MissingSourcesAreNamed) {
       {"ELEMENT=TInterpretLayer", ""},
       {"ARE=data/chybi.shp", "neexistuje"},
       {"ARE=data/*.none", "nic neodpovídá"},
+      {"ARE=kinds/linie.shp", "soubor „linie.shp“ obsahuje linie, řádek ARE= žádá plochy; změňte začátek řádku na LIN=."},
+      {"PNT=kinds/linie.shp", "obsahuje linie, řádek PNT= žádá body; změňte začátek řádku na LIN=."},
+      {"ARE=kinds/body.shp", "obsahuje body, řádek ARE= žádá plochy; změňte začátek řádku na PNT=."},
+      {"LIN=kinds/plochy.shp", "obsahuje plochy, řádek LIN= žádá linie; změňte začátek řádku na ARE=."},
+      {"LIN=kinds/linie.shp", ""},
+      {"ARE=kinds/plochy.shp", ""},
+      {"PNT=kinds/body.shp", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
