@@ -362,9 +362,13 @@ TEST_F(ProjectJourneyTest, EveryImportRowIsAddedOrRefusedAndTheStatusCountsThem)
       {{"VRSTEVNICE=" + bare}, 0, "Import vrstev: nepřibyla žádná vrstva. Nenačtené řádky: 1.",
        {"„VRSTEVNICE“ není druh vrstvy"}},
       {{"ARE=" + uses}, 1, "Import vrstev: přidána 1 vrstva (USES_P.shp).", {}},
-      {{"ARE=" + uses, "", "ARE=" + missing, "@COLOR=3", "LIN=" + uses}, 2,
-       "Import vrstev: přidány 2 vrstvy (USES_P.shp, USES_P.shp). Nenačtené řádky: 1.",
-       {"3. řádek „ARE=" + missing + "“: soubor ani složka „" + missing + "“ neexistuje"}},
+      // USES_P.shp holds areas: a row asking for its lines would bring an
+      // empty layer, and is refused saying what to write instead.
+      {{"ARE=" + uses, "", "ARE=" + missing, "@COLOR=3", "LIN=" + uses}, 1,
+       "Import vrstev: přidána 1 vrstva (USES_P.shp). Nenačtené řádky: 2.",
+       {"3. řádek „ARE=" + missing + "“: soubor ani složka „" + missing + "“ neexistuje",
+        "5. řádek „LIN=" + uses +
+            "“: soubor „USES_P.shp“ obsahuje plochy, řádek LIN= žádá linie; změňte začátek řádku na ARE=."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows.front());
