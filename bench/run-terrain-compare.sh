@@ -7,8 +7,9 @@
 # after a warm-up round. Before the rounds both outputs are described and
 # checked: vertices, edges, triangles, their total area beside the convex
 # hull's, checksums of the edge and triangle sets, what the two share, and
-# every contour segment kept. The two are different networks (greedy
-# against Delaunay). CPU and wall time, the growth of the heap's peak and
+# every contour segment kept; the same for one steep cone of 50
+# concentric rings (the row "rings network"). The two are different
+# networks (greedy against Delaunay). CPU and wall time, the growth of the heap's peak and
 # the one-minute load beside every figure. ROUNDS (5 unless set) rounds;
 # HILLS hills a side (5 unless set).
 #

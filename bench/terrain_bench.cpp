@@ -3,8 +3,10 @@
 // and link distance (100 m). Beside it the constrained Delaunay
 // triangulation of the same vertices and segments in CGAL: another network
 // (it joins vertices of one contour where ours prefers edges between
-// heights), timed only for orientation; bench/run-terrain-compare.sh sets
-// the two side by side in turns with their outputs compared.
+// heights), timed only for orientation. The same two over one steep cone
+// of 50 concentric rings of 2,000 vertices 6 m apart.
+// bench/run-terrain-compare.sh sets the two side by side in turns with
+// their outputs compared.
 
 #include <benchmark/benchmark.h>
 
@@ -26,13 +28,13 @@ namespace sulka {
 namespace {
 
 using namespace testing_terrain;
+using terrain_hills::MakeRings;
 using terrain_hills::MakeTerrain;
 using terrain_hills::Terrain;
 
-void BM_TerrainNetworkOfAHundredThousandContourVertices(benchmark::State& state) {
+void RunTool(benchmark::State& state, const Terrain& t) {
   RegisterAllClasses();
   ScopedHeadlessServices services;
-  const Terrain t = MakeTerrain();
   int32_t edges = 0, vertices = 0, examined = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -61,12 +63,10 @@ void BM_TerrainNetworkOfAHundredThousandContourVertices(benchmark::State& state)
   state.counters["candidates"] = examined;
   state.counters["peak_MB"] = static_cast<double>(PeakRssKb()) / 1024.0;
 }
-BENCHMARK(BM_TerrainNetworkOfAHundredThousandContourVertices)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_TerrainCgalConstrainedDelaunayOfTheSameVertices(benchmark::State& state) {
+void RunCgal(benchmark::State& state, const Terrain& t) {
   using K = CGAL::Exact_predicates_inexact_constructions_kernel;
   using CDT = CGAL::Constrained_Delaunay_triangulation_2<K, CGAL::Default, CGAL::Exact_predicates_tag>;
-  const Terrain t = MakeTerrain();
   size_t edges = 0;
   for (auto _ : state) {
     CDT cdt;
@@ -81,7 +81,19 @@ void BM_TerrainCgalConstrainedDelaunayOfTheSameVertices(benchmark::State& state)
   }
   state.counters["edges"] = static_cast<double>(edges);
 }
+
+void BM_TerrainNetworkOfAHundredThousandContourVertices(benchmark::State& state) { RunTool(state, MakeTerrain()); }
+BENCHMARK(BM_TerrainNetworkOfAHundredThousandContourVertices)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TerrainCgalConstrainedDelaunayOfTheSameVertices(benchmark::State& state) { RunCgal(state, MakeTerrain()); }
 BENCHMARK(BM_TerrainCgalConstrainedDelaunayOfTheSameVertices)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One steep cone of 50 concentric contour rings (terrain_hills.h).
+void BM_TerrainNetworkOfFiftyConcentricRings(benchmark::State& state) { RunTool(state, MakeRings()); }
+BENCHMARK(BM_TerrainNetworkOfFiftyConcentricRings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TerrainCgalConstrainedDelaunayOfTheConcentricRings(benchmark::State& state) { RunCgal(state, MakeRings()); }
+BENCHMARK(BM_TerrainCgalConstrainedDelaunayOfTheConcentricRings)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace sulka

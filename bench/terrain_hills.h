@@ -62,4 +62,27 @@ inline Terrain MakeTerrain(int hills = kHills) {
   return t;
 }
 
+// The contours of a single steep cone: 50 concentric rings 6 m apart of
+// 2,000 vertices each (100,000 vertices), at coordinates of the national
+// grid. The inner rings' vertices lie centimetres apart while the
+// neighbouring ring is metres away, so every vertex looks far past its own
+// ring's dense edges, and the far side of the innermost rings is seen from
+// all around.
+inline Terrain MakeRings(int rings = 50, int perRing = 2000) {
+  constexpr double cx = -720300, cy = -1050300;
+  Terrain t;
+  for (int k = 0; k < rings; ++k) {
+    const double r = 6.5 + 6.0 * k;
+    std::vector<std::pair<double, double>> ring;
+    for (int i = 0; i < perRing; ++i) {
+      const double a = 2 * std::numbers::pi * i / perRing;
+      ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    ring.push_back(ring.front());
+    t.rings.push_back(std::move(ring));
+    t.heights.push_back(401 + k);
+  }
+  return t;
+}
+
 }  // namespace terrain_hills

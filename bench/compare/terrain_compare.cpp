@@ -13,7 +13,11 @@
 //               layers, as a script runs it: vertices and edges made as
 //               elements, the edges' tree built
 //
-// CGAL's side in both rows is the constrained Delaunay triangulation built
+//   rings       the network over one steep cone of 50 concentric contour
+//               rings of 2,000 vertices 6 m apart (terrain_hills.h), whose
+//               inner rings' vertices lie centimetres apart
+//
+// CGAL's side in every row is the constrained Delaunay triangulation built
 // from the points and the contour segments by index (insert_constraints,
 // its spatially sorted path).
 //
@@ -33,6 +37,9 @@
 //
 //   sulka_terrain_compare [--rounds N] [--hills N] [--only <start of a row's name>]
 //
+// The rings are described and checked like the hills, and only when a row
+// of theirs runs.
+//
 // bench/run-terrain-compare.sh runs it; built only where CGAL's headers
 // are installed.
 
@@ -49,6 +56,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -100,8 +108,8 @@ TPropertyGeometryElement* HeightFeature(const char* property, const std::string&
   return f;
 }
 
-void Make(World& w, int hills) {
-  w.terrain = terrain_hills::MakeTerrain(hills);
+void Make(World& w, terrain_hills::Terrain terrain) {
+  w.terrain = std::move(terrain);
   const auto& t = w.terrain;
   w.lines.reset(new TRectEntity());
   w.points3.reset(new TRectEntity());
@@ -282,7 +290,7 @@ std::vector<TinEdge> ToolEdges(const World& w, TCreate_TIN* tin) {
   return edges;
 }
 
-bool CompareOutputs(World& w) {
+bool CompareOutputs(World& w, const char* what) {
   const Output ours = Describe(w, Network(w));
   Owned<TCreate_TIN> tin(Tool(w));
   const Output tool = Describe(w, ToolEdges(w, tin.get()));
@@ -300,7 +308,7 @@ bool CompareOutputs(World& w) {
   }
   hullArea /= 2;
 
-  std::printf("outputs (a greedy network against a Delaunay one: their triangles differ by design)\n");
+  std::printf("outputs on the %s (a greedy network against a Delaunay one: their triangles differ by design)\n", what);
   std::printf("  %-7s %9s %9s %10s %16s %16s %16s\n", "side", "vertices", "edges", "triangles", "area m2",
               "edge checksum", "tri. checksum");
   const auto row = [&](const char* name, const Output& o, size_t vertices) {
@@ -352,13 +360,21 @@ int main(int argc, char** argv) {
   ScopedHeadlessServices services;
   RegisterAllClasses();
 
-  World w;
-  Make(w, hills);
-  std::printf("%zu vertices (%zu contour segments, %zu spot heights); load %.2f\n", w.vertices.size(),
-              w.segments.size(), w.terrain.spots.size(), Load());
-  if (!CompareOutputs(w)) {
-    std::fprintf(stderr, "the outputs do not hold\n");
-    return 1;
+  const auto runs = [&](const char* row) { return std::string(row).rfind(only, 0) == 0; };
+  const bool hillRows = runs("network (ms)") || runs("tool over layers (ms)");
+  const bool ringRows = runs("rings network (ms)");
+  World w, rings;
+  for (auto [world, terrain, what, wanted] :
+       {std::tuple{&w, terrain_hills::MakeTerrain(hills), "hills", hillRows},
+        std::tuple{&rings, terrain_hills::MakeRings(), "rings", ringRows}}) {
+    if (!wanted) continue;
+    Make(*world, terrain);
+    std::printf("%s: %zu vertices (%zu contour segments, %zu spot heights); load %.2f\n", what,
+                world->vertices.size(), world->segments.size(), world->terrain.spots.size(), Load());
+    if (!CompareOutputs(*world, what)) {
+      std::fprintf(stderr, "the outputs do not hold\n");
+      return 1;
+    }
   }
 
   std::vector<TinEdge> network;
@@ -386,9 +402,19 @@ int main(int argc, char** argv) {
         },
         freeCdt);
   };
+  const auto cgalRings = [&] {
+    return Measure(
+        [&] {
+          cdt = std::make_unique<CDT>();
+          Triangulate(rings, *cdt);
+        },
+        freeCdt);
+  };
   std::vector<Row> rows;
   rows.push_back({"network (ms)", [&] { return Measure([&] { network = Network(w); }, freeNetwork); }, cgal});
   rows.push_back({"tool over layers (ms)", [&] { return Measure([&] { tin = Tool(w); }, freeTool); }, cgal});
+  rows.push_back({"rings network (ms)", [&] { return Measure([&] { network = Network(rings); }, freeNetwork); },
+                  cgalRings});
   RunInTurns(rows, rounds, only, "cgal");
   std::printf("process peak resident %.0f MB\n", static_cast<double>(PeakRssKb()) / 1024);
   std::fprintf(stderr, "%zu\n", sink);

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <array>
+#include <bit>
 #include <memory>
 
 #include "geometry/geomath.h"
@@ -21,6 +22,12 @@ bool TinBetweenHeights(const TinVertex& a, const TinVertex& b, double length, do
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+
+// A distance (never negative) as a float not below it.
+float FloatAbove(double d) {
+  const float f = static_cast<float>(d);
+  return static_cast<double>(f) < d ? std::bit_cast<float>(std::bit_cast<uint32_t>(f) + 1) : f;
+}
 // The rasterised cells of a segment reach this far beyond it: the segment
 // test counts crossings up to 1e-4 outside the segments' boxes.
 constexpr double kCellMargin = 1e-3;
@@ -256,11 +263,14 @@ class Node {
   uint32_t built = UINT32_MAX;
   bool closed = false;
   bool twin = false;  // joined to a vertex at the same place
-  // Of the first 64 wedges, which rims have been looked up since the star
-  // last changed, and which of those are accepted edges: a wedge's rim is
-  // asked for again and again, and the answer lies with its two far ends.
-  uint64_t rimKnown = 0, rimJoined = 0;
-  double radius = 0;
+  // Of the first 16 wedges (a vertex has six on average), which rims have
+  // been looked up since the star last changed, and which of those are
+  // accepted edges: a wedge's rim is asked for again and again, and the
+  // answer lies with its two far ends.
+  uint16_t rimKnown = 0, rimJoined = 0;
+  // The farthest neighbour's distance, rounded up: a record a vertex, so
+  // a float; a star taken as reaching a little farther holds no less.
+  float radius = 0;
 
   size_t size() const { return static_cast<size_t>(n); }
   const int32_t* Ids() const { return more_ ? more_->id.data() : id_; }
@@ -315,14 +325,20 @@ struct Candidate {
 
 // A partner waiting in a vertex's stream, the vertex being the stream's
 // own: a stream holds a few dozen of them while the queue is still short
-// of their distance, and a hundred thousand streams hold them at once.
-#pragma pack(push, 4)
+// of their distance, and a hundred thousand streams hold them at once, the
+// largest store of the run at its start. So it keeps its distance rounded
+// down to a float, which orders partners as their distances do wherever
+// it tells them apart; the stream measures anew those it cannot tell apart.
 struct Partner {
-  double d;
+  float below;
   int32_t b;
-  bool operator>(const Partner& o) const { return d != o.d ? d > o.d : b > o.b; }
+  bool operator>(const Partner& o) const { return below != o.below ? below > o.below : b > o.b; }
+  static float Below(double d) {
+    const float f = static_cast<float>(d);
+    // The next float towards zero, for a distance (never negative).
+    return static_cast<double>(f) > d ? std::bit_cast<float>(std::bit_cast<uint32_t>(f) - 1) : f;
+  }
 };
-#pragma pack(pop)
 
 // The shortest candidate of every vertex's stream. Four children a node
 // halve the depth of a binary heap, and the stream that gave the shortest
@@ -427,12 +443,21 @@ class Builder {
   // once they meet, and their reaches in steps of 1/65535 of the bin.
   static constexpr int kBins = 128;
   static constexpr uint16_t kReachSteps = 65535;
+  // The distance keeps the upper half of a float's bits, rounded up (a
+  // bin taken as closed a little farther out hides no less than it
+  // should): a view is then three quarters of its size.
   struct Bin {
-    float dist = 0;
+    uint16_t dist = 0;
     uint16_t leftReach = 0;  // a cover from the bin's start reaches this far into it
     uint16_t rightFrom = kReachSteps;  // a cover from this far into the bin to its end
     bool Closed() const { return leftReach >= rightFrom; }
-    float ClosedWithin() const { return Closed() ? dist : 3e38f; }
+    float Dist() const { return std::bit_cast<float>(static_cast<uint32_t>(dist) << 16); }
+    void SetDist(double d) {
+      uint32_t u = std::bit_cast<uint32_t>(FloatAbove(d));
+      if (u & 0xFFFFu) u += 0x10000u;
+      dist = static_cast<uint16_t>(u >> 16);
+    }
+    float ClosedWithin() const { return Closed() ? Dist() : 3e38f; }
   };
   struct Occlusion {
     std::array<Bin, kBins> bins;
@@ -469,13 +494,13 @@ class Builder {
 
   void CloseBin(Occlusion& o, Bin& bin, double within) {
     if (bin.Closed()) {
-      if (within >= bin.dist) return;
+      if (within >= bin.Dist()) return;
     } else {
       ++o.closedBins;
       bin.leftReach = kReachSteps;
       bin.rightFrom = 0;
     }
-    bin.dist = static_cast<float>(within * (1 + 1e-6) + 1e-6);
+    bin.SetDist(within * (1 + 1e-6) + 1e-6);
   }
 
   // Files the edge as standing in a's view, once: from the cell that holds
@@ -539,23 +564,23 @@ class Builder {
       }
       if (bin.Closed()) continue;
       // Reaches rounded inwards, so rounding never closes a gap.
-      const float partFar = static_cast<float>(far * (1 + 1e-6) + 1e-6);
+      const double partFar = far * (1 + 1e-6) + 1e-6;
       if (!fromIn) {
         const double f = std::floor(std::clamp((s1 - lo) / span, 0.0, 1.0) * kReachSteps);
         if (f > bin.leftReach) {
           bin.leftReach = static_cast<uint16_t>(f);
-          bin.dist = std::max(bin.dist, partFar);
+          bin.SetDist(std::max(static_cast<double>(bin.Dist()), partFar));
         }
       } else if (!toIn) {
         const double f = std::ceil(std::clamp((s0 - lo) / span, 0.0, 1.0) * kReachSteps);
         if (f < bin.rightFrom) {
           bin.rightFrom = static_cast<uint16_t>(f);
-          bin.dist = std::max(bin.dist, partFar);
+          bin.SetDist(std::max(static_cast<double>(bin.Dist()), partFar));
         }
       }
       if (bin.Closed()) {
         ++o.closedBins;
-        bin.dist = static_cast<float>(bin.dist * (1 + 1e-6) + 1e-6);
+        bin.SetDist(bin.Dist() * (1 + 1e-6) + 1e-6);
       }
     }
   }
@@ -604,7 +629,7 @@ class Builder {
   }
 
   // Views are taken from those given back: thousands are made and given
-  // back in a pass, each a few kilobytes.
+  // back in a pass, each near a kilobyte.
   std::unique_ptr<Occlusion> TakeView() {
     if (spareViews_.empty()) return std::make_unique<Occlusion>();
     std::unique_ptr<Occlusion> o = std::move(spareViews_.back());
@@ -652,6 +677,50 @@ class Builder {
     }
   }
 
+  // Takes the stream's nearest partner (equal distances by number) when it
+  // lies within reach: of those whose rounded distances tie for the least,
+  // each measured in full.
+  bool TakeNearest(int32_t a, Stream& st, double reach, Candidate& out) {
+    std::vector<Partner>& heap = st.pending;
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    const Partner first = heap.back();
+    heap.pop_back();
+    if (heap.empty() || heap.front().below != first.below) {
+      const double d = Dist(a, first.b);
+      if (d <= reach) {
+        out = {d, a, first.b};
+        return true;
+      }
+      heap.push_back(first);
+      std::push_heap(heap.begin(), heap.end(), std::greater<>());
+      return false;
+    }
+    std::vector<Partner>& tied = tied_;
+    tied.assign(1, first);
+    while (!heap.empty() && heap.front().below == first.below) {
+      std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+      tied.push_back(heap.back());
+      heap.pop_back();
+    }
+    size_t best = 0;
+    double bestD = Dist(a, tied[0].b);
+    for (size_t i = 1; i < tied.size(); ++i) {
+      const double d = Dist(a, tied[i].b);
+      if (d < bestD || (d == bestD && tied[i].b < tied[best].b)) {
+        best = i;
+        bestD = d;
+      }
+    }
+    const bool taken = bestD <= reach;
+    for (size_t i = 0; i < tied.size(); ++i) {
+      if (taken && i == best) continue;
+      heap.push_back(tied[i]);
+      std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    }
+    if (taken) out = {bestD, a, tied[best].b};
+    return taken;
+  }
+
   bool Next(int32_t a, Stream& st, bool sameOrigin, Candidate& out) {
     const double c = grid_.CellSize();
     // A square wider than the data reaches no further than the grid: the
@@ -662,10 +731,8 @@ class Builder {
     const int32_t home = grid_.CellOfVertex(a);
     const int hc = home % grid_.Nx(), hr = home / grid_.Nx();
     while (!st.done) {
-      if (!st.pending.empty() && (st.scanned || st.pending.front().d <= st.ring * c)) {
-        std::pop_heap(st.pending.begin(), st.pending.end(), std::greater<>());
-        out = {st.pending.back().d, a, st.pending.back().b};
-        st.pending.pop_back();
+      if (!st.pending.empty() && (st.scanned || st.pending.front().below <= st.ring * c) &&
+          TakeNearest(a, st, st.scanned ? 1e300 : st.ring * c, out)) {
         // A closed star: every longer edge from here crosses its rim.
         if (out.d > StarRadiusIfClosed(a)) break;
         // What crosses a rim now crosses it when its turn comes: accepted
@@ -799,7 +866,7 @@ class Builder {
         if (b <= a) return;
         const double d = Dist(a, b);
         if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st) || (byRim && RimCrossed(a, b))) return;
-        offered.push_back({d, b});
+        offered.push_back({Partner::Below(d), b});
       };
       const TinVertex& va = V(a);
       for (auto [col, row] : open) {
@@ -953,11 +1020,12 @@ class Builder {
 
   // Whether the rim of the star's wedge from its i-th neighbour to the next
   // is an accepted edge.
+  static constexpr size_t kRimBits = 16;
   bool RimJoined(Node& s, size_t i) const {
     const int32_t* ids = s.Ids();
     const size_t j = (i + 1) % s.size();
-    if (i >= 64) return Joined(ids[i], ids[j]);
-    const uint64_t bit = uint64_t{1} << i;
+    if (i >= kRimBits) return Joined(ids[i], ids[j]);
+    const uint16_t bit = static_cast<uint16_t>(1u << i);
     if (!(s.rimKnown & bit)) {
       s.rimKnown |= bit;
       if (Joined(ids[i], ids[j])) s.rimJoined |= bit;
@@ -1012,7 +1080,7 @@ class Builder {
   void Join(Node& node, int32_t a, int32_t b, double d) {
     node.Insert(Angle(V(a), V(b)), b);
     if (V(a).x == V(b).x && V(a).y == V(b).y) node.twin = true;
-    node.radius = std::max(node.radius, d);
+    node.radius = std::max(node.radius, FloatAbove(d));
   }
 
   const std::vector<TinVertex>& v_;
@@ -1024,6 +1092,7 @@ class Builder {
   std::vector<TinEdge> result_;
   std::vector<std::pair<int, int>> openCells_;
   std::vector<Partner> offered_;
+  std::vector<Partner> tied_;
   std::vector<std::unique_ptr<Occlusion>> spareViews_;
 };
 

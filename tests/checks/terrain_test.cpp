@@ -740,6 +740,42 @@ TEST(TinNetwork, EqualLengthsGoByTheirEndsNumbers) {
   }
 }
 
+// Lengths a float cannot tell apart still go shortest first: of a diamond's
+// two diagonals, 10 m and a ten-thousandth of a millimetre more, the shorter
+// is taken and the other crosses it, while the vertex at the shorter one's
+// end has a partner of a lower number a little farther still, whose length
+// rounds to the same float as the shorter diagonal's. One of the diagonals
+// ends at the diamond's corner that stands apart in each case.
+TEST(TinNetwork, LengthsAFloatCannotTellApartGoShortestFirst) {
+  struct Case {
+    const char* what;
+    double vertical, horizontal, partner;
+  };
+  const Case cases[] = {
+      {"the vertical diagonal shorter", 10 + 1e-7, 10 + 2e-7, 10 + 4e-7},
+      {"the horizontal diagonal shorter", 10 + 2e-7, 10 + 1e-7, 10 + 4e-7},
+      {"the partner between them", 10 + 1e-7, 10 + 3e-7, 10 + 2e-7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // 0 at the foot of the vertical diagonal 0-3, 2-4 the horizontal one,
+    // 1 the partner of 0 along +X.
+    const ContourSet s = TinLayout({{0, 0, 100, false},
+                                    {c.partner, 0, 110, false},
+                                    {-5, 5, 120, false},
+                                    {0, c.vertical, 110, false},
+                                    {c.horizontal - 5, 5, 130, false}},
+                                   {});
+    ExpectThePlainGreedyNetwork(s, TinSettings{1000, 5});
+    TinStats stats;
+    std::set<std::pair<int32_t, int32_t>> got;
+    for (const TinEdge& e : BuildTinNetwork(s.vertices, s.segments, TinSettings{1000, 5}, stats))
+      got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
+    EXPECT_EQ(got.count({0, 3}), c.vertical < c.horizontal ? 1u : 0u);
+    EXPECT_EQ(got.count({2, 4}), c.vertical < c.horizontal ? 0u : 1u);
+  }
+}
+
 // Vertices at one place (the end a contour split into two features shares,
 // a spot height on a contour vertex) and spot heights on contour segments:
 // the network is the plain greedy one, with no hole where they lie.
