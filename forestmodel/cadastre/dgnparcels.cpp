@@ -100,6 +100,8 @@ SULKA_DEFINE_CLASS(TCreateParcelModelFromDGN, kUnit) {
 
 void TCreateParcelModelFromDGN::Destroying() {
   runLines_.clear();
+  // A run still going takes back what it made when it ends (EndFreedRun).
+  if (!GetBusy()) undo_ = RunUndo();
   TTool::Destroying();
 }
 
@@ -120,6 +122,7 @@ void TCreateParcelModelFromDGN::DoIt() {
   TXErr = 0;
   Error = 0;
   finished_ = false;
+  undo_ = RunUndo();
   CheckParameters();
   if (!alive() || Error > 0) return;
   CheckFile();
@@ -138,9 +141,17 @@ void TCreateParcelModelFromDGN::DoIt() {
 
 bool TCreateParcelModelFromDGN::EndIfParcelModelFreed() {
   if (GetParcelModel()) return false;
+  UndoRun();
   Error = 1;
   Report("Model parcel byl během čtení uvolněn, operace končí");
   return true;
+}
+
+void TCreateParcelModelFromDGN::EndFreedRun() {
+  UndoRun();
+  Error = 1;
+  Report(fmt::format("Nástroj importu parcel ze souboru {} byl uvolněn, import byl zastaven a nic z něj nezůstalo",
+                     FileName));
 }
 
 void TCreateParcelModelFromDGN::CheckParameters() {
@@ -222,6 +233,7 @@ void TCreateParcelModelFromDGN::AddRunLine(TElement* line, int32_t group, int32_
   if (f->IsOwnedBy(lin)) return;
   lin->SetNextElement(f);
   runLines_.emplace_back(f);
+  RememberFeature(f, lin);
 }
 
 TEntity* TCreateParcelModelFromDGN::TextContainer() {
@@ -482,8 +494,8 @@ void TCreateParcelModelFromDGN::CreateParcels() {
   SetProgress(0);
   ProgressText(step + "... přenos atributů z textů");
   if (KU_KOD == 0) KU_KOD = 1;
-  model->FindOrCreateKatastr(KU_KOD);
-  model->FindOrCreateSkupinaParcel(1);
+  RunKatastr(KU_KOD);
+  RunSkupinaParcel(1);
   if (texts) {
     const int32_t modelHandle = HandleOf(model);
     const int32_t textsHandle = HandleOf(texts);
@@ -531,17 +543,112 @@ void TCreateParcelModelFromDGN::AddParcelPart(const std::string&, int32_t parcis
                                               TAreaElement* area) {
   auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
   if (!model || !area) return;
-  Tgis_Parcela* parcel = model->FindOrCreateParcela(parcis, parpod, 0);
+  Tgis_Parcela* parcel = RunParcel(parcis, parpod, 0);
   if (!parcel) return;
   parcel->Barva = Are_ParcelaColor;
   parcel->Znacka = 1;
-  Tgis_ParcelaCast* part = model->NewParCast();
+  Tgis_ParcelaCast* part = RunPart(parcel);
   if (!part) return;
   part->Barva = Are_ParcelaColor;
   part->Znacka = 1;
   part->SetNextGeometry(area);
   TEntity* are = GetARE_PAR() ? GetARE_PAR()->AsEntity() : nullptr;
   if (are && !part->IsOwnedBy(are)) are->SetNextElement(part);
+}
+
+void TCreateParcelModelFromDGN::RememberFeature(TElement* feature, TEntity* target) {
+  undo_.features.emplace_back(feature);
+  undo_.targets.emplace_back(target);
+}
+
+Tgis_Parcela* TCreateParcelModelFromDGN::RunParcel(int32_t parcis, int32_t parpod, int32_t kuPuv) {
+  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
+  if (!model) return nullptr;
+  // Asked of the area itself: the model's search would drop its current
+  // parcel group, which a new parcel joins.
+  Tgis_Katastr* area = model->GetActualKatastr();
+  const bool existed = area && area->FindParcela(parcis, parpod, kuPuv) != nullptr;
+  Tgis_Parcela* parcel = model->FindOrCreateParcela(parcis, parpod, kuPuv);
+  if (parcel && !existed) undo_.parcels.emplace_back(parcel);
+  if (parcel && existed)
+    undo_.parcelStates.push_back({ElementRef<TElement>(parcel), parcel->Kultura, parcel->PK, parcel->GetVymera(),
+                                  parcel->Barva, parcel->Znacka});
+  return parcel;
+}
+
+Tgis_Katastr* TCreateParcelModelFromDGN::RunKatastr(int32_t number) {
+  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
+  if (!model) return nullptr;
+  const bool existed = model->FindKatastr(number) != nullptr;
+  Tgis_Katastr* area = model->FindOrCreateKatastr(number);
+  if (area && !existed) undo_.areas.emplace_back(area);
+  return area;
+}
+
+Tgis_SkupinaParcel* TCreateParcelModelFromDGN::RunSkupinaParcel(int32_t number) {
+  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
+  if (!model) return nullptr;
+  Tgis_Katastr* area = model->GetActualKatastr();
+  Tgis_SkupinaParcel* current = model->GetActualSkupinaParcel();
+  const bool existed =
+      (current && current->GetCislo() == number) || (area && area->FindSkupinaParcel(number) != nullptr);
+  Tgis_SkupinaParcel* group = model->FindOrCreateSkupinaParcel(number);
+  if (group && !existed) undo_.areas.emplace_back(group);
+  return group;
+}
+
+void TCreateParcelModelFromDGN::RenameKatastr(Tgis_Katastr* area, const std::string& name) {
+  if (!area || area->Nazev == name) return;
+  undo_.names.emplace_back(ElementRef<TElement>(area), area->Nazev);
+  area->Nazev = name;
+}
+
+Tgis_ParcelaCast* TCreateParcelModelFromDGN::RunPart(Tgis_Parcela* parcel) {
+  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
+  if (!model || !parcel) return nullptr;
+  Tgis_ParcelaCast* part = model->NewParCast();
+  if (part) undo_.parts.emplace_back(part);
+  return part;
+}
+
+void TCreateParcelModelFromDGN::UndoRun() {
+  for (auto& f : undo_.features)
+    if (TElement* e = f.get()) e->Free();
+  for (auto& p : undo_.parts)
+    if (TElement* e = p.get()) e->Free();
+  for (auto& p : undo_.parcels)
+    if (TElement* e = p.get()) e->Free();
+  // Latest first, so that a parcel or area changed twice ends as it was.
+  for (auto it = undo_.parcelStates.rbegin(); it != undo_.parcelStates.rend(); ++it)
+    if (auto* parcel = it->parcel.get() ? it->parcel.get()->As<Tgis_Parcela>() : nullptr) {
+      parcel->Kultura = it->kultura;
+      parcel->PK = it->pk;
+      parcel->SetVymera(it->vymera);
+      parcel->Barva = it->barva;
+      parcel->Znacka = it->znacka;
+    }
+  for (auto it = undo_.partStates.rbegin(); it != undo_.partStates.rend(); ++it)
+    if (auto* part = it->part.get() ? it->part.get()->As<Tgis_ParcelaCast>() : nullptr) {
+      part->PKCIS = it->pkcis;
+      part->PKPOD = it->pkpod;
+      part->PK_Dil = it->pkDil;
+      part->LVC = it->lvc;
+      part->GP = it->gp;
+      part->SetVymera(it->vymera);
+    }
+  for (auto it = undo_.lineStates.rbegin(); it != undo_.lineStates.rend(); ++it)
+    if (auto* line = it->line.get() ? it->line.get()->As<TMaveLElement>() : nullptr) {
+      line->Druh = it->druh;
+      line->Barva = it->barva;
+      line->Znacka = it->znacka;
+      line->Presnost = it->presnost;
+    }
+  for (auto it = undo_.names.rbegin(); it != undo_.names.rend(); ++it)
+    if (auto* area = it->first.get() ? it->first.get()->As<Tgis_Katastr>() : nullptr) area->Nazev = it->second;
+  for (auto it = undo_.areas.rbegin(); it != undo_.areas.rend(); ++it)
+    if (TElement* e = it->get()) e->Free();
+  undo_ = RunUndo();
+  runLines_.clear();
 }
 
 void RegisterCadastreDgnModule() {

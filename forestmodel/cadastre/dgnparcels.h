@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/elements/owned.h"
@@ -25,7 +26,11 @@ namespace sulka {
 
 class TEntity;
 class TAreaElement;
+class Tgis_Katastr;
+class Tgis_Parcela;
+class Tgis_ParcelaCast;
 class Tgis_ParcelModel;
+class Tgis_SkupinaParcel;
 class TtmpText;
 
 class TCreateParcelModelFromDGN : public TTool {
@@ -88,12 +93,13 @@ class TCreateParcelModelFromDGN : public TTool {
   virtual void LoadFile();
   virtual void BuildModel();
   virtual void FinishImport() {}
-  // The messages a run lets in may free the parcel model: the run is then
-  // an error and says so. True when it was.
+  // The messages a run lets in may free the parcel model: the run then
+  // takes back what it made, is an error and says so. True when it was.
   virtual bool EndIfParcelModelFreed();
   // The messages a run lets in may free the tool itself: called on the
-  // freed tool, marked and still readable, as its unfinished run ends.
-  virtual void EndFreedRun() {}
+  // freed tool, marked and still readable, as its unfinished run ends; what
+  // the run made goes back and the run says it was stopped.
+  virtual void EndFreedRun();
 
   // Working objects (children of the tool).
   TRectEntity* GetLevelTree() const { return levels_.get(); }
@@ -122,6 +128,58 @@ class TCreateParcelModelFromDGN : public TTool {
   // The parcel-number text whose part AddParcelPart is making (nil outside
   // the matching of texts to areas).
   TtmpText* CurrentText() const { return currentText_; }
+
+  // What a stopped run takes back out of the model and the containers.
+  struct RunUndo {
+    std::vector<ElementRef<TElement>> features;  // with the container each went to
+    std::vector<ElementRef<TEntity>> targets;
+    std::vector<ElementRef<TElement>> parts;
+    std::vector<ElementRef<TElement>> parcels;  // made by the run
+    // Cadastral areas and parcel groups made by the run, in that order.
+    std::vector<ElementRef<TElement>> areas;
+    // Areas the run named, with the names they had.
+    std::vector<std::pair<ElementRef<TElement>, std::string>> names;
+    // Parcels that were there before the run, as they were.
+    struct ParcelState {
+      ElementRef<TElement> parcel;
+      int32_t kultura = 0;
+      bool pk = false;
+      double vymera = 0;
+      int32_t barva = 0, znacka = 0;
+    };
+    std::vector<ParcelState> parcelStates;
+    // Lines that were there before the run, with the attributes they had.
+    struct LineState {
+      ElementRef<TElement> line;
+      int16_t druh = 0, barva = 0, znacka = 0;
+      uint8_t presnost = 0;
+    };
+    std::vector<LineState> lineStates;
+    // Parts that were there before the run and that it reads again, as
+    // they were.
+    struct PartState {
+      ElementRef<TElement> part;
+      int32_t pkcis = 0, pkpod = 0, pkDil = 0, lvc = 0;
+      bool gp = false;
+      double vymera = 0;
+    };
+    std::vector<PartState> partStates;
+  };
+  // The cadastral area (made current) and its parcel group of the model,
+  // found or created; what is created is remembered for the undo.
+  Tgis_Katastr* RunKatastr(int32_t number);
+  Tgis_SkupinaParcel* RunSkupinaParcel(int32_t number);
+  // Names an area, its former name remembered for the undo.
+  void RenameKatastr(Tgis_Katastr* area, const std::string& name);
+  // A parcel found or created in the model's current area, remembered for
+  // the undo when new.
+  Tgis_Parcela* RunParcel(int32_t parcis, int32_t parpod, int32_t kuPuv);
+  Tgis_ParcelaCast* RunPart(Tgis_Parcela* parcel);
+  void RememberFeature(TElement* feature, TEntity* target);
+  // Everything remembered goes back: what the run made is freed, what it
+  // changed is set as it was.
+  virtual void UndoRun();
+  RunUndo undo_;
 
  private:
   void CollectLines(const std::string& levels, const std::string& progress, int32_t group, int32_t colour,

@@ -82,8 +82,6 @@ void TCreateParcelModelFromDKM::Destroying() {
   line_.reset();
   area_ = nullptr;
   hole_ = nullptr;
-  // A run still going takes back what it made when it ends (EndFreedRun).
-  if (!GetBusy()) undo_ = RunUndo();
   TCreateParcelModelFromDGN::Destroying();
 }
 
@@ -105,19 +103,6 @@ bool TCreateParcelModelFromDKM::ReadProgress(uint64_t position) {
   const int32_t self = HandleOf(this);
   MessagePump().ProcessMessages();
   return ElementByHandle(self) == this && GetParcelModel();
-}
-
-bool TCreateParcelModelFromDKM::EndIfParcelModelFreed() {
-  if (GetParcelModel()) return false;
-  UndoRun();
-  return TCreateParcelModelFromDGN::EndIfParcelModelFreed();
-}
-
-void TCreateParcelModelFromDKM::EndFreedRun() {
-  UndoRun();
-  Error = 1;
-  Report(fmt::format("Nástroj importu parcel ze souboru {} byl uvolněn, import byl zastaven a nic z něj nezůstalo",
-                     FileName));
 }
 
 void TCreateParcelModelFromDKM::ReadFile(const std::string& path) {
@@ -261,98 +246,10 @@ void TCreateParcelModelFromDKM::FitRunPartsToTheirLines() {
   if (auto* are = GetARE_PAR() ? GetARE_PAR()->As<TRectEntity>() : nullptr) are->RecalculateBounds();
 }
 
-void TCreateParcelModelFromDKM::RememberFeature(TElement* feature, TEntity* target) {
-  undo_.features.emplace_back(feature);
-  undo_.targets.emplace_back(target);
-}
-
-Tgis_Parcela* TCreateParcelModelFromDKM::RunParcel(int32_t parcis, int32_t parpod, int32_t kuPuv) {
-  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
-  if (!model) return nullptr;
-  // Asked of the area itself: the model's search would drop its current
-  // parcel group, which a new parcel joins.
-  Tgis_Katastr* area = model->GetActualKatastr();
-  const bool existed = area && area->FindParcela(parcis, parpod, kuPuv) != nullptr;
-  Tgis_Parcela* parcel = model->FindOrCreateParcela(parcis, parpod, kuPuv);
-  if (parcel && !existed) undo_.parcels.emplace_back(parcel);
-  if (parcel && existed)
-    undo_.parcelStates.push_back({ElementRef<TElement>(parcel), parcel->Kultura, parcel->PK, parcel->GetVymera()});
-  return parcel;
-}
-
-Tgis_Katastr* TCreateParcelModelFromDKM::RunKatastr(int32_t number) {
-  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
-  if (!model) return nullptr;
-  const bool existed = model->FindKatastr(number) != nullptr;
-  Tgis_Katastr* area = model->FindOrCreateKatastr(number);
-  if (area && !existed) undo_.areas.emplace_back(area);
-  return area;
-}
-
-Tgis_SkupinaParcel* TCreateParcelModelFromDKM::RunSkupinaParcel(int32_t number) {
-  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
-  if (!model) return nullptr;
-  Tgis_Katastr* area = model->GetActualKatastr();
-  Tgis_SkupinaParcel* current = model->GetActualSkupinaParcel();
-  const bool existed =
-      (current && current->GetCislo() == number) || (area && area->FindSkupinaParcel(number) != nullptr);
-  Tgis_SkupinaParcel* group = model->FindOrCreateSkupinaParcel(number);
-  if (group && !existed) undo_.areas.emplace_back(group);
-  return group;
-}
-
-void TCreateParcelModelFromDKM::RenameKatastr(Tgis_Katastr* area, const std::string& name) {
-  if (!area || area->Nazev == name) return;
-  undo_.names.emplace_back(ElementRef<TElement>(area), area->Nazev);
-  area->Nazev = name;
-}
-
-Tgis_ParcelaCast* TCreateParcelModelFromDKM::RunPart(Tgis_Parcela* parcel) {
-  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
-  if (!model || !parcel) return nullptr;
-  Tgis_ParcelaCast* part = model->NewParCast();
-  if (part) undo_.parts.emplace_back(part);
-  return part;
-}
-
 void TCreateParcelModelFromDKM::UndoRun() {
   line_.reset();
   lineOpen_ = false;
-  for (auto& f : undo_.features)
-    if (TElement* e = f.get()) e->Free();
-  for (auto& p : undo_.parts)
-    if (TElement* e = p.get()) e->Free();
-  for (auto& p : undo_.parcels)
-    if (TElement* e = p.get()) e->Free();
-  // Latest first, so that a parcel or area changed twice ends as it was.
-  for (auto it = undo_.parcelStates.rbegin(); it != undo_.parcelStates.rend(); ++it)
-    if (auto* parcel = it->parcel.get() ? it->parcel.get()->As<Tgis_Parcela>() : nullptr) {
-      parcel->Kultura = it->kultura;
-      parcel->PK = it->pk;
-      parcel->SetVymera(it->vymera);
-    }
-  for (auto it = undo_.partStates.rbegin(); it != undo_.partStates.rend(); ++it)
-    if (auto* part = it->part.get() ? it->part.get()->As<Tgis_ParcelaCast>() : nullptr) {
-      part->PKCIS = it->pkcis;
-      part->PKPOD = it->pkpod;
-      part->PK_Dil = it->pkDil;
-      part->LVC = it->lvc;
-      part->GP = it->gp;
-      part->SetVymera(it->vymera);
-    }
-  for (auto it = undo_.lineStates.rbegin(); it != undo_.lineStates.rend(); ++it)
-    if (auto* line = it->line.get() ? it->line.get()->As<TMaveLElement>() : nullptr) {
-      line->Druh = it->druh;
-      line->Barva = it->barva;
-      line->Znacka = it->znacka;
-      line->Presnost = it->presnost;
-    }
-  for (auto it = undo_.names.rbegin(); it != undo_.names.rend(); ++it)
-    if (auto* area = it->first.get() ? it->first.get()->As<Tgis_Katastr>() : nullptr) area->Nazev = it->second;
-  for (auto it = undo_.areas.rbegin(); it != undo_.areas.rend(); ++it)
-    if (TElement* e = it->get()) e->Free();
-  undo_ = RunUndo();
-  runLines_.clear();
+  TCreateParcelModelFromDGN::UndoRun();
   area_ = nullptr;
   hole_ = nullptr;
 }

@@ -74,11 +74,6 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   // Lets pending window messages run and moves the progress at most every
   // step bytes; false when the tool was freed meanwhile.
   bool ReadProgress(uint64_t position);
-  // What the run added goes back first.
-  bool EndIfParcelModelFreed() override;
-  // So does a run whose tool was freed, which says so.
-  void EndFreedRun() override;
-
   // --- the line machinery ---
   void StartLine();
   bool LineOpen() const { return lineOpen_; }
@@ -102,54 +97,8 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   int32_t accuracy_ = 0;
   int32_t kind_ = 219;
 
-  // What a failed read takes back out of the model and the containers.
-  struct RunUndo {
-    std::vector<ElementRef<TElement>> features;  // with the container each went to
-    std::vector<ElementRef<TEntity>> targets;
-    std::vector<ElementRef<TElement>> parts;
-    std::vector<ElementRef<TElement>> parcels;  // made by the run
-    // Cadastral areas and parcel groups made by the run, in that order.
-    std::vector<ElementRef<TElement>> areas;
-    // Areas the run named, with the names they had.
-    std::vector<std::pair<ElementRef<TElement>, std::string>> names;
-    // Parcels that were there before the run, as they were.
-    struct ParcelState {
-      ElementRef<TElement> parcel;
-      int32_t kultura = 0;
-      bool pk = false;
-      double vymera = 0;
-    };
-    std::vector<ParcelState> parcelStates;
-    // Lines that were there before the run, with the attributes they had.
-    struct LineState {
-      ElementRef<TElement> line;
-      int16_t druh = 0, barva = 0, znacka = 0;
-      uint8_t presnost = 0;
-    };
-    std::vector<LineState> lineStates;
-    // Parts that were there before the run and that it reads again, as
-    // they were.
-    struct PartState {
-      ElementRef<TElement> part;
-      int32_t pkcis = 0, pkpod = 0, pkDil = 0, lvc = 0;
-      bool gp = false;
-      double vymera = 0;
-    };
-    std::vector<PartState> partStates;
-  };
-  // The cadastral area (made current) and its parcel group of the model,
-  // found or created; what is created is remembered for the undo.
-  Tgis_Katastr* RunKatastr(int32_t number);
-  Tgis_SkupinaParcel* RunSkupinaParcel(int32_t number);
-  // Names an area, its former name remembered for the undo.
-  void RenameKatastr(Tgis_Katastr* area, const std::string& name);
-  // A parcel found or created in the model's current area, remembered for
-  // the undo when new.
-  Tgis_Parcela* RunParcel(int32_t parcis, int32_t parpod, int32_t kuPuv);
-  Tgis_ParcelaCast* RunPart(Tgis_Parcela* parcel);
-  void RememberFeature(TElement* feature, TEntity* target);
-  void UndoRun();
-  RunUndo undo_;
+  // The open line and area go with what the run made.
+  void UndoRun() override;
 
   ReaderDiagnostics diagnostics_;
   uint64_t reported_ = 0, step_ = 1;

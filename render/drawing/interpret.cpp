@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -42,6 +43,12 @@ bool ParseInt(const std::string& text, int64_t& value) {
 
 uint64_t TickCount() {
   if (TickSource source = Services().Get<TickSourceService>()) return source();
+  // The coarse clock (a few milliseconds fine) is enough for timers of a
+  // tenth of a second and far cheaper to read: a drawing asks it after every
+  // element, millions of times over a terrain network.
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());

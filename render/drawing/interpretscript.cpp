@@ -137,7 +137,12 @@ void TISInstance::UpdateCaption() {
   SetName(caption);
 }
 
-TISInstance* TISInstances::Node(int index) const { return dynamic_cast<TISInstance*>(GetElement(index)); }
+// Asked of every node for every element drawn: the class register answers
+// without the language's cast, which compares type names.
+TISInstance* TISInstances::Node(int index) const {
+  TElement* e = GetElement(index);
+  return e ? e->As<TISInstance>() : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // TISClass
@@ -171,7 +176,7 @@ TISInstances* TISClass::GetInstances() {
 }
 
 bool TISClass::HasNoChildren() {
-  TISInstances* list = dynamic_cast<TInterpretScript*>(this) ? GetInstances() : instances_.get();
+  TISInstances* list = Is<TInterpretScript>() ? GetInstances() : instances_.get();
   return !list || list->GetCount() == 0;
 }
 

@@ -122,12 +122,40 @@ void TUniversalInterpret::DrawWith(TInterpret* interpret, TElement* e) {
   CanGoInside = interpret->GoInsideAfterProcess(e);
 }
 
+namespace {
+// Whether every node below names a class, none a single element: then an
+// element's interpret follows from its class alone.
+bool OnlyClassNodes(TISClass* node) {
+  if (node->HasNoChildren()) return true;
+  TISInstances* list = node->GetInstances();
+  for (int i = 0; i < list->GetCount(); ++i) {
+    TISInstance* child = list->Node(i);
+    if (!child) continue;
+    auto* cls = child->As<TISClass>();
+    if (!cls || !OnlyClassNodes(cls)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+void TUniversalInterpret::ForgetClassInterprets() {
+  byClass_.clear();
+  classesOnly_ = -1;
+}
+
+TInterpret* TUniversalInterpret::ScriptInterpretFor(TInterpretScript* script, TElement* e) {
+  if (classesOnly_ < 0) classesOnly_ = OnlyClassNodes(script) ? 1 : 0;
+  if (!classesOnly_) return script->IsItsElement(e) ? script->InterpretFor(e) : nullptr;
+  auto [it, fresh] = byClass_.try_emplace(&e->ClassType(), nullptr);
+  if (fresh) it->second = script->IsItsElement(e) ? script->InterpretFor(e) : nullptr;
+  return it->second;
+}
+
 void TUniversalInterpret::Process(TElement* e) {
   CanGoInside = true;
   if (!InterpretByLayer) {
-    TInterpretScript* script = script_.get();
-    if (script && script->IsItsElement(e)) {
-      TInterpret* i = script->InterpretFor(e);
+    if (TInterpretScript* script = script_.get()) {
+      TInterpret* i = ScriptInterpretFor(script, e);
       interpret_ = i;
       if (i) DrawWith(i, e);
       interpret_ = nullptr;
@@ -141,6 +169,8 @@ void TUniversalInterpret::Process(TElement* e) {
     if (tile_ && tilePart_) GetTileDevice()->FlushTilePart();
     PostToOwners(this, MessageCode::PictureChanged, nullptr);
     const bool drawsOnADevice = GetDevice() != nullptr;
+    // The messages may change the script or free its interprets.
+    ForgetClassInterprets();
     MessagePump().ProcessMessages();
     // The messages may have closed the window, its tools and this interpret
     // with them, or freed the device drawn on: the drawing ends here, and
@@ -164,12 +194,14 @@ void TUniversalInterpret::SetBreakWork(bool v) {
 }
 
 void TUniversalInterpret::BeforeRun() {
+  ForgetClassInterprets();
   if (TInterpretScript* s = script_.get()) s->StartInterprets(GetDevice());
   GetTimer()->Reset();
   Counter = 0;
 }
 
 void TUniversalInterpret::AfterRun() {
+  ForgetClassInterprets();
   if (TInterpretScript* s = script_.get()) s->FinishInterprets();
   PostToOwners(this, MessageCode::WorkDone, nullptr);
 }
@@ -182,6 +214,7 @@ bool TUniversalInterpret::RunPasses() {
     script = script_.get();
     if (!script) break;
     script->SetPass(i);
+    ForgetClassInterprets();
     if (script->Error > 0) break;
     TInterpret::DoIt();
     // A failure ends only its own pass. A user's stop (or a restart, which

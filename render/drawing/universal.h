@@ -7,6 +7,7 @@
 // lets the windows breathe every 200 ms.
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "render/drawing/interpret.h"
 
@@ -62,6 +63,10 @@ class TUniversalInterpret : public TInterpret {
   // Every pass of the script, each a complete walk; false when a break or
   // a restart ended one, which ends the drawing.
   bool RunPasses();
+  // The script's interpret for the element, nil for none.
+  TInterpret* ScriptInterpretFor(TInterpretScript* script, TElement* e);
+  // Forgets the interprets found by class.
+  void ForgetClassInterprets();
 
   ElementRef<TTickElement> timer_;
   ElementRef<TInterpretScript> script_;
@@ -71,6 +76,12 @@ class TUniversalInterpret : public TInterpret {
   bool tile_ = false;
   bool tilePart_ = false;
   bool running_ = false;
+  // The interpret of each element class met in the pass, kept while no
+  // message has run and the pass names no single element: a map of hundreds
+  // of thousands of elements asked the script's tree of classes for every
+  // one of them.
+  std::unordered_map<const ElementClass*, TInterpret*> byClass_;
+  int8_t classesOnly_ = -1;  // -1: not yet known for the pass
 };
 
 void RegisterUniversalModule();

@@ -67,6 +67,9 @@ class CadastreDgnTest : public ::testing::Test {
     model.reset(new Tgis_ParcelModel());
     linPar.reset(new TRectEntity());
     arePar.reset(new TRectEntity());
+    MakeTool();
+  }
+  void MakeTool() {
     tool.reset(new TCreateParcelModelFromDGN());
     tool->SetParcelModel(model.get());
     tool->SetLIN_PAR(linPar.get());
@@ -231,6 +234,60 @@ TEST_F(CadastreDgnTest, LinesSurviveTheToolInTheirContainer) {
   ASSERT_EQ(linPar->GetCount(), 14);
   EXPECT_NE(linPar->GetElement(3)->As<TMavelLineElement>()->GetGeometry(), nullptr);
   EXPECT_NE(arePar->GetElement(0)->As<Tgis_ParcelaCast>()->GetGeometry(), nullptr);
+}
+
+// The messages of the run's progress steps may free the run's own tool,
+// before the lines are taken over, after, or while the parcels are being
+// made: the run ends there, says that nothing of it was kept, and the parcel
+// model and its layers hold what they held before it. The last message run
+// is the progress end of a finished import, which the model keeps.
+TEST_F(CadastreDgnTest, AToolFreedMidRunKeepsNothingOfIt) {
+  tool->FileName = Drawing();
+  tool->DoIt();
+  ASSERT_EQ(tool->Error, 0);
+  // Sixty parcels in a row on a cadastral area of their own: the matching
+  // lets messages in every fifty texts.
+  DgnWriter w;
+  for (int i = 0; i < 60; ++i) {
+    Square(w, 1000 + i * 100, 0, 100);
+    Number(w, 20, 1050 + i * 100, 50, std::to_string(500 + i));
+  }
+  Number(w, 30, 900, 900, "654321");
+  const std::string big = File(w, "velky.dgn");
+  const std::vector<std::string> names = ParcelNames();
+  const int lines = linPar->GetCount(), parts = arePar->GetCount(), areas = model->GetCount();
+  constexpr int kLastRun = 15;
+  for (int run = 1; run <= kLastRun; ++run) {
+    SCOPED_TRACE(run);
+    services.ui.Clear();
+    if (!tool) MakeTool();
+    TCreateParcelModelFromDGN* running = tool.get();
+    running->FileName = big;
+    bool freed = false;
+    AtMessageRun(services.pump, run, [&] {
+      freed = true;
+      tool.release()->Free();
+    });
+    running->DoIt();
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(tool.get(), nullptr);
+    if (run < kLastRun) {
+      EXPECT_EQ(linPar->GetCount(), lines);
+      EXPECT_EQ(arePar->GetCount(), parts);
+      EXPECT_EQ(model->GetCount(), areas);
+      EXPECT_EQ(ParcelNames(), names);
+      ASSERT_FALSE(services.ui.shown.empty());
+      EXPECT_EQ(services.ui.Texts().back(), "Nástroj importu parcel ze souboru " + big +
+                                                " byl uvolněn, import byl zastaven a nic z něj nezůstalo");
+    } else {
+      EXPECT_EQ(linPar->GetCount(), lines + 240);
+      EXPECT_EQ(arePar->GetCount(), parts + 60);
+      EXPECT_EQ(model->GetCount(), areas + 1);
+      EXPECT_TRUE(services.ui.shown.empty()) << services.ui.Texts().back();
+    }
+    services.pump.RunAsOutermostLoop();
+    EXPECT_EQ(DeferredObjectCount(), 0u);
+  }
 }
 
 TEST_F(CadastreDgnTest, ParameterAndFileFaultsStopTheRun) {

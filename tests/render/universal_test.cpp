@@ -1,16 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/elements/message.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/page.h"
+#include "pixel_canvas.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
+#include "render/drawing/blockinterprets.h"
 #include "render/drawing/device.h"
+#include "render/drawing/featureinterprets.h"
 #include "render/drawing/interpretscript.h"
+#include "render/drawing/standardscript.h"
+#include "render/drawing/textinterpret.h"
 #include "render/drawing/universal.h"
+#include "render/registration.h"
 #include "support/platform/headlessservices.h"
 #include "test_interprets.h"
 
@@ -189,6 +200,49 @@ TEST_F(UniversalTest, ALayersInterpretDrawsOnlyItsClassButTheWalkGoesOn) {
   EXPECT_FALSE(universal->InterpretByLayer);
 }
 
+// The script's interpret is found once for each class of element, but an
+// element the script names by itself keeps its own interpret, and a script
+// changed while messages run draws the elements after them with its new
+// interpret.
+TEST_F(UniversalTest, ElementsNamedByTheScriptAndScriptsChangedMeanwhileKeepTheirInterprets) {
+  // Pages are elements of a class of their own under the script's class.
+  auto page = [&](const char* name) {
+    auto* p = new T_Page();
+    p->SetName(name);
+    root->SetNextElement(p);
+    return p;
+  };
+  Leaf(root, "a");
+  T_Page* special = page("b");
+  Leaf(root, "c");
+  page("d");
+  script->SetNewElement(special);
+  script->SetActualInterpret(Named("special"));
+  universal->DoIt();
+  EXPECT_TRUE(Logged("L:a"));
+  EXPECT_TRUE(Logged("special:b"));
+  EXPECT_FALSE(Logged("L:b"));
+  EXPECT_TRUE(Logged("L:c"));
+  EXPECT_TRUE(Logged("L:d"));
+  EXPECT_FALSE(Logged("special:d"));
+
+  TLogInterpret::Log().clear();
+  script->SetFindElement(special);
+  script->SetDeleteActualItem(true);
+  log->ClockStep = 300;  // the messages run after every element
+  // The class's interpret given way to another (and freed) meanwhile.
+  services.pump.Queue([&] {
+    script->SetFindClassName("TOwnerElement");
+    script->SetActualInterpret(Named("new"));
+  });
+  universal->DoIt();
+  EXPECT_TRUE(Logged("L:a"));
+  EXPECT_TRUE(Logged("new:b"));
+  EXPECT_TRUE(Logged("new:c"));
+  EXPECT_FALSE(Logged("L:c"));
+  EXPECT_TRUE(Logged("new:d"));
+}
+
 TEST_F(UniversalTest, EveryPassIsAWholeWalk) {
   Leaf(root, "a");
   script->SetPassesCount(2);
@@ -334,6 +388,81 @@ TEST_F(UniversalTest, RegionRedrawClearsOnlyAroundTheElement) {
   msg->Free();
   box->Free();
   plain->Free();
+}
+
+// A terrain network's edges (rings of vertices, each joined to its
+// neighbour and to two vertices of the next ring) beside its vertices, drawn
+// through the standard script: the picture is the same pixel for pixel
+// whether the interprets are found once for each class or, as a script that
+// names a single element makes it, for each element.
+TEST(UniversalPicture, ANetworkDrawsTheSameWhetherInterpretsAreFoundByClassOrByElement) {
+  ScopedHeadlessServices services;
+  RegisterRenderClasses();
+  RegisterBlockInterpretClasses();
+  RegisterTextInterpretModule();
+  RegisterStandardScriptModule();
+  auto* root = new TOwnerEntity();
+  auto* edges = new TPolyLineCollection();
+  auto* vertices = new TRectEntity();
+  root->SetNextElement(vertices);
+  root->SetNextElement(edges);
+  constexpr int kRings = 5, kPerRing = 40;
+  auto at = [](int ring, int i) {
+    const double a = 2 * std::numbers::pi * (i % kPerRing) / kPerRing;
+    return TPointRec{1.2 * (ring + 1) * std::cos(a), 1.2 * (ring + 1) * std::sin(a)};
+  };
+  auto join = [&](TPointRec p, TPointRec q) {
+    auto* line = new TPolyLineElement();
+    line->AddXY(p.X, p.Y);
+    line->AddXY(q.X, q.Y);
+    line->RecalculateBoundsFromCoords();
+    edges->SetNextElement(line);
+  };
+  for (int ring = 0; ring < kRings; ++ring)
+    for (int i = 0; i < kPerRing; ++i) {
+      auto* v = new TPointElement();
+      v->SetMinX(at(ring, i).X);
+      v->SetMinY(at(ring, i).Y);
+      vertices->SetNextElement(v);
+      join(at(ring, i), at(ring, i + 1));
+      if (ring + 1 == kRings) continue;
+      join(at(ring, i), at(ring + 1, i));
+      join(at(ring, i), at(ring + 1, i + 1));
+    }
+  edges->ExtendByChildren();
+  auto draw = [&](bool byElement) {
+    testing::TPixelCanvas canvas{200, 150};
+    auto* device = new TCanvasDevice();
+    device->SetCanvas(&canvas);
+    device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
+    auto* creator = new TUniversalMavelScriptCreator();
+    creator->DoIt();
+    auto* script = static_cast<TInterpretScript*>(creator->GetOutput());
+    creator->Free();
+    Owned<TOwnerElement> elsewhere(new TOwnerElement());
+    if (byElement) {
+      script->SetNewElement(elsewhere.get());
+      script->SetActualInterpret(new TPolyLineElementInterpret());
+    }
+    auto* universal = new TUniversalInterpret();
+    universal->SetScript(script);
+    universal->SetDevice(device);
+    universal->SetInput(root);
+    universal->DoIt();
+    universal->SetDevice(nullptr);
+    universal->Free();
+    device->Free();
+    std::vector<TColor> pixels;
+    for (int y = 0; y < canvas.Height(); ++y)
+      for (int x = 0; x < canvas.Width(); ++x) pixels.push_back(canvas.At(x, y));
+    return pixels;
+  };
+  const std::vector<TColor> byClass = draw(false), byElement = draw(true);
+  const auto ink = std::count_if(byClass.begin(), byClass.end(),
+                                 [](TColor c) { return c != testing::TPixelCanvas::kWhite; });
+  EXPECT_GT(ink, 1000);
+  EXPECT_TRUE(byClass == byElement);
+  root->Free();
 }
 
 }  // namespace
