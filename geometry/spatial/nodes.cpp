@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "core/base/blockpool.h"
 #include "core/elements/catalogue.h"
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
@@ -47,6 +48,10 @@ void RegisterNodeClasses() {
 
 // ---------------------------------------------------------------------------
 // TNodeBranch
+
+// A kind derived later, larger, takes its block from the heap.
+void* TNodeBranch::operator new(size_t size) { return TakeBlock(PoolOf<TNodeBranch>(), size); }
+void TNodeBranch::operator delete(void* p, size_t size) { GiveBlock(PoolOf<TNodeBranch>(), p, size); }
 
 double TNodeBranch::GetAngle() const {
   const TPolyLineElement* line = GetLine();
@@ -182,13 +187,16 @@ void TraceFace(TNodeBranch* start, double& area, bool& ok, bool mark, int32_t& c
 // ---------------------------------------------------------------------------
 // TNode
 
-double TNode::GetNodeX() const { return coord_ ? coord_->GetX() : 0; }
-double TNode::GetNodeY() const { return coord_ ? coord_->GetY() : 0; }
+void* TNode::operator new(size_t size) { return TakeBlock(PoolOf<TNode>(), size); }
+void TNode::operator delete(void* p, size_t size) { GiveBlock(PoolOf<TNode>(), p, size); }
+
+double TNode::GetNodeX() const { return placed_ ? x_ : 0; }
+double TNode::GetNodeY() const { return placed_ ? y_ : 0; }
 void TNode::SetNodeX(double x) {
-  if (coord_) coord_->SetX(x);
+  if (placed_) x_ = x;
 }
 void TNode::SetNodeY(double y) {
-  if (coord_) coord_->SetY(y);
+  if (placed_) y_ = y;
 }
 
 int32_t TNode::GetBranchCount() const {
@@ -205,8 +213,10 @@ TNodeBranch* TNode::FindBranch(const TPolyLineElement* line, bool atBegin) const
       if (TNodeBranch* b = AsBranch(e); b && !b->GetLine() && b->LineBegin == atBegin) return b;
     return nullptr;
   }
+  if (line->IsBeingFreed()) return nullptr;
+  const int32_t handle = HandleOf(const_cast<TPolyLineElement*>(line));
   for (TElement* e : children_)
-    if (TNodeBranch* b = AsBranch(e); b && b->LineBegin == atBegin && b->IsOfLine(line)) return b;
+    if (TNodeBranch* b = AsBranch(e); b && b->LineBegin == atBegin && b->IsOfLineHandle(handle)) return b;
   return nullptr;
 }
 
@@ -216,8 +226,10 @@ TNodeBranch* TNode::FindBranchByLine(const TPolyLineElement* line) const {
       if (TNodeBranch* b = AsBranch(e); b && !b->GetLine()) return b;
     return nullptr;
   }
+  if (line->IsBeingFreed()) return nullptr;
+  const int32_t handle = HandleOf(const_cast<TPolyLineElement*>(line));
   for (TElement* e : children_)
-    if (TNodeBranch* b = AsBranch(e); b && b->IsOfLine(line)) return b;
+    if (TNodeBranch* b = AsBranch(e); b && b->IsOfLineHandle(handle)) return b;
   return nullptr;
 }
 
@@ -248,8 +260,10 @@ TNodeBranch* TNode::AddLine(TPolyLineElement* line, bool atBegin) {
     if (!line) return nullptr;
     double x = 0, y = 0;
     line->GetXYDirected(0, atBegin, x, y);
-    if (!coord_) {
-      coord_ = new T2DCoordinate(x, y);
+    if (!placed_) {
+      placed_ = true;
+      x_ = x;
+      y_ = y;
       // Most nodes join three or four lines: a branch and the line for each.
       children_.reserve(8);
     }
@@ -296,15 +310,8 @@ bool TNode::IsHitCoord(const TCoordinate* c, double tolerance) {
 }
 
 bool TNode::IsHit(double x, double y, double tolerance) {
-  if (!coord_) return false;
-  return GeoMath::Distance(coord_->GetX(), coord_->GetY(), x, y) < std::fabs(tolerance);
-}
-
-void TNode::Destroying() {
-  T2DCoordinate* c = coord_;
-  coord_ = nullptr;
-  if (c) c->Free();
-  TRectEntity::Destroying();
+  if (!placed_) return false;
+  return GeoMath::Distance(x_, y_, x, y) < std::fabs(tolerance);
 }
 
 }  // namespace sulka

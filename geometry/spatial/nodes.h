@@ -9,6 +9,12 @@
 // other end by handle: any of them may be freed by others (areas that found
 // no home, nodes freed with their bucket tree), and a branch then reads nil
 // instead of a dead element.
+//
+// A network of areas built from a large layer makes nodes by the hundred
+// thousand and four branches each, all held until the areas are done:
+// both take blocks of their exact size from pools, a branch keeps its
+// line by handle alone, and a node holds its position itself instead of
+// in an element of its own.
 
 #include <cstdint>
 
@@ -22,15 +28,15 @@ class TNodeBranch : public TElement {
   SULKA_CLASS(TNodeBranch, TElement)
  public:
   TNodeBranch() = default;
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
-  TPolyLineElement* GetLine() const { return line_.get(); }
-  void SetLine(TPolyLineElement* line) {
-    line_ = line;
-    lineSet_ = line;
-  }
-  // Whether the branch's line is that (live) line; most branches are told
-  // apart without looking the line up.
-  bool IsOfLine(const TPolyLineElement* line) const { return lineSet_ == line && line_.get() == line; }
+  TPolyLineElement* GetLine() const { return static_cast<TPolyLineElement*>(ElementByHandle(line_)); }
+  void SetLine(TPolyLineElement* line) { line_ = HandleOf(line); }
+  // Whether the branch's line is the live line of that handle. A handle is
+  // never given again, so the numbers tell lines apart without looking the
+  // line up.
+  bool IsOfLineHandle(int32_t handle) const { return line_ != 0 && line_ == handle; }
   // True: the line's first vertex lies at the node; false: its last.
   bool LineBegin = false;
   TAreaElement* GetRightArea() const { return rightArea_.get(); }
@@ -59,10 +65,8 @@ class TNodeBranch : public TElement {
   double PartialArea() const;
 
  private:
-  ElementRef<TPolyLineElement> line_;
-  // The line last set; a freed line's address may come again, so it only
-  // rules lines out.
-  const TPolyLineElement* lineSet_ = nullptr;
+  // The line's handle.
+  int32_t line_ = 0;
   ElementRef<TAreaElement> rightArea_;
   ElementRef<TNode> otherNode_;
 };
@@ -79,13 +83,15 @@ class TNode : public TRectEntity {
   SULKA_CLASS(TNode, TRectEntity)
  public:
   TNode() = default;
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   // The position; 0 and writes ignored until the first line end gives it.
   double GetNodeX() const;
   double GetNodeY() const;
   void SetNodeX(double x);
   void SetNodeY(double y);
-  bool HasPosition() const { return coord_ != nullptr; }
+  bool HasPosition() const { return placed_; }
   int32_t GetBranchCount() const;
 
   // The branch of that line end, created and inserted in angle order when
@@ -105,11 +111,10 @@ class TNode : public TRectEntity {
   // Strictly within |tolerance| of the position.
   bool IsHit(double x, double y, double tolerance) override;
 
- protected:
-  void Destroying() override;
-
  private:
-  T2DCoordinate* coord_ = nullptr;
+  double x_ = 0;
+  double y_ = 0;
+  bool placed_ = false;
 };
 
 void RegisterNodeClasses();

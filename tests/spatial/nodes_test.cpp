@@ -303,6 +303,20 @@ TEST(NodeTest, BranchReferencesReadNilOnceTheirTargetsAreGone) {
   sq.l2->Free();
   EXPECT_EQ(l2end->GetLine(), nullptr);
   EXPECT_EQ(l2end->GetAngle(), 0);
+  // A line made after it (lines come from a pool: most likely in the freed
+  // line's block) is not taken for it.
+  auto* fresh = new TPolyLineElement();
+  fresh->AddXY(1, 1);
+  fresh->AddXY(1, 0);
+  EXPECT_EQ(right->FindBranch(fresh, false), nullptr);
+  EXPECT_EQ(right->FindBranchByLine(fresh), nullptr);
+  TNodeBranch* freshEnd = right->AddLine(fresh, true);
+  ASSERT_NE(freshEnd, nullptr);
+  EXPECT_NE(freshEnd, l2end);
+  EXPECT_EQ(right->FindBranch(fresh, true), freshEnd);
+  EXPECT_EQ(freshEnd->GetLine(), fresh);
+  right->FreeElement(freshEnd);
+  fresh->Free();
   EXPECT_EQ(sq.net.Branch(sq.l3, true)->GetLine(), sq.l3);
   double area = 0;
   bool ok = true;
