@@ -103,5 +103,34 @@ TEST_F(MeasureJourney, ALengthAndAnAreaReachTheMonitor) {
   EXPECT_EQ(Boxes(), "");
 }
 
+// The monitor shows a measure only while the tool that made it is at work:
+// the shape editor, which reports nothing, and the shape selector leave it
+// empty, and the measuring tool's fresh start as it is left does not come
+// back over it.
+TEST_F(MeasureJourney, AnotherToolTakesTheMeasureAway) {
+  ASSERT_NE(Start(), nullptr);
+  Settle();
+  ASSERT_NE(Map(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Mereni", "Měření"));
+  TMeasureMonitorFrame* monitor = Monitor();
+  ASSERT_NE(monitor, nullptr);
+  struct Row {
+    const char* measure;
+    const char* then;  // on the bar "Editace"
+  };
+  for (const Row& r : {Row{"Délka", "Tvar"}, Row{"Plocha", "Výběr tvarů"}}) {
+    SCOPED_TRACE(r.measure);
+    ASSERT_NE(Press("Mereni", r.measure), nullptr) << Boxes();
+    Click(QPoint(150, 90));
+    Click(QPoint(370, 90));
+    Click(QPoint(370, 250));
+    ASSERT_TRUE(RunUntil([&] { return monitor->GetText().rfind(r.measure, 0) == 0; })) << monitor->GetText();
+    ASSERT_NE(Press("Editace", r.then), nullptr) << Boxes();
+    Settle();
+    EXPECT_EQ(monitor->GetText(), "");
+  }
+  EXPECT_EQ(Boxes(), "");
+}
+
 }  // namespace
 }  // namespace sulka
