@@ -324,27 +324,24 @@ TEST_F(MapWindowJourneyTest, EachToolShowsItsOwnHintHoweverPicked) {
     return nullptr;
   };
   // The mouse over the item or button, the click, the mouse gone.
+  auto underMouse = [&](QWidget* target, const QString& tip, const std::function<void()>& click) {
+    QStatusTipEvent enter(tip);
+    QApplication::sendEvent(target, &enter);
+    click();
+    Deliver();
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(target, &leave);
+    Deliver();
+  };
   auto fromMenu = [&](const char* menu, const char* caption) {
     QAction* a = item(menu, caption);
     ASSERT_NE(a, nullptr) << caption;
-    QStatusTipEvent enter(a->statusTip());
-    QApplication::sendEvent(bar, &enter);
-    a->trigger();
-    Deliver();
-    QStatusTipEvent leave{QString()};
-    QApplication::sendEvent(bar, &leave);
-    Deliver();
+    underMouse(bar, a->statusTip(), [a] { a->trigger(); });
   };
   auto fromButton = [&](const char* group, const char* caption) {
     QAbstractButton* b = button(group, caption);
     ASSERT_NE(b, nullptr) << caption;
-    QStatusTipEvent enter(b->statusTip());
-    QApplication::sendEvent(b, &enter);
-    b->click();
-    Deliver();
-    QStatusTipEvent leave{QString()};
-    QApplication::sendEvent(b, &leave);
-    Deliver();
+    underMouse(b, b->statusTip(), [b] { b->click(); });
   };
   auto byScript = [&](const char* tool) {
     Window()->SetActiveToolName(tool);

@@ -54,16 +54,20 @@ class MeasureJourney : public MapJourney {
     const TPointRec p = ModelAt(a), q = ModelAt(b);
     return std::hypot(q.X - p.X, q.Y - p.Y);
   }
+  // The sample's map window with its bar "Měření" shown.
+  void OpenWithMeasureBar() {
+    ASSERT_NE(Start(), nullptr);
+    Settle();
+    ASSERT_NE(Map(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Mereni", "Měření"));
+  }
   template <class Tool> Tool* Choose(const char* caption) {
     return Press("Mereni", caption) ? ActiveTool<Tool>() : nullptr;
   }
 };
 
 TEST_F(MeasureJourney, ALengthAndAnAreaReachTheMonitor) {
-  ASSERT_NE(Start(), nullptr);
-  Settle();
-  ASSERT_NE(Map(), nullptr);
-  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Mereni", "Měření"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithMeasureBar());
   TMeasureMonitorFrame* monitor = Monitor();
   ASSERT_NE(monitor, nullptr);
   ASSERT_NE(monitor->GetFrame(), nullptr);
@@ -108,10 +112,7 @@ TEST_F(MeasureJourney, ALengthAndAnAreaReachTheMonitor) {
 // empty, and the measuring tool's fresh start as it is left does not come
 // back over it.
 TEST_F(MeasureJourney, AnotherToolTakesTheMeasureAway) {
-  ASSERT_NE(Start(), nullptr);
-  Settle();
-  ASSERT_NE(Map(), nullptr);
-  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Mereni", "Měření"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithMeasureBar());
   TMeasureMonitorFrame* monitor = Monitor();
   ASSERT_NE(monitor, nullptr);
   struct Row {
