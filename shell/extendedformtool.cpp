@@ -11,6 +11,7 @@
 #include "core/elements/message.h"
 #include "platform/ui.h"
 #include "shell/actions.h"
+#include "shell/measuremonitor.h"
 #include "shell/toolgroup.h"
 #include "ui/frametool.h"
 
@@ -104,23 +105,29 @@ IForm* TExtendedFormTool::NewExtendedForm(std::string_view name, std::string_vie
   NewControl(ControlKind::Label, "StatusPanel1", statusBar)->SetBounds(302, 2, 300, 15);
   // The status bar shows the hint of the button under the mouse; the text
   // it covered comes back when the mouse leaves, unless a newer text took
-  // the hint's place meanwhile.
+  // the hint's place meanwhile. A text is written with its tip, the hint
+  // without: a changed tip tells a newer text even when it reads like the
+  // hint, as a tool picked by its own button takes its hint for its text.
   struct Shown {
     bool on = false;
     std::string hint;
     std::string covered;
+    std::string coveredTip;
   };
   f->OnHint = [f, shown = std::make_shared<Shown>()](const std::string& hint) {
     IControl* panel = f->FindControl("StatusPanel0");
     if (!panel) return;
     if (!hint.empty()) {
-      if (!shown->on) shown->covered = panel->Caption();
+      if (!shown->on) {
+        shown->covered = panel->Caption();
+        shown->coveredTip = panel->Hint();
+      }
       shown->on = true;
       shown->hint = hint;
       panel->SetCaption(hint);
     } else if (shown->on) {
       shown->on = false;
-      if (panel->Caption() == shown->hint) panel->SetCaption(shown->covered);
+      if (panel->Caption() == shown->hint && panel->Hint() == shown->coveredTip) panel->SetCaption(shown->covered);
     }
   };
   IControl* bottom = NewControl(ControlKind::ControlBar, "BottomBar", f);
@@ -434,6 +441,7 @@ void TExtendedFormTool::OnSelectTool(TFenraMessage*& msg, bool& handled) {
       if (ag) UnmarkAction(ag->GetActualAction());
       TFormTool::SetActiveTool(nullptr);
       SetCursor(0);
+      ActiveToolChanged();
     }
     return;
   }
@@ -520,16 +528,17 @@ void TExtendedFormTool::OnSelectTool(TFenraMessage*& msg, bool& handled) {
       break;
     default: break;
   }
-  if (act) {
-    MarkAction(act);
-    SetText(act->Hint() + (flash == Flash::On || flash == Flash::Chained ? " > F" : ""));
-    SetText1("");
-  }
+  if (act) MarkAction(act);
+  // A tool without a button of its own (picked by a script) has no hint to
+  // show; the previous tool's must not stay as if it were this one's.
+  SetText(act ? act->Hint() + (flash == Flash::On || flash == Flash::Chained ? " > F" : "") : std::string());
+  SetText1("");
   g->SetActualAction(act);
   if (flash == Flash::Replaced) b->Deactivate();
   if (flash != Flash::On && ia) ia->Deactivate();
   SetCursor(0);
   SetActiveTool(it);
+  ActiveToolChanged();
   if (flash == Flash::Back) {
     it->FlashEnded();
   } else {
@@ -537,6 +546,15 @@ void TExtendedFormTool::OnSelectTool(TFenraMessage*& msg, bool& handled) {
     it->SetInput(GetInput());
     if (auto* frameTool = it->As<TFrameTool>()) HandFrameSelector(frameTool);
     it->Activate();
+  }
+}
+
+void TExtendedFormTool::ActiveToolChanged() {
+  TTechnology* monitors = monitors_.get();
+  if (!monitors) return;
+  for (int32_t h : ToolHandles(monitors)) {
+    TElement* e = ElementByHandle(h);
+    if (auto* measure = e ? e->As<TMeasureMonitorFrame>() : nullptr) measure->ActiveToolChanged();
   }
 }
 

@@ -95,6 +95,8 @@ class TExtendedFormTool : public TFormTool {
   // of "FRAMESELECTORS" the current selector, and the tool gets the current
   // one (nil when there is none).
   void HandFrameSelector(TFrameTool* tool);
+  // Tells the monitors that show a tool's measure that another tool is at work.
+  void ActiveToolChanged();
 
  private:
   void FillMenuItem(const char* itemName, TExtendedToolGroup* group);

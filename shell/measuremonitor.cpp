@@ -7,6 +7,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
+#include "ui/interfacetool.h"
 #include "ui/widgets.h"
 
 namespace sulka {
@@ -76,6 +77,11 @@ void TMeasureMonitorFrame::HandleMessage(TFenraMessage*& msg, bool& handled) {
   handled = false;
   auto* report = msg->As<TFenraTextMessage>();
   if (!report) return;
+  // A measuring tool left starts afresh and says so after the window has
+  // moved on: the report of a tool no longer active is not about the work
+  // in hand.
+  if (auto* from = msg->GetSender() ? msg->GetSender()->As<TInterfaceTool>() : nullptr; from && !from->GetActive())
+    return;
   if (msg->Message == CodeOf(MessageCode::LengthText)) {
     Show(LengthText + " " + FormatFloatPicture(LengthFormat, LeadingNumber(report->Text)) + " m");
   } else if (msg->Message == CodeOf(MessageCode::AreaText)) {

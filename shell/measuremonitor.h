@@ -2,9 +2,12 @@
 // The measure monitor: a small frame in a map window's status bar that
 // shows what the measuring tools report, the length of a line in metres or
 // the area of a polygon in square metres or hectares, each number by a
-// picture (FormatFloatPicture). Whichever report came last is shown. Like
-// the coordinate and scale monitors it watches the window's messages as a
-// tool of the window's "MONITORS" technology and leaves them to the window.
+// picture (FormatFloatPicture). Whichever report came last is shown, as long
+// as the tool that made it is at work: the window's next tool takes the
+// label away (the shape editor reports nothing), and a report of a tool no
+// longer active is dropped. Like the coordinate and scale monitors it
+// watches the window's messages as a tool of the window's "MONITORS"
+// technology and leaves them to the window.
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +44,8 @@ class TMeasureMonitorFrame : public TFenraFrame {
   TMeasureMonitor_FRAME* MonitorFrame() const { return monitor_.get(); }
   // The label's text; empty before the frame was made.
   std::string GetText() const { return monitor_ ? monitor_->Text() : std::string(); }
+  // The window's active tool changed: what was shown measured another's work.
+  void ActiveToolChanged() { Show(""); }
 
   // --- published ---
   // The leading words of each measure.

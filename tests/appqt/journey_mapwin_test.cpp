@@ -296,6 +296,82 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
   EXPECT_EQ(Status(), "Nový text");
 }
 
+// A tool shows its own hint in the status bar, or none when it has no
+// button of its own, whether it is picked from the menu with the item's
+// hint showing, by its button under the mouse or by a script; never the
+// hint of the tool before it.
+TEST_F(MapWindowJourneyTest, EachToolShowsItsOwnHintHoweverPicked) {
+  ASSERT_NE(Window(), nullptr);
+  auto* bar = qobject_cast<QMainWindow*>(FormWidget()) ? qobject_cast<QMainWindow*>(FormWidget())->menuBar() : nullptr;
+  ASSERT_NE(bar, nullptr);
+  std::function<QAction*(QMenu*, const QString&)> inMenu = [&](QMenu* m, const QString& caption) -> QAction* {
+    for (QAction* a : m->actions()) {
+      if (a->text() == caption) return a;
+      if (QAction* found = a->menu() ? inMenu(a->menu(), caption) : nullptr) return found;
+    }
+    return nullptr;
+  };
+  auto item = [&](const char* menu, const char* caption) -> QAction* {
+    for (QAction* m : bar->actions())
+      if (m->menu() && m->text() == QString::fromUtf8(menu)) return inMenu(m->menu(), QString::fromUtf8(caption));
+    return nullptr;
+  };
+  auto button = [&](const char* group, const char* caption) -> QAbstractButton* {
+    TExtendedToolGroup* g = Group(group);
+    for (int i = 0; g && i < g->ButtonCount(); ++i)
+      if (auto* b = qobject_cast<QAbstractButton*>(WidgetOf(g->Button(i))); b && b->text() == QString::fromUtf8(caption))
+        return b;
+    return nullptr;
+  };
+  // The mouse over the item or button, the click, the mouse gone.
+  auto underMouse = [&](QWidget* target, const QString& tip, const std::function<void()>& click) {
+    QStatusTipEvent enter(tip);
+    QApplication::sendEvent(target, &enter);
+    click();
+    Deliver();
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(target, &leave);
+    Deliver();
+  };
+  auto fromMenu = [&](const char* menu, const char* caption) {
+    QAction* a = item(menu, caption);
+    ASSERT_NE(a, nullptr) << caption;
+    underMouse(bar, a->statusTip(), [a] { a->trigger(); });
+  };
+  auto fromButton = [&](const char* group, const char* caption) {
+    QAbstractButton* b = button(group, caption);
+    ASSERT_NE(b, nullptr) << caption;
+    underMouse(b, b->statusTip(), [b] { b->click(); });
+  };
+  auto byScript = [&](const char* tool) {
+    Window()->SetActiveToolName(tool);
+    Deliver();
+  };
+  const char* const kPoints = "Body do vrstvy PNT (Shift při tažení uloží bez dialogu)";
+  const char* const kShape = "Nakreslit plochu do vrstvy TVARY";
+  struct Row {
+    const char* how;
+    const char* before;  // the status the tool before left
+    std::function<void()> pick;
+    const char* tool;
+    const char* status;
+  };
+  const std::vector<Row> rows = {
+      {"the menu", kShape, [&] { fromMenu("Editace", "Bod"); }, "Bod", kPoints},
+      {"a menu item whose script picks a tool without a button", kPoints, [&] { fromMenu("Popisy", "Texty"); },
+       "Texty", ""},
+      {"a button", kPoints, [&] { fromButton("Editace", "Tvar"); }, "Tvar", kShape},
+      {"a script", kShape, [&] { byScript("Texty"); }, "Texty", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.how);
+    Window()->SetText(r.before);
+    r.pick();
+    EXPECT_EQ(Window()->GetActiveToolName(), r.tool);
+    EXPECT_EQ(Status(), r.status);
+  }
+}
+
 // With the bars it opens with, the map takes at least four fifths of the
 // window's height, small or large.
 TEST_F(MapWindowJourneyTest, TheMapTakesFourFifthsOfTheWindowsHeight) {

@@ -54,16 +54,20 @@ class MeasureJourney : public MapJourney {
     const TPointRec p = ModelAt(a), q = ModelAt(b);
     return std::hypot(q.X - p.X, q.Y - p.Y);
   }
+  // The sample's map window with its bar "Měření" shown.
+  void OpenWithMeasureBar() {
+    ASSERT_NE(Start(), nullptr);
+    Settle();
+    ASSERT_NE(Map(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Mereni", "Měření"));
+  }
   template <class Tool> Tool* Choose(const char* caption) {
     return Press("Mereni", caption) ? ActiveTool<Tool>() : nullptr;
   }
 };
 
 TEST_F(MeasureJourney, ALengthAndAnAreaReachTheMonitor) {
-  ASSERT_NE(Start(), nullptr);
-  Settle();
-  ASSERT_NE(Map(), nullptr);
-  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Mereni", "Měření"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithMeasureBar());
   TMeasureMonitorFrame* monitor = Monitor();
   ASSERT_NE(monitor, nullptr);
   ASSERT_NE(monitor->GetFrame(), nullptr);
@@ -100,6 +104,32 @@ TEST_F(MeasureJourney, ALengthAndAnAreaReachTheMonitor) {
   const std::string areaShown = "Plocha " + FormatFloatPicture("0.0000", area->GetArea() / 10000) + " ha";
   ASSERT_TRUE(RunUntil([&] { return monitor->GetText() == areaShown; })) << monitor->GetText();
   WindowShot("2_area");
+  EXPECT_EQ(Boxes(), "");
+}
+
+// The monitor shows a measure only while the tool that made it is at work:
+// the shape editor, which reports nothing, and the shape selector leave it
+// empty, and the measuring tool's fresh start as it is left does not come
+// back over it.
+TEST_F(MeasureJourney, AnotherToolTakesTheMeasureAway) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithMeasureBar());
+  TMeasureMonitorFrame* monitor = Monitor();
+  ASSERT_NE(monitor, nullptr);
+  struct Row {
+    const char* measure;
+    const char* then;  // on the bar "Editace"
+  };
+  for (const Row& r : {Row{"Délka", "Tvar"}, Row{"Plocha", "Výběr tvarů"}}) {
+    SCOPED_TRACE(r.measure);
+    ASSERT_NE(Press("Mereni", r.measure), nullptr) << Boxes();
+    Click(QPoint(150, 90));
+    Click(QPoint(370, 90));
+    Click(QPoint(370, 250));
+    ASSERT_TRUE(RunUntil([&] { return monitor->GetText().rfind(r.measure, 0) == 0; })) << monitor->GetText();
+    ASSERT_NE(Press("Editace", r.then), nullptr) << Boxes();
+    Settle();
+    EXPECT_EQ(monitor->GetText(), "");
+  }
   EXPECT_EQ(Boxes(), "");
 }
 

@@ -11,6 +11,7 @@
 #include "core/elements/owned.h"
 #include "shell/actions.h"
 #include "shell/extendedformtool.h"
+#include "shell/measuremonitor.h"
 #include "shell/toolgroup.h"
 #include "shell_fixture.h"
 #include "ui/frametool.h"
@@ -263,6 +264,43 @@ TEST_F(SelectionTest, AToolOutsideEveryGroupIsReported) {
   Send(4, stray.get());
   EXPECT_EQ(Protocol(), std::vector<std::string>{"Tool: Bludny is not component of Okno"});
   EXPECT_EQ(stray->activated, 0);
+}
+
+// The measure monitor shows what the active tool measured and nothing once
+// another tool is at work, even when the tool left reports afterwards.
+TEST_F(SelectionTest, TheMeasureMonitorShowsOnlyTheActiveToolsMeasure) {
+  auto* measure = new TMeasureMonitorFrame();
+  measure->LengthText = "Délka";
+  form->GetMonitors()->AddTool(measure);
+  ASSERT_NE(measure->GetFrame(), nullptr);
+  auto* a = AddTool<TTestEditor>("A");
+  auto* b = AddTool<TTestEditor>("B");
+  auto report = [&](TTool* from) {
+    auto* m = new TFenraTextMessage(MessageCode::LengthText, from, form, "5:5");
+    TFenraMessage* msg = m;
+    bool handled = false;
+    form->HandleMessage(msg, handled);
+    if (msg) msg->Free();
+  };
+  struct Step {
+    const char* name;
+    TTool* picked;
+    TTool* reporting;
+    const char* shown;
+  };
+  const Step steps[] = {
+      {"the active tool measures", a, a, "Délka 5 m"},
+      {"another tool picked", b, nullptr, ""},
+      {"the tool left reports late", nullptr, a, ""},
+      {"the new tool measures", nullptr, b, "Délka 5 m"},
+      {"a report of no tool", nullptr, nullptr, "Délka 5 m"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.picked) Click(s.picked);
+    if (s.reporting || !s.picked) report(s.reporting);
+    EXPECT_EQ(measure->GetText(), s.shown);
+  }
 }
 
 TEST_F(SelectionTest, FlashOnAndBack) {
