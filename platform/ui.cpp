@@ -168,6 +168,11 @@ std::thread::id& MainThreadId() {
 const std::thread::id gStartThread = MainThreadId();
 }  // namespace
 
+bool ShowHelpTopic(const std::string& topic) {
+  const auto& help = Services().Get<HelpTopicService>();
+  return help && help(topic);
+}
+
 void ReportUnhandledFailure(const std::string& message) {
   if (UnhandledFailureHandler handler = Services().Get<UnhandledFailureService>()) handler(message);
   else Ui().ShowError(message);

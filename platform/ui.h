@@ -129,6 +129,16 @@ struct UnhandledFailureService {
 };
 void ReportUnhandledFailure(const std::string& message);
 
+// The application's help system: shows a topic of the current help file
+// and answers whether it could. None is installed: the program has no help
+// system, so every help question answers false and shows nothing.
+struct HelpTopicService {
+  using Value = std::function<bool(const std::string& topic)>;
+  static constexpr std::string_view kName = "HelpTopic";
+};
+// Asks the help system for the topic; false without one.
+bool ShowHelpTopic(const std::string& topic);
+
 // The services themselves; without one installed (nullptr) the process-wide
 // headless one serves. Whoever installs one keeps it alive while installed.
 struct UiService {

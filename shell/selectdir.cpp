@@ -10,6 +10,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/messagecodes.h"
 #include "platform/ui.h"
+#include "ui/filechooser.h"
 #include "ui/widgets.h"
 
 namespace sulka {
@@ -200,6 +201,11 @@ void TSelectDirDialog::CreateNewFolder() {
 }
 
 void TSelectDirDialog::DoIt() {
+  // A host that took the question over answers it; no window is shown.
+  if (const auto& event = Services().Get<SelectDirectoryEventService>()) {
+    result = event(Caption, std::string(), Directory);
+    return;
+  }
   result = false;
   const int32_t self = HandleOf(this);
   try {

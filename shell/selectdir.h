@@ -2,6 +2,8 @@
 // The folder selection tool: a small window with the drives, the folder
 // list (the path down to the current folder, then its sub-folders) and a
 // button that creates a new folder. It remembers where its window was.
+// When the host set the main tool's folder-selection event, that is asked
+// instead of showing the window.
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,8 @@
 //
 // A host can take the question over altogether through the file-selection
 // event (SelectFileEventService): when it is set, the script tools ask it
-// instead of the chooser.
+// instead of the chooser; the folder-selection event
+// (SelectDirectoryEventService) likewise takes over the folder window.
 
 #include <deque>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/elements/hostevent.h"
 #include "platform/services.h"
 
 namespace sulka {
@@ -71,8 +73,18 @@ class AnsweringFileChooser : public IFileChooser {
 using SelectFileEvent = std::function<bool(const std::string& caption, const std::string& directory,
                                            const std::string& filter, std::string& fileName)>;
 struct SelectFileEventService {
-  using Value = SelectFileEvent;
+  using Value = HostEvent<SelectFileEvent>;
   static constexpr std::string_view kName = "SelectFileEvent";
+};
+
+// The host's folder selection in place of the folder window: called with
+// the caption, the root (empty: the whole file system) and the proposed
+// folder, which it may change; true when a folder was chosen.
+using SelectDirectoryEvent =
+    std::function<bool(const std::string& caption, const std::string& root, std::string& directory)>;
+struct SelectDirectoryEventService {
+  using Value = HostEvent<SelectDirectoryEvent>;
+  static constexpr std::string_view kName = "SelectDirectoryEvent";
 };
 
 }  // namespace sulka

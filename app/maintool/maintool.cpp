@@ -166,10 +166,14 @@ SULKA_DEFINE_CLASS(TOldMainTool, "T_MainTool") {
   b.Class().FreedOnMainThread = true;
   b.Boolean<&TOldMainTool::NoProtocol, &TOldMainTool::NoProtocol>("NoProtocol");
   b.Object<TDevice, &TOldMainTool::GetProtocol, &TOldMainTool::SetProtocol>("Protocol").Never();
-  b.Opaque("On_Progress_Event", tkMethod);
-  b.Opaque("On_SelectDirectory_Event", tkMethod);
-  b.Opaque("On_SelectFile_Event", tkMethod);
+  b.Method<&TOldMainTool::ProgressEventMethod, &TOldMainTool::SetProgressEventMethod>("On_Progress_Event");
+  b.Method<&TOldMainTool::SelectDirectoryEventMethod, &TOldMainTool::SetSelectDirectoryEventMethod>(
+      "On_SelectDirectory_Event");
+  b.Method<&TOldMainTool::SelectFileEventMethod, &TOldMainTool::SetSelectFileEventMethod>("On_SelectFile_Event");
+  b.String<nullptr, &TOldMainTool::SetShowHelpTopic>("ShowHelpTopic").Never();
 }
+
+bool TOldMainTool::ShowHelpTopic(const std::string& topic) { return sulka::ShowHelpTopic(topic); }
 
 TOldMainTool::TOldMainTool() {
   // One world per process: a second main tool joins the running one rather
@@ -372,12 +376,12 @@ void TOldMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
       if (OnProgressEvent) {
         const int32_t code = msg->Message;
         if (code == CodeOf(MessageCode::ProgressEnd)) {
-          OnProgressEvent(msg->GetSenderHandle(), code, {}, {}, 0, 0, 0);
+          OnProgressEvent(msg->GetSenderHandle(), code, std::string(), std::string(), 0, 0, 0);
         } else if (code == CodeOf(MessageCode::ProgressText)) {
           auto* t = dynamic_cast<TFenraTextMessage*>(msg);
-          OnProgressEvent(0, 0, {}, t ? t->Text : std::string(), 0, 0, 0);
+          OnProgressEvent(0, 0, std::string(), t ? t->Text : std::string(), 0, 0, 0);
         } else if (auto* p = dynamic_cast<TProgressMessage*>(msg)) {
-          OnProgressEvent(0, 0, p->ProcessName, {}, p->MinProgress, p->MaxProgress, p->Progress);
+          OnProgressEvent(0, 0, p->ProcessName, std::string(), p->MinProgress, p->MaxProgress, p->Progress);
         }
       } else if (auto& hook = MainHooks().progress) {
         hook(msg);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/elements/forward.h"
+#include "core/elements/hostevent.h"
 #include "app/maintool/hooks.h"
 #include "app/maintool/projectlock.h"
 #include "core/tools/tool.h"
@@ -51,12 +52,29 @@ class TOldMainTool : public TTechnology {
   // line goes to it too, while it lives.
   TDevice* GetProtocol() const;
   void SetProtocol(TDevice* device);
-  ProgressEvent OnProgressEvent;
-  // The host's file selection: when set, the script tools that ask for a
-  // file call it instead of showing the file dialog. One per process, as
-  // the main tool is: it lives in the service registry, where the script
-  // tools below the main tool find it.
-  static SelectFileEvent& On_SelectFile_Event() { return Services().Get<SelectFileEventService>(); }
+  // When set, progress goes to it instead of the progress window.
+  HostEvent<ProgressEvent> OnProgressEvent;
+  // The host's file and folder selection: when set, the tools that ask for
+  // a file or a folder call it instead of showing their window. One per
+  // process, as the main tool is: they live in the service registry, where
+  // the tools below the main tool find them.
+  static HostEvent<SelectFileEvent>& On_SelectFile_Event() { return Services().Get<SelectFileEventService>(); }
+  static HostEvent<SelectDirectoryEvent>& On_SelectDirectory_Event() {
+    return Services().Get<SelectDirectoryEventService>();
+  }
+  // The three events as method values (scripts): which host function is
+  // set, and setting one again or none.
+  MethodRef ProgressEventMethod() const { return OnProgressEvent.Method(); }
+  void SetProgressEventMethod(const MethodRef& m) { OnProgressEvent.SetMethod(m); }
+  MethodRef SelectDirectoryEventMethod() const { return On_SelectDirectory_Event().Method(); }
+  void SetSelectDirectoryEventMethod(const MethodRef& m) { On_SelectDirectory_Event().SetMethod(m); }
+  MethodRef SelectFileEventMethod() const { return On_SelectFile_Event().Method(); }
+  void SetSelectFileEventMethod(const MethodRef& m) { On_SelectFile_Event().SetMethod(m); }
+  // Shows the topic of the current help file through the application's
+  // help system; false when there is none (HelpTopicService).
+  static bool ShowHelpTopic(const std::string& topic);
+  // Scripts: writing a topic shows it.
+  void SetShowHelpTopic(const std::string& topic) { ShowHelpTopic(topic); }
 
   virtual void ReadOptions();
   virtual void WriteOptions();

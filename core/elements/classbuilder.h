@@ -156,6 +156,14 @@ class ClassBuilder {
     if constexpr (!detail::kIsNull<S>) p.SetObj = &detail::Set<S, TElement*>;
     return p;
   }
+  // An event: a method value read and written as a MethodRef.
+  template <auto G, auto S = nullptr>
+  PropInfo& Method(std::string_view name) {
+    PropInfo& p = Add(name, tkMethod).Never();
+    if constexpr (!detail::kIsNull<G>) p.GetMethod = &detail::Get<G, MethodRef>;
+    if constexpr (!detail::kIsNull<S>) p.SetMethod = &detail::Set<S, const MethodRef&>;
+    return p;
+  }
   // A property of a kind that carries no value here (methods, records ...):
   // listed in the class record, never read or written.
   PropInfo& Opaque(std::string_view name, TTypeKind kind) { return Add(name, kind).Never(); }

@@ -33,6 +33,7 @@ bool PropInfo::CanRead() const {
     case tkString: case tkLString: case tkWString: return GetStr;
     case tkInt64: return GetInt64;
     case tkClass: return GetObj;
+    case tkMethod: return GetMethod;
     default: return false;
   }
 }
@@ -44,6 +45,7 @@ bool PropInfo::CanWrite() const {
     case tkString: case tkLString: case tkWString: return SetStr;
     case tkInt64: return SetInt64;
     case tkClass: return SetObj;
+    case tkMethod: return SetMethod;
     default: return false;
   }
 }

@@ -47,6 +47,13 @@ struct PropValue {
   TElement* Obj = nullptr;  // Class
 };
 
+// A method value (an event's handler): the two halves a method reads as
+// text. What the numbers name is the event's business (see hostevent.h).
+struct MethodRef {
+  int64_t code = 0;
+  int64_t data = 0;
+};
+
 using ClassFn = const ElementClass& (*)();
 
 struct PropInfo {
@@ -74,6 +81,8 @@ struct PropInfo {
   void (*SetInt64)(TElement&, int64_t) = nullptr;
   TElement* (*GetObj)(const TElement&) = nullptr;
   void (*SetObj)(TElement&, TElement*) = nullptr;
+  MethodRef (*GetMethod)(const TElement&) = nullptr;
+  void (*SetMethod)(TElement&, const MethodRef&) = nullptr;
 
   bool CanRead() const;
   bool CanWrite() const;

@@ -89,6 +89,12 @@ std::string GetPropText(const TElement* obj, const PropInfo* p) {
       } catch (...) {
         return {};
       }
+    case tkMethod:
+      try {
+        return MethodToText(p->GetMethod(*obj));
+      } catch (...) {
+        return {};
+      }
     default: return {};
   }
 }
@@ -125,6 +131,7 @@ void SetPropText(TElement* obj, const PropInfo* p, std::string_view text) {
         p->SetObj(*obj, ElementByHandle(h));
         break;
       }
+      case tkMethod: p->SetMethod(*obj, TextToMethod(text)); break;
       default: break;
     }
   } catch (const std::exception&) {

@@ -56,10 +56,6 @@ TElement* GetObjectPropByName(const TElement* obj, std::string_view name);
 bool SetObjectPropByName(TElement* obj, std::string_view name, TElement* value);
 
 // A method reference as text: the two halves as signed decimals joined by ";".
-struct MethodRef {
-  int64_t code = 0;
-  int64_t data = 0;
-};
 std::string MethodToText(const MethodRef& m);
 MethodRef TextToMethod(std::string_view text);
 

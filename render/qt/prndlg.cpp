@@ -132,6 +132,9 @@ QLabel* Caption(QWidget* parent, const char* text, int x, int y) {
 }  // namespace
 
 TPrnDlg::TPrnDlg(TPrintDialogTool* tool, QWidget* parent) : TFENRAForm(parent) {
+  // The help system answers false when there is none; the dialog then
+  // shows nothing more.
+  showHelp = [](const std::string& topic) { ShowHelpTopic(topic); };
   setObjectName("PrnDlg");
   setWindowTitle(QString::fromUtf8("Tiskový dialog"));
   auto* client = new QWidget(this);
@@ -349,6 +352,7 @@ bool TPrnDlg::eventFilter(QObject* watched, QEvent* e) {
 // ---------------------------------------------------------------------------
 
 Tf_SetScale::Tf_SetScale(QWidget* parent) : QDialog(parent) {
+  showHelp = [](const std::string& topic) { ShowHelpTopic(topic); };
   setObjectName("f_SetScale");
   setWindowTitle(QString::fromUtf8("Nastavení měřítka"));
   combo_ = new QComboBox(this);

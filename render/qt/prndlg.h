@@ -42,6 +42,7 @@ class TPrnDlg : public TFENRAForm {
   QLineEdit* EdPages() const { return edPages_; }
   QPushButton* PrintButton() const { return print_; }
   QPushButton* CancelButton() const { return cancel_; }
+  QPushButton* HelpButton() const { return help_; }
   QLabel* PreviewImage() const { return preview_; }
   TQtBitmap* PreviewBitmap() const { return bitmap_.get(); }
   const QTimer& Timer() const { return timer_; }
@@ -52,7 +53,8 @@ class TPrnDlg : public TFENRAForm {
   // Shows the preview bitmap in the image.
   void ShowPreview();
 
-  // F1 and "Nápověda": the help topic; nothing happens without it.
+  // F1 and "Nápověda": the help topic, given to the help system
+  // (ShowHelpTopic) unless replaced.
   std::function<void(const std::string& topic)> showHelp;
   // Whether the window is inside its close event (a close asked for then
   // only hides it).

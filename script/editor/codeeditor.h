@@ -63,6 +63,10 @@ class ICodeEditor {
   virtual std::string Line(int line) const = 0;
 
   virtual TextPos Caret() const = 0;
+  // The caret's column as the text is drawn, from 0: a tab reaches to its
+  // stop, and the caret may stand inside one. Without tabs drawn wide it is
+  // the caret's column.
+  virtual int CaretColumn() const { return Caret().column; }
   virtual void SetCaret(TextPos pos) = 0;
   virtual bool HasSelection() const = 0;
   virtual std::string SelectedText() const = 0;

@@ -675,7 +675,7 @@ void TCommandLineDlg::ToggleOption(EditorOption option) { editor_.SetOption(opti
 
 void TCommandLineDlg::CaretMoved() {
   const TextPos p = editor_.Caret();
-  view_.SetStatusPanel(0, fmt::format("{} : {}", p.line + 1, p.column + 1));
+  view_.SetStatusPanel(0, fmt::format("{} : {}", p.line + 1, editor_.CaretColumn() + 1));
   // The control may tell of the move that put the caret on the mark later.
   if (p != markedAt_) editor_.ClearMarkers(EditorMarker::Error);
   markedAt_ = {-1, -1};
@@ -691,7 +691,7 @@ std::string TCommandLineDlg::RedoHint() const {
 
 void TCommandLineDlg::UpdateStatus() {
   const TextPos p = editor_.Caret();
-  view_.SetStatusPanel(0, fmt::format("{} : {}", p.line + 1, p.column + 1));
+  view_.SetStatusPanel(0, fmt::format("{} : {}", p.line + 1, editor_.CaretColumn() + 1));
   view_.SetStatusPanel(1, editor_.Modified() ? "Modified" : "");
   view_.SetStatusPanel(2, editor_.ReadOnly() ? "Read only"
                           : editor_.Option(EditorOption::InsertMode) ? "Insert"

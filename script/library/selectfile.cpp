@@ -26,7 +26,7 @@ TStringListElement* TSelectFileDialog::GetFiles() { return FindOrCreateElement<T
 
 void TSelectFileDialog::DoIt() {
   Result = false;
-  if (const SelectFileEvent& event = Services().Get<SelectFileEventService>()) {
+  if (const auto& event = Services().Get<SelectFileEventService>()) {
     Result = event(Caption, InitialDir, Filter, FileName);
     return;
   }

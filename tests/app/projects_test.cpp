@@ -935,6 +935,61 @@ TEST_F(ProjectTest, ProtocolAndProgress) {
   EXPECT_EQ(events, (std::vector<std::string>{"0|Práce||10", "0||polovina|0", "13|||0"}));
 }
 
+TEST_F(ProjectTest, ScriptsReadAndSetTheHostsEventsAndAskForHelp) {
+  TCommandLine* cl = tool->GetCommandLine();
+  auto read = [&](const std::string& name) {
+    cl->RunLine("WORLD.MainTool." + name);
+    return cl->GetResultText();
+  };
+  for (const char* name : {"On_Progress_Event", "On_SelectDirectory_Event", "On_SelectFile_Event"})
+    EXPECT_EQ(read(name), "0;0") << name;
+  std::vector<std::string> texts;
+  tool->OnProgressEvent = [&](int32_t, int32_t, const std::string&, const std::string& text, int32_t, int32_t,
+                              int32_t) { texts.push_back(text); };
+  auto progress = [&](const std::string& text) {
+    tool->StartProgress("Práce", 0, 10);
+    tool->ProgressText(text);
+    tool->EndProgress();
+    Drain();
+  };
+  const std::string host = read("On_Progress_Event");
+  EXPECT_NE(host, "0;0");
+  // A script takes the host's handler off: progress goes to the window again.
+  cl->RunLine("WORLD.MainTool.On_Progress_Event = '0;0'");
+  EXPECT_EQ(read("On_Progress_Event"), "0;0");
+  progress("bez hostitele");
+  EXPECT_TRUE(texts.empty());
+  // The value it read sets the host's handler again.
+  cl->RunLine("WORLD.MainTool.On_Progress_Event = '" + host + "'");
+  EXPECT_EQ(read("On_Progress_Event"), host);
+  progress("hostitel");
+  // Start, text and end each reach it; only the text carries one.
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "hostitel", ""}));
+  // A value that names no handler of the event's kind calls nothing: the
+  // folder event's handler is no progress handler.
+  TOldMainTool::On_SelectDirectory_Event() = [](const std::string&, const std::string&, std::string&) {
+    return true;
+  };
+  const std::string folder = read("On_SelectDirectory_Event");
+  EXPECT_NE(folder, "0;0");
+  for (const std::string& refused : {folder, std::string("123456;0"), std::string(host + "7")}) {
+    cl->RunLine("WORLD.MainTool.On_Progress_Event = '" + refused + "'");
+    EXPECT_EQ(read("On_Progress_Event"), host) << refused;
+  }
+  TOldMainTool::On_SelectDirectory_Event() = {};
+
+  // No help system: the topic is asked for and the answer is false.
+  EXPECT_FALSE(TOldMainTool::ShowHelpTopic("ctx_PrintDialog"));
+  std::vector<std::string> topics;
+  Services().Set<HelpTopicService>([&](const std::string& topic) {
+    topics.push_back(topic);
+    return false;
+  });
+  cl->RunLine("WORLD.MainTool.ShowHelpTopic = 'ctx_PrintDialog'");
+  Services().Set<HelpTopicService>(nullptr);
+  EXPECT_EQ(topics, std::vector<std::string>{"ctx_PrintDialog"});
+}
+
 TEST(StartProgramTest, AbsolutePathAndArgumentList) {
   EXPECT_EQ(StartProgram("sh", {"-c", "true"}), 0);
   EXPECT_EQ(StartProgram("", {}), 0);

@@ -367,6 +367,26 @@ TEST_F(PrnDlgTest, CancelEndsTheModalRunWithoutOutput) {
   QApplication::processEvents();
 }
 
+TEST_F(PrnDlgTest, HelpAsksTheHelpSystemForThePrintDialogsTopic) {
+  TPrintDialogTool* tool = NewTool();
+  TPrnDlg* form = Form(tool);
+  ASSERT_NE(form, nullptr);
+  // No help system: the question answers false and nothing is shown.
+  EXPECT_FALSE(ShowHelpTopic("ctx_PrintDialog"));
+  form->HelpButton()->click();
+  EXPECT_TRUE(services.ui.Texts().empty());
+  std::vector<std::string> topics;
+  Services().Set<HelpTopicService>([&](const std::string& topic) {
+    topics.push_back(topic);
+    return false;
+  });
+  form->HelpButton()->click();
+  Services().Set<HelpTopicService>(nullptr);
+  EXPECT_EQ(topics, std::vector<std::string>{"ctx_PrintDialog"});
+  tool->Free();
+  QApplication::processEvents();
+}
+
 TEST_F(QtPrintTest, TheScaleFormOffersTheUsualScales) {
   Tf_SetScale form;
   EXPECT_EQ(form.windowTitle().toStdString(), "Nastavení měřítka");

@@ -352,6 +352,76 @@ TEST_F(ZofEditorWindowJourney, OptionsChangeHowTextIsTyped) {
   }
 }
 
+TEST_F(ZofEditorWindowJourney, TheCaretGoesThroughATabColumnByColumn) {
+  QtCodeEditor& editor = window->Editor();
+  QsciScintilla* e = window->SyntaxEdit();
+  auto status = [&] { return window->StatusPanel(0)->text().toStdString(); };
+  struct Case {
+    bool through;
+    std::vector<std::string> rightSteps;  // the status after each Right from the line's start
+  };
+  const std::vector<Case> cases = {
+      {true, {"1 : 2", "1 : 3", "1 : 4", "1 : 5", "1 : 6", "1 : 7", "1 : 8", "1 : 9", "1 : 10"}},
+      {false, {"1 : 9", "1 : 10"}},
+  };
+  for (const Case& c : cases) {
+    editor.SetOption(EditorOption::CursorThroughTabs, c.through);
+    editor.LoadText("\tab");
+    editor.SetCaret({0, 0});
+    e->setFocus();
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < c.rightSteps.size(); ++i) {
+      QTest::keyClick(e, Qt::Key_Right);
+      seen.push_back(status());
+    }
+    EXPECT_EQ(seen, c.rightSteps) << c.through;
+    // Left goes back the same way.
+    std::vector<std::string> back;
+    for (size_t i = 0; i < c.rightSteps.size(); ++i) {
+      QTest::keyClick(e, Qt::Key_Left);
+      back.push_back(status());
+    }
+    std::vector<std::string> expectedBack(c.rightSteps.rbegin() + 1, c.rightSteps.rend());
+    expectedBack.push_back("1 : 1");
+    EXPECT_EQ(back, expectedBack) << c.through;
+  }
+  EXPECT_TRUE(DefaultEditorOption(EditorOption::CursorThroughTabs));
+
+  // Typing inside a tab puts the letter where the caret stands: the tab
+  // becomes blanks of its width, and the text after it moves on by the
+  // letter in insert mode, not at all in overwrite mode.
+  struct Typed {
+    bool insert;
+    std::string expected;
+  };
+  for (const Typed& t : {Typed{true, "   x     ab"}, Typed{false, "   x    ab"}}) {
+    editor.SetOption(EditorOption::CursorThroughTabs, true);
+    editor.SetOption(EditorOption::InsertMode, t.insert);
+    editor.LoadText("\tab");
+    editor.SetCaret({0, 0});
+    for (int i = 0; i < 3; ++i) QTest::keyClick(e, Qt::Key_Right);
+    EXPECT_EQ(status(), "1 : 4");
+    QTest::keyClicks(e, "x");
+    EXPECT_EQ(editor.Text(), t.expected) << t.insert;
+    EXPECT_EQ(status(), "1 : 5") << t.insert;
+    // One undo step takes the letter and the blanks back.
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.Text(), "\tab") << t.insert;
+  }
+  editor.SetOption(EditorOption::InsertMode, true);
+  // Backspace inside a tab takes the column before the caret, Delete the
+  // one after it.
+  for (auto [key, expected] : {std::pair{Qt::Key_Backspace, "1 : 3"}, std::pair{Qt::Key_Delete, "1 : 4"}}) {
+    editor.LoadText("x\tab");
+    editor.SetCaret({0, 0});
+    for (int i = 0; i < 3; ++i) QTest::keyClick(e, Qt::Key_Right);
+    QTest::keyClick(e, key);
+    EXPECT_EQ(editor.Text(), "x      ab");
+    EXPECT_EQ(status(), expected);
+  }
+  editor.SetModified(false);
+}
+
 TEST_F(ZofEditorWindowJourney, TripleClicksOffLeaveTheThirdClickASingleClick) {
   QtCodeEditor& editor = window->Editor();
   QsciScintilla* e = window->SyntaxEdit();

@@ -8,6 +8,7 @@
 
 #include "core/elements/owned.h"
 #include "shell/selectdir.h"
+#include "ui/filechooser.h"
 #include "shell_fixture.h"
 
 namespace sulka::testing {
@@ -46,6 +47,33 @@ class SelectDirTest : public ShellTest {
   }
   fs::path root;
 };
+
+TEST_F(SelectDirTest, TheHostsFolderEventAnswersInsteadOfTheWindow) {
+  struct Row {
+    const char* name;
+    bool answer;
+  };
+  for (const Row& row : {Row{"a folder chosen", true}, Row{"none chosen", false}}) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> asked;
+    Services().Set<SelectDirectoryEventService>(
+        [&](const std::string& caption, const std::string& root, std::string& directory) {
+          asked.push_back(caption + "|" + root + "|" + directory);
+          directory = "/lesy/vybraná";
+          return row.answer;
+        });
+    Owned<TSelectDirDialog> dialog = MakeOwned<TSelectDirDialog>();
+    dialog->Caption = "Výběr složky rastrů...";
+    dialog->Directory = (root / "Lesy").string();
+    dialog->DoIt();
+    Services().Set<SelectDirectoryEventService>({});
+    EXPECT_EQ(asked, std::vector<std::string>{"Výběr složky rastrů...||" + (root / "Lesy").string()});
+    EXPECT_EQ(dialog->Directory, "/lesy/vybraná");
+    EXPECT_EQ(dialog->result, row.answer);
+    // No window was shown, so none has a place to remember.
+    EXPECT_EQ(dialog->Left, 0);
+  }
+}
 
 TEST_F(SelectDirTest, OKGivesTheFolderTheListStandsOn) {
   struct Row {

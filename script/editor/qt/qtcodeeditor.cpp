@@ -155,6 +155,7 @@ bool QtCodeEditor::Tab() {
 bool QtCodeEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == widget_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (ThroughTab(*key)) return true;
     if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && Tab()) return true;
   }
   if (watched == viewport_) {
@@ -178,6 +179,85 @@ bool QtCodeEditor::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+int QtCodeEditor::ColumnsIntoTab() const {
+  const long pos = Send(S::SCI_GETCURRENTPOS);
+  if (static_cast<char>(Send(S::SCI_GETCHARAT, static_cast<unsigned long>(pos))) != '\t') return 0;
+  return static_cast<int>(Send(S::SCI_GETSELECTIONNCARETVIRTUALSPACE, static_cast<unsigned long>(Send(S::SCI_GETMAINSELECTION))));
+}
+
+void QtCodeEditor::SetColumnsIntoTab(int columns) {
+  const auto main = static_cast<unsigned long>(Send(S::SCI_GETMAINSELECTION));
+  Send(S::SCI_SETSELECTIONNCARETVIRTUALSPACE, main, columns);
+  Send(S::SCI_SETSELECTIONNANCHORVIRTUALSPACE, main, columns);
+  Send(S::SCI_SCROLLCARET);
+  emit CaretMovedInTab();
+}
+
+int QtCodeEditor::CaretColumn() const {
+  const long pos = Send(S::SCI_GETCURRENTPOS);
+  const long virtualColumns =
+      Send(S::SCI_GETSELECTIONNCARETVIRTUALSPACE, static_cast<unsigned long>(Send(S::SCI_GETMAINSELECTION)));
+  return static_cast<int>(Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(pos)) + virtualColumns);
+}
+
+bool QtCodeEditor::ThroughTab(const QKeyEvent& key) {
+  if (!Option(EditorOption::CursorThroughTabs) || HasSelection()) return false;
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  const long pos = Send(S::SCI_GETCURRENTPOS);
+  auto charAt = [this](long at) { return static_cast<char>(Send(S::SCI_GETCHARAT, static_cast<unsigned long>(at))); };
+  auto width = [this](long tab) {
+    return static_cast<int>(Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(tab + 1)) -
+                            Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(tab)));
+  };
+  const int into = ColumnsIntoTab();
+  if (mods == Qt::NoModifier && key.key() == Qt::Key_Right) {
+    if (charAt(pos) != '\t' || width(pos) <= 1) return false;
+    if (into + 1 < width(pos)) {
+      SetColumnsIntoTab(into + 1);
+    } else {
+      Send(S::SCI_GOTOPOS, static_cast<unsigned long>(pos + 1));
+      emit CaretMovedInTab();
+    }
+    return true;
+  }
+  if (mods == Qt::NoModifier && key.key() == Qt::Key_Left) {
+    if (into > 0) {
+      SetColumnsIntoTab(into - 1);
+      return true;
+    }
+    // Virtual space past the line's end is the control's own.
+    if (Send(S::SCI_GETSELECTIONNCARETVIRTUALSPACE, static_cast<unsigned long>(Send(S::SCI_GETMAINSELECTION))) > 0)
+      return false;
+    if (pos == 0 || charAt(pos - 1) != '\t' || width(pos - 1) <= 1) return false;
+    const int before = width(pos - 1);
+    Send(S::SCI_GOTOPOS, static_cast<unsigned long>(pos - 1));
+    SetColumnsIntoTab(before - 1);
+    return true;
+  }
+  // A key that types or deletes: the tab the caret stands in becomes
+  // blanks of the same width first, in one undo step with the key's work.
+  if (into == 0 || ReadOnly() || (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+  const bool deletes = key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete;
+  const bool newLine = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+  const bool types = key.key() == Qt::Key_Tab || (!key.text().isEmpty() && key.text().at(0).isPrint());
+  if (!deletes && !newLine && !types) return false;
+  quiet_ = true;
+  Send(S::SCI_BEGINUNDOACTION);
+  ReplaceRange(pos, pos + 1, std::string(static_cast<size_t>(width(pos)), ' '));
+  Send(S::SCI_GOTOPOS, static_cast<unsigned long>(pos + into));
+  QKeyEvent again(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
+                  static_cast<ushort>(key.count()));
+  QCoreApplication::sendEvent(widget_, &again);
+  Send(S::SCI_ENDUNDOACTION);
+  quiet_ = false;
+  kinds_.Step(deletes                                     ? UndoKind::Delete
+              : Option(EditorOption::InsertMode) || newLine ? UndoKind::Insert
+                                                            : UndoKind::Overwrite);
+  // The control tells of the move only when it next updates.
+  emit CaretMovedInTab();
+  return true;
 }
 
 void QtCodeEditor::ClearUndo() {

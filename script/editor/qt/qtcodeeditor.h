@@ -3,9 +3,11 @@
 // the Zof lexer. Text goes in with SCI_ADDTEXT and comes out with its
 // length, so a NUL character survives; columns count characters. The kinds
 // of undo steps are kept here from the control's change notifications, as
-// it does not report them itself.
+// it does not report them itself. With "cursor through tabs" the caret
+// stands inside a tab as the control's virtual space after the tab's start.
 
 #include <QFont>
+#include <QKeyEvent>
 #include <Qsci/qsciscintilla.h>
 
 #include <array>
@@ -33,6 +35,7 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   int LineCount() const override;
   std::string Line(int line) const override;
   TextPos Caret() const override;
+  int CaretColumn() const override;
   void SetCaret(TextPos pos) override;
   bool HasSelection() const override;
   std::string SelectedText() const override;
@@ -72,6 +75,8 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   // The text changed, and the kind of the step is recorded (the control's
   // own textChanged may come before that).
   void TextChanged();
+  // The caret moved inside a tab, where the control tells of no move.
+  void CaretMovedInTab();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +90,14 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   // Tab: a tab character or blanks to the next tab stop, or with smart
   // tabs to the next word start of the line above. False: not handled.
   bool Tab();
+  // Cursor through tabs: Left and Right step through a tab's columns, and
+  // a key that types or deletes inside a tab first turns the tab into
+  // blanks, so the text lands where the caret stood. False: not handled.
+  bool ThroughTab(const QKeyEvent& key);
+  // The columns the caret stands inside the tab at its position; 0 when
+  // it stands before a character.
+  int ColumnsIntoTab() const;
+  void SetColumnsIntoTab(int columns);
   // Replaces the text between two byte positions (one step of the user's).
   void ReplaceRange(long from, long to, const std::string& with);
   int TabWidth() const;

@@ -205,6 +205,7 @@ void QtZofEditorWindow::Build() {
     logic_->CaretMoved();
     UpdateActions();
   });
+  connect(code_, &QtCodeEditor::CaretMovedInTab, this, [this] { logic_->CaretMoved(); });
   connect(code_, &QtCodeEditor::TextChanged, this, [this] { UpdateActions(); });
   connect(edit_, &QsciScintilla::selectionChanged, this, [this] { UpdateActions(); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
