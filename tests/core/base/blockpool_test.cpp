@@ -63,7 +63,9 @@ TEST(BlockPool, EveryBlockIsItsOwnAndAllSlabsButOneGoWhenAllAreBack) {
     const size_t align = std::max(c.align, sizeof(void*));
     EXPECT_GE(pool.BlockSize(), c.size);
     EXPECT_EQ(pool.BlockSize() % align, 0u);
-    if (c.blockSize) EXPECT_EQ(pool.BlockSize(), c.blockSize);
+    if (c.blockSize) {
+      EXPECT_EQ(pool.BlockSize(), c.blockSize);
+    }
     std::vector<void*> blocks;
     for (size_t i = 0; i < c.count; ++i) {
       void* b = pool.Take();
