@@ -334,7 +334,7 @@ TCoordinate* TPolyElement::MakeVertex(size_t i) const {
 }
 
 void TPolyElement::MaterializeChildren() const {
-  if (mat_ || !HoldsOwnVertices()) return;
+  if (Mat() || !HoldsOwnVertices()) return;
   auto* self = const_cast<TPolyElement*>(this);
   auto& kids = self->children_;
   // The stored vertices come before those still waiting among the children,
@@ -360,29 +360,31 @@ void TPolyElement::MaterializeChildren() const {
   kids = std::move(list);
   Tags().clear();
   Heights().clear();
-  mat_ = std::make_unique<VertexElements>();
+  if (!side_) side_ = std::make_unique<VertexSide>();
+  side_->materialized = true;
 }
 
 const std::vector<TCoordinate*>& TPolyElement::Vertices() const {
-  if (mat_->stale) {
-    mat_->list.clear();
+  VertexElements& mat = *Mat();
+  if (mat.stale) {
+    mat.list.clear();
     for (TElement* c : children_)
-      if (TCoordinate* v = VertexOf(c)) mat_->list.push_back(v);
-    mat_->stale = false;
+      if (TCoordinate* v = VertexOf(c)) mat.list.push_back(v);
+    mat.stale = false;
   }
-  return mat_->list;
+  return mat.list;
 }
 
 void TPolyElement::ChildListChanged() { VerticesChanged(); }
 
 int TPolyElement::GetCoordsCount() const {
-  if (mat_) return static_cast<int>(Vertices().size());
+  if (Mat()) return static_cast<int>(Vertices().size());
   AdoptVertexChildren();
   return static_cast<int>(pts_.size());
 }
 
 bool TPolyElement::GetPointAt(int index, TPointRec& p) const {
-  if (mat_) {
+  if (Mat()) {
     const auto& v = Vertices();
     if (index < 0 || static_cast<size_t>(index) >= v.size()) {
       p = {};
@@ -452,7 +454,7 @@ double TPolyElement::GetCoordY(int index) const {
 }
 
 void TPolyElement::SetCoordX(int index, double v) {
-  if (mat_) {
+  if (Mat()) {
     const auto& el = Vertices();
     if (index >= 0 && static_cast<size_t>(index) < el.size()) el[static_cast<size_t>(index)]->SetX(v);
     return;
@@ -462,7 +464,7 @@ void TPolyElement::SetCoordX(int index, double v) {
 }
 
 void TPolyElement::SetCoordY(int index, double v) {
-  if (mat_) {
+  if (Mat()) {
     const auto& el = Vertices();
     if (index >= 0 && static_cast<size_t>(index) < el.size()) el[static_cast<size_t>(index)]->SetY(v);
     return;
@@ -472,7 +474,7 @@ void TPolyElement::SetCoordY(int index, double v) {
 }
 
 double TPolyElement::GetCoordZ(int index) const {
-  if (mat_) {
+  if (Mat()) {
     const auto& el = Vertices();
     if (index < 0 || static_cast<size_t>(index) >= el.size()) return -1;
     const TCoordinate* c = el[static_cast<size_t>(index)];
@@ -485,7 +487,7 @@ double TPolyElement::GetCoordZ(int index) const {
 }
 
 uint8_t TPolyElement::GetCoordCS(int index) const {
-  if (mat_) {
+  if (Mat()) {
     const auto& el = Vertices();
     return index >= 0 && static_cast<size_t>(index) < el.size() ? el[static_cast<size_t>(index)]->CS : 0;
   }
@@ -495,7 +497,7 @@ uint8_t TPolyElement::GetCoordCS(int index) const {
 }
 
 void TPolyElement::SetCoordCS(int index, uint8_t cs) {
-  if (mat_) {
+  if (Mat()) {
     const auto& el = Vertices();
     if (index >= 0 && static_cast<size_t>(index) < el.size()) el[static_cast<size_t>(index)]->CS = cs;
     return;
@@ -510,10 +512,10 @@ void TPolyElement::SetCoordCS(int index, uint8_t cs) {
 }
 
 void TPolyElement::AddXY(double x, double y) {
-  if (mat_) {
+  if (Mat()) {
     auto* c = new T2DCoordinate(x, y);
     TGeometry::SetNextElement(c);
-    if (!mat_->stale) mat_->list.push_back(c);
+    if (!Mat()->stale) Mat()->list.push_back(c);
     return;
   }
   AdoptVertexChildren();
@@ -523,10 +525,10 @@ void TPolyElement::AddXY(double x, double y) {
 }
 
 void TPolyElement::AddXYZ(double x, double y, double z) {
-  if (mat_) {
+  if (Mat()) {
     auto* c = new T3DCoordinate(x, y, z);
     TGeometry::SetNextElement(c);
-    if (!mat_->stale) mat_->list.push_back(c);
+    if (!Mat()->stale) Mat()->list.push_back(c);
     return;
   }
   AdoptVertexChildren();
@@ -537,7 +539,7 @@ void TPolyElement::AddXYZ(double x, double y, double z) {
 }
 
 void TPolyElement::InsertXY(int index, double x, double y) {
-  if (mat_) {
+  if (Mat()) {
     const auto& el = Vertices();
     if (index < 0 || static_cast<size_t>(index) > el.size()) return;
     // Before the vertex now at the index, or after the last one.
@@ -559,7 +561,7 @@ void TPolyElement::InsertXY(int index, double x, double y) {
 }
 
 void TPolyElement::DeleteCoord(int index) {
-  if (mat_) {
+  if (Mat()) {
     const auto& el = Vertices();
     if (index < 0 || static_cast<size_t>(index) >= el.size()) return;
     TGeometry::FreeElement(el[static_cast<size_t>(index)]);
@@ -576,7 +578,7 @@ void TPolyElement::DeleteCoord(int index) {
 
 void TPolyElement::KeepCoords(const std::vector<char>& keep) {
   AdoptVertexChildren();
-  if (mat_) {
+  if (Mat()) {
     for (int i = static_cast<int>(std::min(keep.size(), Vertices().size())) - 1; i >= 0; --i)
       if (!keep[size_t(i)]) DeleteCoord(i);
     return;
@@ -599,7 +601,7 @@ void TPolyElement::ReplaceCoords(int first, int count, std::span<const TPointRec
   AdoptVertexChildren();
   const int n = GetCoordsCount();
   if (first < 0 || count < 0 || count > n - first) return;
-  if (mat_) {
+  if (Mat()) {
     for (int i = first + count; i-- > first;) DeleteCoord(i);
     int at = first;
     for (const TPointRec& p : points) InsertXY(at++, p.X, p.Y);
@@ -623,7 +625,7 @@ TCoordinate* TPolyElement::CreateCoord(int index) const {
   TPointRec p;
   if (!GetPointAt(index, p)) return nullptr;
   if (!HoldsOwnVertices()) return new T2DCoordinate(p.X, p.Y);
-  if (mat_) return Vertices()[static_cast<size_t>(index)]->Clone();
+  if (Mat()) return Vertices()[static_cast<size_t>(index)]->Clone();
   return MakeVertex(static_cast<size_t>(index));
 }
 
@@ -659,7 +661,7 @@ size_t TPolyElement::VertexStoreBytes() const {
 // stored vertices stand before the children the list holds.
 
 int TPolyElement::GetCount() const {
-  if (mat_ || !HoldsOwnVertices()) return TGeometry::GetCount();
+  if (Mat() || !HoldsOwnVertices()) return TGeometry::GetCount();
   return static_cast<int>(pts_.size() + children_.size());
 }
 
@@ -676,7 +678,7 @@ void TPolyElement::PutElement(int index, TElement* e) {
 
 int TPolyElement::IndexOf(const TElement* e) const {
   const int k = TGeometry::IndexOf(e);
-  if (k < 0 || mat_ || !HoldsOwnVertices()) return k;
+  if (k < 0 || Mat() || !HoldsOwnVertices()) return k;
   return k + static_cast<int>(pts_.size());
 }
 
@@ -728,7 +730,7 @@ void TPolyElement::FreeElementAt(int index) {
 TElement* TPolyElement::CreateEnvelope() {
   TElement* env = TGeometry::CreateEnvelope();
   auto* g = env ? env->As<TPolyElement>() : nullptr;
-  if (g && g != this && HoldsOwnVertices() && !mat_) {
+  if (g && g != this && HoldsOwnVertices() && !Mat()) {
     // Before the children the copy was given, as here.
     g->pts_ = pts_;
     g->Tags() = Tags();
@@ -838,7 +840,7 @@ void TPolyElement::UpdateLabelPoint() {
 
 void TPolyElement::ExtendByChildren() {
   // Vertex elements extend the box as children.
-  if (!mat_) {
+  if (!Mat()) {
     AdoptVertexChildren();
     TRectangle* r = GetRectangle();
     for (const TPointRec& p : pts_) r->ExtendByXY(p.X, p.Y);
@@ -850,7 +852,7 @@ void TPolyElement::MarkContents() {
   // The object-file writer marks what it writes: the vertices go out as
   // coordinate children, one record each, and come back into the store on
   // their next use. Vertices that are elements already are written as such.
-  if (HoldsOwnVertices() && !mat_) {
+  if (HoldsOwnVertices() && !Mat()) {
     AdoptVertexChildren();
     std::vector<TElement*> made;
     made.reserve(pts_.size() + children_.size());

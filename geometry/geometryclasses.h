@@ -111,14 +111,17 @@ class TTextElement : public TGeometry {
 struct SparseVertexColumns {
   std::vector<uint8_t> cs;
   std::vector<double> z;
+  bool Unused() const { return cs.empty() && z.empty(); }
 };
 
 // One of those columns, as a view through its geometry's pointer; the
-// columns are made on the first value and given back once both are empty.
-template <class T>
+// columns are made on the first value and given back once both are empty
+// and nothing else of the block behind the pointer (a Side derived from
+// the columns) is in use.
+template <class T, class Side = SparseVertexColumns>
 class SparseVertexColumn {
  public:
-  using Store = std::unique_ptr<SparseVertexColumns>;
+  using Store = std::unique_ptr<Side>;
   SparseVertexColumn(Store& store, std::vector<T> SparseVertexColumns::*column) : store_(store), column_(column) {}
   SparseVertexColumn(const SparseVertexColumn&) = delete;
   // Takes the other column's values (another geometry's, in a copy).
@@ -152,13 +155,13 @@ class SparseVertexColumn {
   void clear() {
     if (!store_) return;
     std::vector<T>().swap(Column());
-    if (store_->cs.empty() && store_->z.empty()) store_.reset();
+    if (store_->Unused()) store_.reset();
   }
 
  private:
   std::vector<T>& Column() const { return (*store_).*column_; }
   std::vector<T>& Make() {
-    if (!store_) store_ = std::make_unique<SparseVertexColumns>();
+    if (!store_) store_ = std::make_unique<Side>();
     return Column();
   }
   Store& store_;
@@ -240,7 +243,7 @@ class TPolyElement : public TGeometry {
   // chain GetPoints gathers). The noding reads a line's vertices this way
   // tens of millions of times: the usual store answers without a call.
   std::span<const TPointRec> Points() const {
-    if (mat_) return MaterializedPoints();
+    if (Mat()) return MaterializedPoints();
     AdoptVertexChildren();
     return pts_;
   }
@@ -259,7 +262,7 @@ class TPolyElement : public TGeometry {
   size_t VertexStoreBytes() const;
 
   // Whether the vertices are coordinate children now.
-  bool VerticesMaterialized() const { return mat_ != nullptr; }
+  bool VerticesMaterialized() const { return Mat() != nullptr; }
 
   void ExtendByChildren() override;
   void MarkContents() override;
@@ -291,7 +294,7 @@ class TPolyElement : public TGeometry {
   // Takes vertex children into the store; a geometry without children
   // (every line the noding makes) has none waiting.
   void AdoptVertexChildren() const {
-    if (!mat_ && !children_.empty()) AdoptPendingVertices();
+    if (!Mat() && !children_.empty()) AdoptPendingVertices();
   }
   bool HasPendingVertices() const;
   void ChildListChanged() override;
@@ -302,23 +305,33 @@ class TPolyElement : public TGeometry {
     std::vector<TCoordinate*> list;
     bool stale = true;  // the child list changed since the list was taken
   };
+  // What few geometries need beside the store, behind one pointer: the tag
+  // and Z columns, or, once the vertices are children, their elements (the
+  // columns are then empty for good). One pointer instead of two keeps a
+  // line a pool block size smaller.
+  struct VertexSide : SparseVertexColumns {
+    VertexElements mat;
+    bool materialized = false;
+    bool Unused() const { return !materialized && SparseVertexColumns::Unused(); }
+  };
+  // The vertex elements; nil while the vertices are in the store.
+  VertexElements* Mat() const { return side_ && side_->materialized ? &side_->mat : nullptr; }
   void AdoptPendingVertices() const;
   std::span<const TPointRec> MaterializedPoints() const;
   void TakeVertex(size_t at, const TCoordinate& c) const;
   TCoordinate* MakeVertex(size_t i) const;
   const std::vector<TCoordinate*>& Vertices() const;
   void VerticesChanged() const {
-    if (mat_) mat_->stale = true;
+    if (VertexElements* m = Mat()) m->stale = true;
   }
   // While the vertices are children the store only mirrors their points for
   // the computations (refreshed by Points); the tags and Z stay with them.
   mutable std::vector<TPointRec, VertexAllocator<TPointRec>> pts_;
   // The tags (empty while every tag is 0) and Z values (empty while no
   // vertex has Z; NaN: none).
-  SparseVertexColumn<uint8_t> Tags() const { return {columns_, &SparseVertexColumns::cs}; }
-  SparseVertexColumn<double> Heights() const { return {columns_, &SparseVertexColumns::z}; }
-  mutable std::unique_ptr<SparseVertexColumns> columns_;
-  mutable std::unique_ptr<VertexElements> mat_;
+  SparseVertexColumn<uint8_t, VertexSide> Tags() const { return {side_, &SparseVertexColumns::cs}; }
+  SparseVertexColumn<double, VertexSide> Heights() const { return {side_, &SparseVertexColumns::z}; }
+  mutable std::unique_ptr<VertexSide> side_;
 };
 
 class TPolyLineElement : public TPolyElement {

@@ -181,8 +181,8 @@ SlabSource& Slabs() {
 
 size_t BlockPool::PieceCount() { return Slabs().Pieces(); }
 
-BlockPool::BlockPool(size_t size)
-    : size_((std::max<size_t>(size, sizeof(void*)) + 15) & ~size_t(15)),
+BlockPool::BlockPool(size_t size, size_t align)
+    : size_((std::max(size, sizeof(void*)) + std::max(align, sizeof(void*)) - 1) & ~(std::max(align, sizeof(void*)) - 1)),
       stride_(size_ + kGuard),
       capacity_(uint32_t((kSlabBytes - kHeader) / stride_)) {
   static_assert(sizeof(Slab) <= kHeader);

@@ -36,8 +36,9 @@ namespace sulka {
 
 class BlockPool {
  public:
-  // Blocks of at least size bytes, rounded up to 16.
-  explicit BlockPool(size_t size);
+  // Blocks of at least size bytes, rounded up to the alignment (a power of
+  // two; 16, what the heap gives, unless the objects need less).
+  explicit BlockPool(size_t size, size_t align = 16);
   ~BlockPool();
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
@@ -86,10 +87,11 @@ inline constexpr bool kPooledElements = true;
 // asked for.
 // The pool of blocks of T's size for a class whose objects take their
 // blocks from one. Never destroyed: an object may still be freed while the
-// program ends.
+// program ends. Aligned as T needs, not to 16: an element of 120 bytes
+// takes a block of 120, not 128.
 template <class T>
 BlockPool& PoolOf() {
-  static BlockPool* const pool = new BlockPool(sizeof(T));
+  static BlockPool* const pool = new BlockPool(sizeof(T), alignof(T));
   return *pool;
 }
 

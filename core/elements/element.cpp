@@ -462,13 +462,13 @@ void TNameElement::WriteData(FilerWriter& w) {
 // Owner lists
 
 void OwnerVector::Grow() {
-  if (cap_ > std::numeric_limits<uint32_t>::max() / 2) throw std::length_error("owner list too long");
-  const uint32_t cap = cap_ * 2;
-  auto* grown = new TElement*[cap];
+  // The count must still fit once the doubled capacity is full.
+  if (capLog_ + 1u >= kSizeBits) throw std::length_error("owner list too long");
+  auto* grown = new TElement*[size_t{Capacity()} * 2];
   std::copy(begin(), end(), grown);
-  if (cap_ > kInline) delete[] heap_;
+  if (OnHeap()) delete[] heap_;
   heap_ = grown;
-  cap_ = cap;
+  ++capLog_;
 }
 
 void OwnerVector::insert(size_t index, TElement* e) {

@@ -191,25 +191,30 @@ class TNameElement : public TElement {
 // owners live inline: a model of a million elements then makes a million
 // heap blocks fewer when it is built or loaded and frees as many fewer when
 // it goes, and a look at an element's owners reads the element itself.
+// Count and capacity share one word, so the list takes 20 bytes and the
+// next member of a class holding it (declared [[no_unique_address]]) sits
+// in the last 4 bytes of its 24: a line, a feature or a register owner is
+// a pool block size smaller.
 class OwnerVector {
  public:
-  OwnerVector() = default;
+  OwnerVector() : size_(0), capLog_(kInlineLog) {}
   ~OwnerVector() {
-    if (cap_ > kInline) delete[] heap_;
+    if (OnHeap()) delete[] heap_;
   }
   OwnerVector(const OwnerVector&) = delete;
   OwnerVector& operator=(const OwnerVector&) = delete;
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  TElement** begin() { return cap_ > kInline ? heap_ : inline_; }
+  TElement** begin() { return OnHeap() ? heap_ : inline_; }
   TElement** end() { return begin() + size_; }
-  TElement* const* begin() const { return cap_ > kInline ? heap_ : inline_; }
+  TElement* const* begin() const { return OnHeap() ? heap_ : inline_; }
   TElement* const* end() const { return begin() + size_; }
   TElement* operator[](size_t i) const { return begin()[i]; }
   void push_back(TElement* e) {
-    if (size_ == cap_) Grow();
-    begin()[size_++] = e;
+    if (size_ == Capacity()) Grow();
+    begin()[size_] = e;
+    ++size_;
   }
   // Inserts before the position (0..size).
   void insert(size_t index, TElement* e);
@@ -218,19 +223,24 @@ class OwnerVector {
   void clear() { size_ = 0; }
 
  private:
-  static constexpr uint32_t kInline = 2;
+  static constexpr uint32_t kInlineLog = 1;
+  static constexpr uint32_t kInline = 1u << kInlineLog;
+  // The capacity is a power of two: it starts inline and doubles.
+  static constexpr uint32_t kSizeBits = 26;
+  uint32_t Capacity() const { return 1u << capLog_; }
+  bool OnHeap() const { return capLog_ > kInlineLog; }
   void Grow();
   union {
     TElement* inline_[kInline] = {nullptr, nullptr};
     TElement** heap_;
   };
-  uint32_t size_ = 0;
-  uint32_t cap_ = kInline;
+  uint32_t size_ : kSizeBits;
+  uint32_t capLog_ : 32 - kSizeBits;
 };
 
 // The ordered list of containers holding an element.
 struct OwnerList {
-  OwnerVector items;
+  [[no_unique_address]] OwnerVector items;
   TElement* At(int index) const;
   void Insert(int index, TElement* owner);
   void Remove(TElement* owner);
@@ -252,7 +262,7 @@ class TOwnerElement : public TNameElement {
 
  protected:
   void Destroying() override;
-  OwnerList owners_;
+  [[no_unique_address]] OwnerList owners_;
 };
 
 class TEntity : public TElement {
@@ -382,7 +392,7 @@ class TOwnerEntity : public TNameEntity {
 
  protected:
   void Destroying() override;
-  OwnerList owners_;
+  [[no_unique_address]] OwnerList owners_;
 };
 
 // A container that adds children without telling them; used where the

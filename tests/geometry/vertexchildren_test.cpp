@@ -182,6 +182,14 @@ TEST_F(VertexScriptTest, AVertexFreedInTheLoopLeavesTheLine) {
 }
 
 // The element API on the vertices, before and after they became elements.
+// Beside its vertex store a line keeps one pointer for what few lines need
+// (the tag and Z columns, or the vertex elements): a layer of a million
+// lines holds megabytes less than with a pointer for each.
+TEST(VertexChildren, ALineKeepsOnePointerBesideItsStore) {
+  EXPECT_EQ(sizeof(TPolyLineElement),
+            sizeof(TGeometry) + sizeof(std::vector<TPointRec, VertexAllocator<TPointRec>>) + sizeof(void*));
+}
+
 TEST(VertexChildren, IndexAccessAndEditsReachTheStore) {
   Owned<TPolyLineElement> g(Make<TPolyLineElement>({{0, 0}, {3, 0}, {3, 4}}));
   g->AddXYZ(6, 4, 120);

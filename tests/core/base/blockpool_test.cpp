@@ -41,25 +41,35 @@ std::vector<void*> Ordered(std::vector<void*> blocks, Order order) {
 // once all are back the pool holds no more than the one slab it keeps at
 // hand.
 TEST(BlockPool, EveryBlockIsItsOwnAndAllSlabsButOneGoWhenAllAreBack) {
+  // Blocks are aligned as asked (16 unless told), and a size that is a
+  // multiple of a smaller alignment is not rounded further.
   struct Case {
     size_t size, count;
     Order order;
+    size_t align = 16, blockSize = 0;  // 0: not checked
   } cases[] = {
       {1, 1, Order::Forward},        {8, 3, Order::Backward},
       {88, 5000, Order::Forward},    {88, 5000, Order::Backward},
       {128, 2000, Order::Shuffled},  {128, 2000, Order::EveryOtherFirst},
       {200, 1, Order::Shuffled},     {4000, 100, Order::Shuffled},
+      {120, 3000, Order::Shuffled, 8, 120},  {184, 1000, Order::Backward, 8, 184},
+      {1, 5, Order::Forward, 1, 8},  {100, 700, Order::EveryOtherFirst, 8, 104},
+      {88, 10, Order::Forward, 16, 96},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " B x " + std::to_string(c.count) + ", order " +
-                 std::to_string(int(c.order)));
-    BlockPool pool(c.size);
+                 std::to_string(int(c.order)) + ", aligned to " + std::to_string(c.align));
+    BlockPool pool(c.size, c.align);
+    const size_t align = std::max(c.align, sizeof(void*));
     EXPECT_GE(pool.BlockSize(), c.size);
-    EXPECT_EQ(pool.BlockSize() % 16, 0u);
+    EXPECT_EQ(pool.BlockSize() % align, 0u);
+    if (c.blockSize) {
+      EXPECT_EQ(pool.BlockSize(), c.blockSize);
+    }
     std::vector<void*> blocks;
     for (size_t i = 0; i < c.count; ++i) {
       void* b = pool.Take();
-      ASSERT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(b) % align, 0u);
       // Filled whole: a block reaching into its neighbour or the slab's
       // header would spoil a mark checked below or the pool itself.
       std::memset(b, int(i & 0x7f), pool.BlockSize());

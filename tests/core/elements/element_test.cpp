@@ -684,6 +684,20 @@ TEST_F(ElementTest, HandlesAnswerTheSameOverManyPages) {
   EXPECT_EQ(LiveHandleCount(), liveBefore);
 }
 
+// The owner list takes 20 of its 24 bytes: a member a derived class adds
+// after it (a register owner's number, a box's free slot) sits in the
+// rest, which keeps a register owner and every line a pool block smaller.
+TEST(OwnerListLayout, TheNextMemberSitsInTheListsLastBytes) {
+  struct NumberedEntity : TOwnerEntity {
+    int32_t number = 0;
+  };
+  struct NumberedElement : TOwnerElement {
+    int32_t number = 0;
+  };
+  EXPECT_EQ(sizeof(NumberedEntity), sizeof(TOwnerEntity));
+  EXPECT_EQ(sizeof(NumberedElement), sizeof(TOwnerElement));
+}
+
 // The owner list keeps its first two entries in the element itself and moves
 // to the heap from the third on: the order, the duplicates and the removal of
 // the last equal entry must come out the same on either side of that step.
