@@ -21,6 +21,57 @@ bool TinBetweenHeights(const TinVertex& a, const TinVertex& b, double length, do
 
 namespace {
 
+// The sign of the sum of the numbers, exactly: each is added into an
+// expansion of non-overlapping parts, smallest first, whose largest part
+// that is not zero has the sign of the whole.
+int ExactSumSign(std::span<const double> terms) {
+  std::array<double, 16> e{};
+  size_t n = 0;
+  for (double t : terms) {
+    double q = t;
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double sum = q + e[i];
+      const double bv = sum - q;
+      const double err = (q - (sum - bv)) + (e[i] - bv);
+      if (err != 0) e[m++] = err;
+      q = sum;
+    }
+    e[m++] = q;
+    n = m;
+  }
+  for (size_t i = n; i-- > 0;)
+    if (e[i] != 0) return e[i] > 0 ? 1 : -1;
+  return 0;
+}
+
+// The side of the line from a to b that p lies on (0: on it), exactly. The
+// rounded determinant decides wherever it lies beyond its rounding bound;
+// else its six products, each exactly a rounded value and its error, are
+// summed exactly.
+int Orientation(const TinVertex& a, const TinVertex& b, const TinVertex& p) {
+  const double left = (a.x - p.x) * (b.y - p.y), right = (a.y - p.y) * (b.x - p.x);
+  const double det = left - right;
+  constexpr double kEps = 0x1p-53;
+  const double bound = (3 + 16 * kEps) * kEps * (std::fabs(left) + std::fabs(right));
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  std::array<double, 12> terms{};
+  size_t n = 0;
+  auto product = [&](double u, double v, double sign) {
+    const double r = u * v;
+    terms[n++] = sign * r;
+    terms[n++] = sign * std::fma(u, v, -r);
+  };
+  product(a.x, b.y, 1);
+  product(a.x, p.y, -1);
+  product(b.x, p.y, 1);
+  product(b.x, a.y, -1);
+  product(p.x, a.y, 1);
+  product(p.x, b.y, -1);
+  return ExactSumSign(terms);
+}
+
 constexpr double kPi = std::numbers::pi;
 
 // A distance (never negative) as a float not below it.
@@ -950,9 +1001,18 @@ class Builder {
   bool SegmentCrosses(int32_t a, int32_t b, int32_t p, int32_t q) const {
     if (a > b) std::swap(a, b);
     if (p > q) std::swap(p, q);
-    if (p == a || p == b || q == a || q == b) return false;
     const TinVertex &va = V(a), &vb = V(b), &vp = V(p), &vq = V(q);
+    if (PassesEnd(va, vb, vp, vq)) return true;
+    if (p == a || p == b || q == a || q == b) return false;
     return Intersect(va.x, va.y, vb.x, vb.y, vp.x, vp.y, vq.x, vq.y) && !Meet(va, vb, vp.x, vp.y, vq.x, vq.y);
+  }
+
+  // Whether the candidate passes through an end of the edge: it would
+  // overlap or cross the edges there, whether or not the rounded segment
+  // test sees them meet, and whether or not the edge's other end is one of
+  // the candidate's.
+  static bool PassesEnd(const TinVertex& a, const TinVertex& b, const TinVertex& p, const TinVertex& q) {
+    return TinPassesThrough(a, b, p) || TinPassesThrough(a, b, q);
   }
 
   // Whether an end of the edge lies where an end of the candidate lies: an
@@ -986,6 +1046,10 @@ class Builder {
     grid_.ForCellsAlong(va.x, va.y, vb.x, vb.y, [&](int32_t cell) {
       return grid_.ForEdgesIn(cell, [&](const CellEdge& x) {
         const TinVertex &p = V(x.p), &q = V(x.q);
+        if (PassesEnd(va, vb, p, q)) {
+          crossing = true;
+          return false;
+        }
         if (Meet(va, vb, p.x, p.y, q.x, q.y)) return true;
         if (Intersect(va.x, va.y, vb.x, vb.y, p.x, p.y, q.x, q.y)) {
           crossing = true;
@@ -1108,6 +1172,15 @@ std::vector<TinEdge> BuildTinNetwork(const std::vector<TinVertex>& vertices, con
       throw std::invalid_argument("terrain network: a vertex whose place is not a finite number");
   Builder b(vertices, settings, stats, progress);
   return b.Run(fixed);
+}
+
+bool TinPassesThrough(const TinVertex& a, const TinVertex& b, const TinVertex& p) {
+  // On the line, a place strictly between the ends along one axis lies
+  // strictly between them along the other too, unless the segment is
+  // upright.
+  const bool between = a.x != b.x ? std::min(a.x, b.x) < p.x && p.x < std::max(a.x, b.x)
+                                  : p.x == a.x && std::min(a.y, b.y) < p.y && p.y < std::max(a.y, b.y);
+  return between && Orientation(a, b, p) == 0;
 }
 
 }  // namespace sulka

@@ -75,4 +75,8 @@ std::vector<TinEdge> BuildTinNetwork(const std::vector<TinVertex>& vertices,
 // (false: along one height).
 bool TinBetweenHeights(const TinVertex& a, const TinVertex& b, double length, double edgeTolerance);
 
+// Whether p lies exactly on the segment from a to b and is neither of its
+// ends: an edge passing through it would overlap the edges there.
+bool TinPassesThrough(const TinVertex& a, const TinVertex& b, const TinVertex& p);
+
 }  // namespace sulka

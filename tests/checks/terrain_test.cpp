@@ -537,8 +537,9 @@ TEST(CreateTin, ReachableByName) {
 // The lazy network against the plain greedy order
 
 // Every pair in the square a candidate, each class sorted by length, each
-// accepted when it crosses no accepted edge. An edge does not count against
-// a candidate when an end of it lies where an end of the candidate lies (the
+// accepted when it crosses no accepted edge. An edge with an end inside the
+// candidate counts against it; otherwise an edge does not count against a
+// candidate when an end of it lies where an end of the candidate lies (the
 // same vertex, or another at its place); both are tested from their
 // lower-numbered ends.
 std::set<std::pair<int32_t, int32_t>> PlainGreedy(const ContourSet& s, const TinSettings& st) {
@@ -569,6 +570,10 @@ std::set<std::pair<int32_t, int32_t>> PlainGreedy(const ContourSet& s, const Tin
       auto at = [](const TinVertex& x, const TinVertex& y) { return x.x == y.x && x.y == y.y; };
       for (const TinEdge& e : accepted) {
         const TinVertex &p = v[static_cast<size_t>(e.a)], &q = v[static_cast<size_t>(e.b)];
+        if (TinPassesThrough(a, b, p) || TinPassesThrough(a, b, q)) {
+          crosses = true;
+          break;
+        }
         if (at(p, a) || at(p, b) || at(q, a) || at(q, b)) continue;
         if (GeoMath::SegmentsIntersect(a.x, a.y, b.x, b.y, p.x, p.y, q.x, q.y)) {
           crosses = true;
@@ -836,6 +841,48 @@ TEST(TinNetwork, SharedPlacesGiveThePlainGreedyNetwork) {
         if (col > 0) segments.push_back({row * side + col - 1, row * side + col});
       }
     ExpectThePlainGreedyNetwork(WithSharedPlaces(TinLayout(vertices, segments), seed, 3, 4, 4), TinSettings{1000, 5});
+  }
+}
+
+// A vertex exactly on the line between two others, at its middle: the edge
+// between them would pass through it and overlap the edges there, though
+// it meets them only at their ends. At national-grid places the rounded
+// segment test misses the contour through the middle vertex, which crosses
+// the line there.
+TEST(TinNetwork, NoEdgePassesThroughAVertex) {
+  struct Case {
+    const char* what;
+    double ax, ay, bx, by;
+    std::vector<std::pair<double, double>> contour;  // around the middle vertex, height 110
+  };
+  const Case cases[] = {
+      {"along X", 0, 0, 20, 0, {}},
+      {"upright", 5, 0, 5, 20, {}},
+      {"slanting, a contour through the middle",
+       -600027.03,
+       -1100017.53,
+       -600046.28,
+       -1100012.11,
+       {{-600039.94, -1100019.09}, {-600036.26, -1100009.74}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double mx = (c.ax + c.bx) / 2, my = (c.ay + c.by) / 2;
+    ASSERT_TRUE(mx - c.ax == c.bx - mx && my - c.ay == c.by - my) << "the middle must be exact";
+    std::vector<TinVertex> v = {{c.ax, c.ay, 100, false}, {c.bx, c.by, 120, false}, {mx, my, 110, c.contour.empty()}};
+    std::vector<std::pair<int32_t, int32_t>> segments;
+    for (const auto& [x, y] : c.contour) {
+      segments.push_back({2, static_cast<int32_t>(v.size())});
+      v.push_back({x, y, 110, true});
+    }
+    const ContourSet s = TinLayout(v, segments);
+    ExpectThePlainGreedyNetwork(s, TinSettings{1000, 5});
+    TinStats stats;
+    std::set<std::pair<int32_t, int32_t>> got;
+    for (const TinEdge& e : BuildTinNetwork(s.vertices, s.segments, TinSettings{1000, 5}, stats))
+      got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
+    EXPECT_EQ(got.count({0, 1}), 0u);
+    EXPECT_TRUE(got.count({0, 2}) && got.count({1, 2}));
   }
 }
 
