@@ -1002,17 +1002,9 @@ class Builder {
     if (a > b) std::swap(a, b);
     if (p > q) std::swap(p, q);
     const TinVertex &va = V(a), &vb = V(b), &vp = V(p), &vq = V(q);
-    if (PassesEnd(va, vb, vp, vq)) return true;
+    if (TinCrossesSurely(va, vb, vp, vq)) return true;
     if (p == a || p == b || q == a || q == b) return false;
     return Intersect(va.x, va.y, vb.x, vb.y, vp.x, vp.y, vq.x, vq.y) && !Meet(va, vb, vp.x, vp.y, vq.x, vq.y);
-  }
-
-  // Whether the candidate passes through an end of the edge: it would
-  // overlap or cross the edges there, whether or not the rounded segment
-  // test sees them meet, and whether or not the edge's other end is one of
-  // the candidate's.
-  static bool PassesEnd(const TinVertex& a, const TinVertex& b, const TinVertex& p, const TinVertex& q) {
-    return TinPassesThrough(a, b, p) || TinPassesThrough(a, b, q);
   }
 
   // Whether an end of the edge lies where an end of the candidate lies: an
@@ -1046,7 +1038,11 @@ class Builder {
     grid_.ForCellsAlong(va.x, va.y, vb.x, vb.y, [&](int32_t cell) {
       return grid_.ForEdgesIn(cell, [&](const CellEdge& x) {
         const TinVertex &p = V(x.p), &q = V(x.q);
-        if (PassesEnd(va, vb, p, q)) {
+        // Passing through an end of the edge overlaps or crosses the edges
+        // there, whether or not the edge's other end is one of the
+        // candidate's, and a crossing next to an end may escape the rounded
+        // test.
+        if (TinCrossesSurely(va, vb, p, q)) {
           crossing = true;
           return false;
         }
@@ -1181,6 +1177,14 @@ bool TinPassesThrough(const TinVertex& a, const TinVertex& b, const TinVertex& p
   const bool between = a.x != b.x ? std::min(a.x, b.x) < p.x && p.x < std::max(a.x, b.x)
                                   : p.x == a.x && std::min(a.y, b.y) < p.y && p.y < std::max(a.y, b.y);
   return between && Orientation(a, b, p) == 0;
+}
+
+bool TinCrossesSurely(const TinVertex& a, const TinVertex& b, const TinVertex& p, const TinVertex& q) {
+  if (TinPassesThrough(a, b, p) || TinPassesThrough(a, b, q)) return true;
+  if (std::max(a.x, b.x) < std::min(p.x, q.x) || std::max(p.x, q.x) < std::min(a.x, b.x) ||
+      std::max(a.y, b.y) < std::min(p.y, q.y) || std::max(p.y, q.y) < std::min(a.y, b.y))
+    return false;
+  return Orientation(a, b, p) * Orientation(a, b, q) < 0 && Orientation(p, q, a) * Orientation(p, q, b) < 0;
 }
 
 }  // namespace sulka

@@ -79,4 +79,9 @@ bool TinBetweenHeights(const TinVertex& a, const TinVertex& b, double length, do
 // ends: an edge passing through it would overlap the edges there.
 bool TinPassesThrough(const TinVertex& a, const TinVertex& b, const TinVertex& p);
 
+// Whether the segment from a to b passes through an end of the one from p to
+// q, or crosses it where neither ends, decided exactly: the rounded segment
+// test may miss a crossing that close to an end.
+bool TinCrossesSurely(const TinVertex& a, const TinVertex& b, const TinVertex& p, const TinVertex& q);
+
 }  // namespace sulka

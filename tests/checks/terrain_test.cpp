@@ -538,7 +538,7 @@ TEST(CreateTin, ReachableByName) {
 
 // Every pair in the square a candidate, each class sorted by length, each
 // accepted when it crosses no accepted edge. An edge with an end inside the
-// candidate counts against it; otherwise an edge does not count against a
+// candidate, or crossing it surely, counts against it; otherwise an edge does not count against a
 // candidate when an end of it lies where an end of the candidate lies (the
 // same vertex, or another at its place); both are tested from their
 // lower-numbered ends.
@@ -570,7 +570,7 @@ std::set<std::pair<int32_t, int32_t>> PlainGreedy(const ContourSet& s, const Tin
       auto at = [](const TinVertex& x, const TinVertex& y) { return x.x == y.x && x.y == y.y; };
       for (const TinEdge& e : accepted) {
         const TinVertex &p = v[static_cast<size_t>(e.a)], &q = v[static_cast<size_t>(e.b)];
-        if (TinPassesThrough(a, b, p) || TinPassesThrough(a, b, q)) {
+        if (TinCrossesSurely(a, b, p, q)) {
           crosses = true;
           break;
         }
@@ -884,6 +884,23 @@ TEST(TinNetwork, NoEdgePassesThroughAVertex) {
     EXPECT_EQ(got.count({0, 1}), 0u);
     EXPECT_TRUE(got.count({0, 2}) && got.count({1, 2}));
   }
+}
+
+// An edge from a cone's innermost ring through its centre to the next ring
+// crosses a contour segment of the innermost ring a fifth of a picometre
+// from its vertex, where the rounded segment test sees no crossing.
+TEST(TinNetwork, NoEdgeCrossesAContourNextToItsVertex) {
+  const ContourSet s = TinLayout({{-0x1.5fb58e5d4ee97p+19, -0x1.006c27c06f746p+20, 100, false},
+                                  {-0x1.5fb5646040dcap+19, -0x1.006af87a3d5b5p+20, 120, false},
+                                  {-0x1.5fb571a2b1169p+19, -0x1.006b583f908bap+20, 110, true},
+                                  {-0x1.5fb572499800bp+19, -0x1.006b5839eb5e5p+20, 110, true}},
+                                 {{2, 3}});
+  ExpectThePlainGreedyNetwork(s, TinSettings{1000, 5});
+  TinStats stats;
+  std::set<std::pair<int32_t, int32_t>> got;
+  for (const TinEdge& e : BuildTinNetwork(s.vertices, s.segments, TinSettings{1000, 5}, stats))
+    got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
+  EXPECT_EQ(got.count({0, 1}), 0u);
 }
 
 // A vertex whose place is no number would lie on every side of every edge
