@@ -844,6 +844,18 @@ TEST(TinNetwork, SharedPlacesGiveThePlainGreedyNetwork) {
   }
 }
 
+// The network of the layout, checked against the plain greedy one and for
+// the edge from vertex 0 to vertex 1 missing.
+std::set<std::pair<int32_t, int32_t>> GreedyNetworkWithout01(const ContourSet& s) {
+  ExpectThePlainGreedyNetwork(s, TinSettings{1000, 5});
+  TinStats stats;
+  std::set<std::pair<int32_t, int32_t>> got;
+  for (const TinEdge& e : BuildTinNetwork(s.vertices, s.segments, TinSettings{1000, 5}, stats))
+    got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
+  EXPECT_EQ(got.count({0, 1}), 0u);
+  return got;
+}
+
 // A vertex exactly on the line between two others, at its middle: the edge
 // between them would pass through it and overlap the edges there, though
 // it meets them only at their ends. At national-grid places the rounded
@@ -876,12 +888,7 @@ TEST(TinNetwork, NoEdgePassesThroughAVertex) {
       v.push_back({x, y, 110, true});
     }
     const ContourSet s = TinLayout(v, segments);
-    ExpectThePlainGreedyNetwork(s, TinSettings{1000, 5});
-    TinStats stats;
-    std::set<std::pair<int32_t, int32_t>> got;
-    for (const TinEdge& e : BuildTinNetwork(s.vertices, s.segments, TinSettings{1000, 5}, stats))
-      got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
-    EXPECT_EQ(got.count({0, 1}), 0u);
+    const auto got = GreedyNetworkWithout01(s);
     EXPECT_TRUE(got.count({0, 2}) && got.count({1, 2}));
   }
 }
@@ -895,12 +902,7 @@ TEST(TinNetwork, NoEdgeCrossesAContourNextToItsVertex) {
                                   {-0x1.5fb571a2b1169p+19, -0x1.006b583f908bap+20, 110, true},
                                   {-0x1.5fb572499800bp+19, -0x1.006b5839eb5e5p+20, 110, true}},
                                  {{2, 3}});
-  ExpectThePlainGreedyNetwork(s, TinSettings{1000, 5});
-  TinStats stats;
-  std::set<std::pair<int32_t, int32_t>> got;
-  for (const TinEdge& e : BuildTinNetwork(s.vertices, s.segments, TinSettings{1000, 5}, stats))
-    got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
-  EXPECT_EQ(got.count({0, 1}), 0u);
+  GreedyNetworkWithout01(s);
 }
 
 // A vertex whose place is no number would lie on every side of every edge
